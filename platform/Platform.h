@@ -1,0 +1,210 @@
+// The one interface through which the library reaches the operating system.
+//
+// What may go here: declarations of the operations the support layer needs from
+// the system, in a shape that both backends can honour. What may not: any system
+// header, any #ifdef on the platform. Each backend (platform/posix, platform/win32)
+// is a whole set of files, chosen by CMake; nothing above this folder knows which.
+//
+// Conventions that hold for every operation:
+// - Paths are UTF-16 strings written by Windows rules (backslash separator, slash
+//   accepted). The POSIX backend turns them into POSIX form at its boundary
+//   (every backslash becomes a slash); a drive-letter path names nothing there.
+// - Error codes are Win32 error codes on every platform (see ErrorCode below);
+//   the POSIX backend maps errno to the matching code in one function.
+// - Nothing here throws except on allocation failure; failures come back as codes.
+// - Every operation is safe to call from any thread; none keeps hidden state
+//   except the backend's share-mode table (see OpenFile).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarn::platform {
+
+// ---------------------------------------------------------------------------
+// Error codes: Win32 numbering everywhere.
+using ErrorCode = std::uint32_t;
+
+constexpr ErrorCode kSuccess = 0;
+constexpr ErrorCode kErrorInvalidFunction = 1;
+constexpr ErrorCode kErrorFileNotFound = 2;
+constexpr ErrorCode kErrorPathNotFound = 3;
+constexpr ErrorCode kErrorTooManyOpenFiles = 4;
+constexpr ErrorCode kErrorAccessDenied = 5;
+constexpr ErrorCode kErrorInvalidHandle = 6;
+constexpr ErrorCode kErrorNotEnoughMemory = 8;
+constexpr ErrorCode kErrorNotSameDevice = 17;
+constexpr ErrorCode kErrorNoMoreFiles = 18;
+constexpr ErrorCode kErrorWriteProtect = 19;
+constexpr ErrorCode kErrorSharingViolation = 32;
+constexpr ErrorCode kErrorHandleEof = 38;
+constexpr ErrorCode kErrorNotSupported = 50;
+constexpr ErrorCode kErrorFileExists = 80;
+constexpr ErrorCode kErrorInvalidParameter = 87;
+constexpr ErrorCode kErrorBrokenPipe = 109;
+constexpr ErrorCode kErrorDiskFull = 112;
+constexpr ErrorCode kErrorInvalidName = 123;
+constexpr ErrorCode kErrorNegativeSeek = 131;
+constexpr ErrorCode kErrorDirNotEmpty = 145;
+constexpr ErrorCode kErrorBusy = 170;
+constexpr ErrorCode kErrorAlreadyExists = 183;
+constexpr ErrorCode kErrorFilenameExcedRange = 206;
+constexpr ErrorCode kErrorDirectory = 267;
+constexpr ErrorCode kErrorCantResolveFilename = 1921;  // too many levels of links
+
+// The platform's own text for an error code (FormatMessage on Windows, the text
+// of the matching errno on POSIX), with the line break the platform puts at its
+// end. Empty when the platform has no text for the code.
+std::u16string SystemErrorText(ErrorCode code);
+
+// ---------------------------------------------------------------------------
+// File handles.
+//
+// A handle is an opaque integer; kInvalidHandle (all bits set) marks "none".
+// The owner of a handle closes it with CloseHandle exactly once.
+using Handle = std::intptr_t;
+constexpr Handle kInvalidHandle = -1;
+
+// Desired access bits, share bits and creation dispositions, with their Win32 values.
+constexpr std::uint32_t kGenericRead = 0x80000000u;
+constexpr std::uint32_t kGenericWrite = 0x40000000u;
+constexpr std::uint32_t kShareRead = 1;
+constexpr std::uint32_t kShareWrite = 2;
+enum class Disposition : std::uint32_t {
+  CreateNew = 1,         // fail with 80 when the file exists
+  CreateAlways = 2,      // create, or truncate an existing file
+  OpenExisting = 3,      // fail with 2 when the file is missing
+  OpenAlways = 4,        // open, or create a missing file
+  TruncateExisting = 5,  // open and truncate; fail with 2 when missing
+};
+
+// How the system classifies an open handle (Win32 FILE_TYPE_* values).
+enum class FileType : std::uint32_t { Unknown = 0, Disk = 1, Char = 2, Pipe = 3 };
+
+// Seek origins (FILE_BEGIN, FILE_CURRENT, FILE_END).
+enum class MoveMethod : std::uint32_t { Begin = 0, Current = 1, End = 2 };
+
+// Opens or creates a file. `attributes` is passed through (0x80, normal, is what
+// callers use). On POSIX the share mode is enforced between handles of this
+// process on the same file (device and inode): an open whose access conflicts
+// with the share mode of a handle already open, or whose share mode refuses the
+// access of one, fails with kErrorSharingViolation, as on Windows. Other
+// processes are not affected on POSIX (advisory locks would not stop them
+// either); on Windows the system enforces share modes for every process.
+ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                   Disposition disposition, std::uint32_t attributes, Handle* handle);
+
+// Wraps a handle that the caller already owns at the system level (a pipe end,
+// a terminal) so that the file operations below accept it. On POSIX `native` is a
+// file descriptor; ownership passes to the returned handle.
+Handle AdoptNativeHandle(std::intptr_t native);
+
+FileType GetFileType(Handle handle);
+ErrorCode GetFileSize(Handle handle, std::int64_t* size);
+// One read of at most `count` bytes; `*done` receives the number read (0 at the end).
+ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
+// One write of `count` bytes; `*done` receives the number written.
+ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done);
+// Moves the file pointer; `*newPosition` (may be null) receives the position reached.
+ErrorCode SetFilePointer(Handle handle, std::int64_t distance, MoveMethod method, std::int64_t* newPosition);
+// Makes the current file pointer the end of the file (truncating or extending).
+ErrorCode SetEndOfFile(Handle handle);
+ErrorCode CloseHandle(Handle handle);
+
+// ---------------------------------------------------------------------------
+// File-system queries and changes.
+
+constexpr std::uint32_t kAttributeReadOnly = 0x01;
+constexpr std::uint32_t kAttributeHidden = 0x02;
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr std::uint32_t kAttributeArchive = 0x20;
+constexpr std::uint32_t kAttributeNormal = 0x80;
+constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // a symbolic link or junction
+
+// The run-time library's status query (_wstat on Windows, stat on POSIX).
+// Reports nothing (false) for a path holding '?' or '*', for a bare drive such as
+// "C:", and for a path ending in a separator unless it is a root the system
+// knows ("C:\", "\\server\share", "/" on POSIX).
+struct PathStatus {
+  bool isDirectory = false;
+  std::int64_t size = 0;
+};
+bool QueryPathStatus(const std::u16string& path, PathStatus* status);
+
+// The standard attribute data of a path (GetFileAttributesExW). Times are file
+// times: 100-nanosecond units since 1601-01-01 00:00 UTC. The query does not
+// follow a final symbolic link; such an entry reports kAttributeReparsePoint.
+struct AttributeData {
+  std::uint32_t attributes = 0;
+  std::uint64_t creationTime = 0;
+  std::uint64_t lastAccessTime = 0;
+  std::uint64_t lastWriteTime = 0;
+  std::uint64_t size = 0;
+};
+ErrorCode GetAttributeData(const std::u16string& path, AttributeData* data);
+
+ErrorCode DeleteFile(const std::u16string& path);
+ErrorCode CreateDirectory(const std::u16string& path);
+// Removes an empty directory, or a symbolic link to a directory as a link.
+ErrorCode RemoveDirectory(const std::u16string& path);
+
+// Directory search (FindFirstFileW / FindNextFileW). The last component of
+// `pattern` may hold '*' and '?'; on POSIX the backend matches those two itself,
+// case-sensitively. Entries come in the order the system reports them, "." and
+// ".." included where the system reports them.
+struct FindEntry {
+  std::u16string name;
+  std::uint32_t attributes = 0;  // kAttributeDirectory for directories (not for links to them)
+};
+using FindHandle = std::intptr_t;
+constexpr FindHandle kInvalidFindHandle = -1;
+// Returns kInvalidFindHandle and sets *error (kErrorFileNotFound when nothing matches).
+FindHandle FindFirst(const std::u16string& pattern, FindEntry* entry, ErrorCode* error);
+// False when no entry is left (then *error is kErrorNoMoreFiles) or on failure.
+bool FindNext(FindHandle search, FindEntry* entry, ErrorCode* error);
+void FindClose(FindHandle search);
+
+// The temporary directory as GetTempPathW reports it into a buffer of `capacity`
+// characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form
+// (backslashes), with a final separator.
+std::u16string GetTempPath(std::uint32_t capacity);
+// Creates an empty file with a unique name "<prefix><hex>.tmp" in `directory`
+// (GetTempFileNameW with unique number 0) and stores its full name.
+ErrorCode GetTempFileName(const std::u16string& directory, const std::u16string& prefix, std::u16string* name);
+
+// The process's current directory in Windows form: on POSIX "/home/u" comes back as
+// "\home\u" (the root itself as "\"). Empty when the system reports none.
+std::u16string GetCurrentDirectory();
+
+// ---------------------------------------------------------------------------
+// Time.
+
+// The current universal time as a file time.
+std::uint64_t GetSystemTimeAsFileTime();
+// The current zone's offset from universal time, in 100-nanosecond units, for
+// the universal time `fileTime` (local = universal + offset). Uses the zone's
+// rules in force at that time, as the system's file-time conversions do.
+std::int64_t LocalOffsetAt(std::uint64_t fileTime);
+
+// ---------------------------------------------------------------------------
+// Text.
+
+// Code pages: kCodePageUtf8 or the system's ANSI code page (on POSIX: the
+// character set of the current locale, with UTF-8 and ISO 8859-1 handled).
+using CodePage = std::uint32_t;
+constexpr CodePage kCodePageUtf8 = 65001;
+CodePage AnsiCodePage();
+// MultiByteToWideChar / WideCharToMultiByte without flags, in the two-pass form:
+// with `out` null they return the length of the result; otherwise they convert
+// into `out` (of `outLength` units) and return the number written. A `length` of -1
+// converts up to and including the terminating zero. Malformed input is replaced
+// (U+FFFD, or '?' for a code page that cannot hold a character), never reported.
+int MultiByteToWide(CodePage codePage, const char* text, int length, char16_t* out, int outLength);
+int WideToMultiByte(CodePage codePage, const char16_t* text, int length, char* out, int outLength);
+
+// The run-time library's case mappings (towupper / toupper) in the current locale.
+char16_t ToUpperWide(char16_t c);
+char ToUpperNarrow(char c);
+
+}  // namespace quarn::platform
