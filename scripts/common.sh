@@ -1,0 +1,39 @@
+# Shared set-up of the project's scripts: package checks and the build folder.
+# Sourced, not run.
+
+# The repository root, whatever the caller's current directory.
+VIDEODVD_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Installs the Debian packages given that are missing: with apt-get when running
+# as root, otherwise prints the command to run and fails.
+need_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    if [ -z "${VIDEODVD_APT_UPDATED:-}" ]; then
+      apt-get update -qq >/dev/null || return 1
+      export VIDEODVD_APT_UPDATED=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+  else
+    echo "Missing packages. Run: sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+# Packages every build needs.
+BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev)
+# Peers used by the integration tests (they skip with a reason when absent).
+PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage)
+
+jobs_count() {
+  local n
+  n=$(nproc 2>/dev/null || echo 2)
+  [ "$n" -gt 8 ] && n=8
+  echo "$n"
+}
