@@ -55,7 +55,10 @@ constexpr ErrorCode kErrorCantResolveFilename = 1921;  // too many levels of lin
 
 // The platform's own text for an error code (FormatMessage on Windows, the text
 // of the matching errno on POSIX), with the line break the platform puts at its
-// end. Empty when the platform has no text for the code.
+// end: "\r\n" on both, so that texts compare alike. Empty when the platform has
+// no text for the code. On POSIX an errno without a Win32 counterpart comes back
+// from the operations below as 0x20000000 | errno (the application bit of Win32
+// codes), and its text is that errno's.
 std::u16string SystemErrorText(ErrorCode code);
 
 // ---------------------------------------------------------------------------
@@ -92,6 +95,11 @@ enum class MoveMethod : std::uint32_t { Begin = 0, Current = 1, End = 2 };
 // access of one, fails with kErrorSharingViolation, as on Windows. Other
 // processes are not affected on POSIX (advisory locks would not stop them
 // either); on Windows the system enforces share modes for every process.
+// On POSIX a path holding a NUL or a lone surrogate fails with kErrorInvalidName
+// (it could name another file), a drive-letter path with kErrorPathNotFound and
+// a UNC path with 53 (bad network path); this holds for every path operation.
+// A file that a handle of this process holds open without FILE_SHARE_DELETE (4)
+// cannot be deleted (kErrorSharingViolation), as on Windows.
 ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    Disposition disposition, std::uint32_t attributes, Handle* handle);
 
@@ -100,11 +108,17 @@ ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std:
 // file descriptor; ownership passes to the returned handle.
 Handle AdoptNativeHandle(std::intptr_t native);
 
+// An anonymous pipe (CreatePipe on Windows, pipe(2) on POSIX): bytes written to
+// `*writeEnd` are read from `*readEnd`. The caller owns and closes both handles.
+ErrorCode CreatePipe(Handle* readEnd, Handle* writeEnd);
+
 FileType GetFileType(Handle handle);
 ErrorCode GetFileSize(Handle handle, std::int64_t* size);
 // One read of at most `count` bytes; `*done` receives the number read (0 at the end).
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
-// One write of `count` bytes; `*done` receives the number written.
+// One write of `count` bytes; `*done` receives the number written. As a
+// synchronous WriteFile it returns only when all bytes are written or an error
+// stopped it (then `*done` holds what was written before).
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done);
 // Moves the file pointer; `*newPosition` (may be null) receives the position reached.
 ErrorCode SetFilePointer(Handle handle, std::int64_t distance, MoveMethod method, std::int64_t* newPosition);
@@ -191,7 +205,8 @@ std::int64_t LocalOffsetAt(std::uint64_t fileTime);
 // Text.
 
 // Code pages: kCodePageUtf8 or the system's ANSI code page (on POSIX: the
-// character set of the current locale, with UTF-8 and ISO 8859-1 handled).
+// character set of the current locale as setlocale left it: UTF-8 gives 65001,
+// ISO 8859-1 gives 28591, ASCII gives 20127; any other set is treated as UTF-8).
 using CodePage = std::uint32_t;
 constexpr CodePage kCodePageUtf8 = 65001;
 CodePage AnsiCodePage();
@@ -206,5 +221,15 @@ int WideToMultiByte(CodePage codePage, const char16_t* text, int length, char* o
 // The run-time library's case mappings (towupper / toupper) in the current locale.
 char16_t ToUpperWide(char16_t c);
 char ToUpperNarrow(char c);
+
+// ---------------------------------------------------------------------------
+// Bulk copy.
+
+// Copies up to `count` bytes from the current position of `source` to the
+// current position of `target` and advances both; `*copied` receives the number
+// copied, less than `count` only when `source` ends first. Uses the system's
+// in-kernel copy where there is one (copy_file_range on Linux), so the bytes
+// need not pass through the caller; otherwise reads and writes in large blocks.
+ErrorCode CopyFileData(Handle source, Handle target, std::int64_t count, std::int64_t* copied);
 
 }  // namespace quarn::platform

@@ -1,0 +1,122 @@
+// POSIX backend: the one mapping from errno to Win32 codes, and the path
+// conversions at the backend's boundary.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/Platform.h"
+#include "platform/posix/PosixCommon.h"
+
+namespace quarn::platform::posix {
+
+ErrorCode FromErrno(int error) {
+  switch (error) {
+    case 0:
+      return kSuccess;
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+      return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kErrorAccessDenied;
+    case EROFS:
+      return kErrorWriteProtect;
+    case EEXIST:
+      return kErrorFileExists;
+    case ENOTEMPTY:
+      return kErrorDirNotEmpty;
+    case EBUSY:
+    case ETXTBSY:
+      return kErrorSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
+    case ENAMETOOLONG:
+      return kErrorFilenameExcedRange;
+    case ELOOP:
+      return kErrorCantResolveFilename;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case EINVAL:
+      return kErrorInvalidParameter;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case ENOMEM:
+      return kErrorNotEnoughMemory;
+    case EXDEV:
+      return kErrorNotSameDevice;
+    case EPIPE:
+      return kErrorBrokenPipe;
+    case ENOSYS:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+      return kErrorNotSupported;
+    case EFBIG:
+      return kErrorFileTooLarge;
+    case EIO:
+      return kErrorIoDevice;
+    default:
+      return kErrnoFlag | static_cast<ErrorCode>(error);
+  }
+}
+
+namespace {
+
+// True when the directory that would hold `native` exists.
+bool ParentExists(const std::string& native) {
+  std::string parent = native;
+  while (!parent.empty() && parent.back() == '/') parent.pop_back();
+  const std::size_t slash = parent.rfind('/');
+  if (slash == std::string::npos) return true;  // relative to the current directory
+  parent.resize(slash == 0 ? 1 : slash);
+  struct stat status {};
+  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+ErrorCode FromErrno(int error, const std::string& native, bool directoryOperation) {
+  if (error == ENOENT) return ParentExists(native) ? kErrorFileNotFound : kErrorPathNotFound;
+  if (error == EEXIST) return directoryOperation ? kErrorAlreadyExists : kErrorFileExists;
+  return FromErrno(error);
+}
+
+ErrorCode ToNativePath(const std::u16string& path, std::string* native) {
+  if (path.empty()) return kErrorPathNotFound;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    // A NUL would end the native path early and name another file.
+    if (c == 0) return kErrorInvalidName;
+    // A lone surrogate has no UTF-8 form; replacing it could name another file.
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF) return kErrorInvalidName;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return kErrorInvalidName;
+    }
+  }
+  const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  if (path.size() >= 2 && path[1] == u':') return kErrorPathNotFound;  // no drive letters here
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return kErrorBadNetPath;
+  std::u16string slashed = path;
+  for (char16_t& c : slashed) {
+    if (c == u'\\') c = u'/';
+  }
+  *native = Utf16ToUtf8(slashed);
+  return kSuccess;
+}
+
+std::u16string ToWindowsPath(const std::string& native) {
+  std::u16string path = Utf8ToUtf16(native);
+  for (char16_t& c : path) {
+    if (c == u'/') c = u'\\';
+  }
+  return path;
+}
+
+}  // namespace quarn::platform::posix

@@ -1,0 +1,151 @@
+// Win32 backend: file handles. A platform::Handle is the HANDLE value itself, so
+// kInvalidHandle (all bits set) is INVALID_HANDLE_VALUE and the system enforces
+// share modes for every process.
+#include <vector>
+
+#include "platform/win32/Win32.h"
+
+namespace quarn::platform {
+
+namespace {
+
+// INVALID_HANDLE_VALUE is also the pseudo handle of the current process, which
+// the system would accept (CloseHandle succeeds on it, and worse could follow);
+// here it means "no handle", as the platform interface says.
+bool IsNoHandle(Handle handle) { return handle == kInvalidHandle; }
+
+}  // namespace
+
+using win32::FromHandle;
+using win32::LastError;
+using win32::ToHandle;
+
+ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                   Disposition disposition, std::uint32_t attributes, Handle* handle) {
+  *handle = kInvalidHandle;
+  if (!win32::IsPassablePath(path)) return kErrorInvalidName;
+  HANDLE opened = ::CreateFileW(win32::AsWide(path), desiredAccess, shareMode, nullptr, static_cast<DWORD>(disposition),
+                                attributes, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return LastError();
+  *handle = FromHandle(opened);
+  return kSuccess;
+}
+
+Handle AdoptNativeHandle(std::intptr_t native) { return static_cast<Handle>(native); }
+
+ErrorCode CreatePipe(Handle* readEnd, Handle* writeEnd) {
+  *readEnd = kInvalidHandle;
+  *writeEnd = kInvalidHandle;
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  // Not inheritable, with the system's default buffer size.
+  if (!::CreatePipe(&reader, &writer, nullptr, 0)) return LastError();
+  *readEnd = FromHandle(reader);
+  *writeEnd = FromHandle(writer);
+  return kSuccess;
+}
+
+FileType GetFileType(Handle handle) {
+  if (IsNoHandle(handle)) return FileType::Unknown;
+  switch (::GetFileType(ToHandle(handle)) & ~FILE_TYPE_REMOTE) {
+    case FILE_TYPE_DISK:
+      return FileType::Disk;
+    case FILE_TYPE_CHAR:
+      return FileType::Char;
+    case FILE_TYPE_PIPE:
+      return FileType::Pipe;
+    default:
+      return FileType::Unknown;
+  }
+}
+
+ErrorCode GetFileSize(Handle handle, std::int64_t* size) {
+  if (IsNoHandle(handle)) return kErrorInvalidHandle;
+  LARGE_INTEGER value;
+  if (!::GetFileSizeEx(ToHandle(handle), &value)) return LastError();
+  *size = value.QuadPart;
+  return kSuccess;
+}
+
+ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done) {
+  if (IsNoHandle(handle)) {
+    *done = 0;
+    return kErrorInvalidHandle;
+  }
+  DWORD read = 0;
+  const BOOL ok = ::ReadFile(ToHandle(handle), buffer, count, &read, nullptr);
+  *done = read;
+  if (ok) return kSuccess;
+  const ErrorCode code = LastError();
+  // A pipe whose writing end is closed reports the end of its data as a broken
+  // pipe; callers see the end of data the same way on every platform: 0 bytes.
+  if (code == kErrorBrokenPipe && read == 0) return kSuccess;
+  return code;
+}
+
+ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
+  if (IsNoHandle(handle)) {
+    *done = 0;
+    return kErrorInvalidHandle;
+  }
+  DWORD written = 0;
+  const BOOL ok = ::WriteFile(ToHandle(handle), buffer, count, &written, nullptr);
+  *done = written;
+  return ok ? kSuccess : LastError();
+}
+
+ErrorCode SetFilePointer(Handle handle, std::int64_t distance, MoveMethod method, std::int64_t* newPosition) {
+  if (IsNoHandle(handle)) return kErrorInvalidHandle;
+  LARGE_INTEGER move;
+  move.QuadPart = distance;
+  LARGE_INTEGER reached;
+  reached.QuadPart = 0;
+  if (!::SetFilePointerEx(ToHandle(handle), move, &reached, static_cast<DWORD>(method))) return LastError();
+  if (newPosition != nullptr) *newPosition = reached.QuadPart;
+  return kSuccess;
+}
+
+ErrorCode SetEndOfFile(Handle handle) {
+  if (IsNoHandle(handle)) return kErrorInvalidHandle;
+  return ::SetEndOfFile(ToHandle(handle)) ? kSuccess : LastError();
+}
+
+ErrorCode CopyFileData(Handle source, Handle target, std::int64_t count, std::int64_t* copied) {
+  *copied = 0;
+  // Windows has no in-kernel copy between two open handles; large blocks keep
+  // the number of system calls low.
+  constexpr std::uint32_t kBlock = 1u << 20;
+  std::vector<unsigned char> block;
+  while (*copied < count) {
+    const std::int64_t left = count - *copied;
+    const std::uint32_t want = left < kBlock ? static_cast<std::uint32_t>(left) : kBlock;
+    if (block.size() < want) block.resize(want);
+    std::uint32_t read = 0;
+    const ErrorCode readError = platform::ReadFile(source, block.data(), want, &read);
+    if (readError != kSuccess) return readError;
+    if (read == 0) break;  // the source ended first
+    std::uint32_t written = 0;
+    while (written < read) {
+      std::uint32_t done = 0;
+      const ErrorCode writeError = platform::WriteFile(target, block.data() + written, read - written, &done);
+      if (writeError != kSuccess) {
+        *copied += written + done;
+        return writeError;
+      }
+      if (done == 0) {
+        *copied += written;
+        return kErrorDiskFull;  // the system took nothing without saying why
+      }
+      written += done;
+    }
+    *copied += read;
+  }
+  return kSuccess;
+}
+
+ErrorCode CloseHandle(Handle handle) {
+  if (IsNoHandle(handle)) return kErrorInvalidHandle;
+  return ::CloseHandle(ToHandle(handle)) ? kSuccess : LastError();
+}
+
+}  // namespace quarn::platform

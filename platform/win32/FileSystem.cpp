@@ -1,0 +1,156 @@
+// Win32 backend: file-system queries and changes, the directory search, the
+// temporary folder and the current directory.
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <wchar.h>
+
+#include <cstdlib>
+
+#include "platform/win32/Win32.h"
+
+namespace quarn::platform {
+
+using win32::AsWide;
+using win32::FromWide;
+using win32::IsPassablePath;
+using win32::LastError;
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// "C:\" or "C:/".
+bool IsDriveRoot(const std::u16string& path) {
+  return path.size() == 3 && IsDriveLetter(path[0]) && path[1] == u':' && IsSeparator(path[2]);
+}
+
+// "\\server\share\" (one final separator): the root of a share.
+bool IsShareRootWithSeparator(const std::u16string& path) {
+  if (path.size() < 6 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+  std::size_t separators = 0;
+  for (std::size_t i = 2; i < path.size(); ++i) {
+    if (!IsSeparator(path[i])) continue;
+    if (IsSeparator(path[i - 1])) return false;  // an empty server or share name
+    ++separators;
+  }
+  return separators == 2 && IsSeparator(path.back()) && !IsSeparator(path[2]);
+}
+
+// The run-time libraries differ in what their status query accepts; these are the
+// shapes it reports nothing for, tested here so that every runtime agrees.
+bool StatusQueryRefuses(const std::u16string& path) {
+  if (path.empty() || !IsPassablePath(path)) return true;
+  if (path.find_first_of(u"?*") != std::u16string::npos) return true;
+  if (path.size() == 2 && path[1] == u':') return true;  // a bare drive: "C:"
+  // A lone separator is the root of the current drive.
+  if (IsSeparator(path.back()) && path.size() > 1 && !IsDriveRoot(path) && !IsShareRootWithSeparator(path)) {
+    return true;
+  }
+  return false;
+}
+
+void FillEntry(const WIN32_FIND_DATAW& data, FindEntry* entry) {
+  entry->name = FromWide(data.cFileName);
+  entry->attributes = data.dwFileAttributes;
+}
+
+}  // namespace
+
+bool QueryPathStatus(const std::u16string& path, PathStatus* status) {
+  if (StatusQueryRefuses(path)) return false;
+  struct _stat64 info;
+  if (::_wstat64(AsWide(path), &info) != 0) return false;
+  status->isDirectory = (info.st_mode & _S_IFMT) == _S_IFDIR;
+  status->size = info.st_size;
+  return true;
+}
+
+ErrorCode GetAttributeData(const std::u16string& path, AttributeData* data) {
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!::GetFileAttributesExW(AsWide(path), GetFileExInfoStandard, &info)) return LastError();
+  data->attributes = info.dwFileAttributes;
+  data->creationTime = win32::FromFileTime(info.ftCreationTime);
+  data->lastAccessTime = win32::FromFileTime(info.ftLastAccessTime);
+  data->lastWriteTime = win32::FromFileTime(info.ftLastWriteTime);
+  data->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return kSuccess;
+}
+
+ErrorCode DeleteFile(const std::u16string& path) {
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  return ::DeleteFileW(AsWide(path)) ? kSuccess : LastError();
+}
+
+ErrorCode CreateDirectory(const std::u16string& path) {
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  return ::CreateDirectoryW(AsWide(path), nullptr) ? kSuccess : LastError();
+}
+
+ErrorCode RemoveDirectory(const std::u16string& path) {
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  return ::RemoveDirectoryW(AsWide(path)) ? kSuccess : LastError();
+}
+
+FindHandle FindFirst(const std::u16string& pattern, FindEntry* entry, ErrorCode* error) {
+  if (!IsPassablePath(pattern)) {
+    *error = kErrorInvalidName;
+    return kInvalidFindHandle;
+  }
+  WIN32_FIND_DATAW data;
+  HANDLE search = ::FindFirstFileW(AsWide(pattern), &data);
+  if (search == INVALID_HANDLE_VALUE) {
+    *error = LastError();
+    return kInvalidFindHandle;
+  }
+  FillEntry(data, entry);
+  *error = kSuccess;
+  return reinterpret_cast<FindHandle>(search);
+}
+
+bool FindNext(FindHandle search, FindEntry* entry, ErrorCode* error) {
+  WIN32_FIND_DATAW data;
+  if (!::FindNextFileW(reinterpret_cast<HANDLE>(search), &data)) {
+    *error = LastError();
+    return false;
+  }
+  FillEntry(data, entry);
+  *error = kSuccess;
+  return true;
+}
+
+void FindClose(FindHandle search) {
+  if (search != kInvalidFindHandle) ::FindClose(reinterpret_cast<HANDLE>(search));
+}
+
+std::u16string GetTempPath(std::uint32_t capacity) {
+  // One unit more than the capacity handed to the system, for its terminating zero.
+  std::u16string buffer(static_cast<std::size_t>(capacity) + 1, u'\0');
+  const DWORD length = ::GetTempPathW(capacity, AsWide(&buffer[0]));
+  // A result larger than the capacity is the size the system would need: the
+  // buffer then holds no path, which is a failure like a zero result.
+  if (length == 0 || length > capacity) return std::u16string();
+  buffer.resize(length);
+  return buffer;
+}
+
+ErrorCode GetTempFileName(const std::u16string& directory, const std::u16string& prefix, std::u16string* name) {
+  if (!IsPassablePath(directory) || !IsPassablePath(prefix)) return kErrorInvalidName;
+  // The system writes at most MAX_PATH units and the terminating zero.
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (::GetTempFileNameW(AsWide(directory), AsWide(prefix), 0, buffer) == 0) return LastError();
+  *name = FromWide(buffer);
+  return kSuccess;
+}
+
+std::u16string GetCurrentDirectory() {
+  // With no buffer the run-time library allocates one of the size it needs.
+  wchar_t* directory = ::_wgetcwd(nullptr, 0);
+  if (directory == nullptr) return std::u16string();
+  std::u16string result = FromWide(directory);
+  std::free(directory);
+  return result;
+}
+
+}  // namespace quarn::platform

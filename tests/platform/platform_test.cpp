@@ -1,0 +1,571 @@
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/Expect.h"
+#include "support/TempDir.h"
+
+using namespace quarn::platform;
+using testsupport::Narrow;
+using testsupport::TempDir;
+using testsupport::Wide;
+
+namespace {
+
+// An open handle, closed at the end of the scope.
+class ScopedHandle {
+ public:
+  ScopedHandle() = default;
+  ~ScopedHandle() {
+    if (handle_ != kInvalidHandle) CloseHandle(handle_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  Handle* out() { return &handle_; }
+  Handle get() const { return handle_; }
+  ErrorCode Close() {
+    const ErrorCode code = CloseHandle(handle_);
+    handle_ = kInvalidHandle;
+    return code;
+  }
+
+ private:
+  Handle handle_ = kInvalidHandle;
+};
+
+ErrorCode Open(const std::u16string& path, std::uint32_t access, std::uint32_t share, Disposition disposition,
+               ScopedHandle* handle) {
+  return OpenFile(path, access, share, disposition, kAttributeNormal, handle->out());
+}
+
+constexpr std::uint32_t kReadWrite = kGenericRead | kGenericWrite;
+constexpr std::uint32_t kShareBoth = kShareRead | kShareWrite;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PlatformErrorTest, FailuresCarryWin32Codes) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  TempDir dir;
+  const std::u16string file = Wide(dir.WriteFile("f.txt", "abc"));
+  const std::u16string sub = Wide(dir.MakeDir("sub"));
+  dir.WriteFile("full/x", "x");
+  std::filesystem::create_symlink(dir / "loop", dir / "loop");
+
+  struct Case {
+    const char* name;
+    std::u16string path;
+    std::uint32_t access;
+    Disposition disposition;
+    ErrorCode expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", Wide(dir.path() / "none"), kGenericRead, Disposition::OpenExisting, kErrorFileNotFound},
+      {"missing parent", Wide(dir.path() / "no" / "none"), kGenericRead, Disposition::OpenExisting, kErrorPathNotFound},
+      {"missing parent when creating", Wide(dir.path() / "no" / "none"), kGenericWrite, Disposition::CreateAlways,
+       kErrorPathNotFound},
+      {"a file as a folder", file + u"/x", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound},
+      {"truncate a missing file", Wide(dir.path() / "none"), kGenericWrite, Disposition::TruncateExisting,
+       kErrorFileNotFound},
+      {"create-new on an existing file", file, kGenericWrite, Disposition::CreateNew, kErrorFileExists},
+      {"a directory", sub, kGenericRead, Disposition::OpenExisting, kErrorAccessDenied},
+      {"a directory for writing", sub, kGenericWrite, Disposition::OpenAlways, kErrorAccessDenied},
+      {"a name too long", Wide(dir.path()) + u"/" + std::u16string(300, u'n'), kGenericRead, Disposition::OpenExisting,
+       kErrorFilenameExcedRange},
+      {"a path of 32767 characters", std::u16string(32767, u'p'), kGenericRead, Disposition::OpenExisting,
+       kErrorFilenameExcedRange},
+      {"a link loop", Wide(dir.path() / "loop"), kGenericRead, Disposition::OpenExisting, kErrorCantResolveFilename},
+      {"a drive letter names nothing here", u"C:\\x", kGenericRead, Disposition::OpenAlways, kErrorPathNotFound},
+      {"nor does a share", u"\\\\srv\\share\\x", kGenericRead, Disposition::OpenAlways, 53},
+      {"an embedded NUL", file + std::u16string(1, u'\0'), kGenericRead, Disposition::OpenExisting, kErrorInvalidName},
+      {"a lone surrogate", Wide(dir.path()) + u"/\xDC00", kGenericWrite, Disposition::CreateAlways, kErrorInvalidName},
+      {"an empty path", u"", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedHandle handle;
+    EXPECT_EQ(Open(c.path, c.access, kShareBoth, c.disposition, &handle), c.expected);
+    EXPECT_EQ(handle.get(), kInvalidHandle);
+  }
+  EXPECT_EQ(ReadAll(dir / "f.txt"), "abc");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+TEST(PlatformErrorTest, SystemErrorTextEndsWithALineBreak) {
+  for (const ErrorCode code : {kErrorFileNotFound, kErrorAccessDenied, kErrorSharingViolation, kErrorDiskFull,
+                               kErrorAlreadyExists, kErrorDirNotEmpty, kErrorFilenameExcedRange}) {
+    SCOPED_TRACE(code);
+    const std::u16string text = SystemErrorText(code);
+    ASSERT_GT(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), u"\r\n");
+    EXPECT_EQ(text.find(u"\r\n"), text.size() - 2);
+  }
+  EXPECT_NE(SystemErrorText(kErrorFileNotFound), SystemErrorText(kErrorAccessDenied));
+  EXPECT_EQ(SystemErrorText(0x0FFFFFFFu), u"");
+  EXPECT_EQ(SystemErrorText(12345), u"");
+  EXPECT_EQ(SystemErrorText(0x2FFFFFFFu), u"");
+}
+
+TEST(PlatformDispositionTest, CreateOpenAndTruncate) {
+  TempDir dir;
+  const std::filesystem::path file = dir.WriteFile("d.bin", "abcdef");
+  const std::u16string path = Wide(file);
+  std::int64_t size = -1;
+  {
+    ScopedHandle handle;
+    ASSERT_EQ(Open(path, kGenericRead, kShareBoth, Disposition::OpenAlways, &handle), kSuccess);
+    ASSERT_EQ(GetFileSize(handle.get(), &size), kSuccess);
+    EXPECT_EQ(size, 6);
+  }
+  {
+    ScopedHandle handle;
+    ASSERT_EQ(Open(path, kGenericWrite, kShareBoth, Disposition::TruncateExisting, &handle), kSuccess);
+    ASSERT_EQ(GetFileSize(handle.get(), &size), kSuccess);
+    EXPECT_EQ(size, 0);
+  }
+  dir.WriteFile("d.bin", "abcdef");
+  {
+    ScopedHandle handle;
+    ASSERT_EQ(Open(path, kGenericWrite, kShareBoth, Disposition::CreateAlways, &handle), kSuccess);
+    ASSERT_EQ(GetFileSize(handle.get(), &size), kSuccess);
+    EXPECT_EQ(size, 0);
+  }
+  const std::u16string fresh = Wide(dir.path() / "fresh.bin");
+  {
+    ScopedHandle handle;
+    ASSERT_EQ(Open(fresh, kGenericWrite, kShareBoth, Disposition::CreateNew, &handle), kSuccess);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "fresh.bin"));
+  {
+    // Truncating needs write access, as on Windows.
+    ScopedHandle handle;
+    EXPECT_EQ(Open(fresh, kGenericRead, kShareBoth, Disposition::TruncateExisting, &handle), kErrorInvalidParameter);
+  }
+}
+
+TEST(PlatformHandleTest, ReadWriteSeekAndEndOfFile) {
+  TempDir dir;
+  const std::u16string path = Wide(dir.path() / "h.bin");
+  ScopedHandle handle;
+  ASSERT_EQ(Open(path, kReadWrite, 0, Disposition::CreateNew, &handle), kSuccess);
+  EXPECT_EQ(GetFileType(handle.get()), FileType::Disk);
+  std::uint32_t done = 0;
+  ASSERT_EQ(WriteFile(handle.get(), "0123456789", 10, &done), kSuccess);
+  EXPECT_EQ(done, 10u);
+  std::int64_t position = -1;
+  ASSERT_EQ(SetFilePointer(handle.get(), -4, MoveMethod::End, &position), kSuccess);
+  EXPECT_EQ(position, 6);
+  char buffer[16] = {0};
+  ASSERT_EQ(ReadFile(handle.get(), buffer, sizeof buffer, &done), kSuccess);
+  EXPECT_EQ(std::string(buffer, done), "6789");
+  ASSERT_EQ(ReadFile(handle.get(), buffer, sizeof buffer, &done), kSuccess);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(SetFilePointer(handle.get(), -1, MoveMethod::Begin, &position), kErrorNegativeSeek);
+  ASSERT_EQ(SetFilePointer(handle.get(), 3, MoveMethod::Begin, nullptr), kSuccess);
+  ASSERT_EQ(SetEndOfFile(handle.get()), kSuccess);
+  std::int64_t size = -1;
+  ASSERT_EQ(GetFileSize(handle.get(), &size), kSuccess);
+  EXPECT_EQ(size, 3);
+  ASSERT_EQ(SetFilePointer(handle.get(), 2, MoveMethod::Current, &position), kSuccess);
+  EXPECT_EQ(position, 5);
+  ASSERT_EQ(SetEndOfFile(handle.get()), kSuccess);  // extends with zeros
+  ASSERT_EQ(handle.Close(), kSuccess);
+  EXPECT_EQ(ReadAll(dir / "h.bin"), std::string("012\0\0", 5));
+  // A closed handle is no handle at all.
+  EXPECT_EQ(CloseHandle(handle.get()), kErrorInvalidHandle);
+  EXPECT_EQ(ReadFile(kInvalidHandle, buffer, 1, &done), kErrorInvalidHandle);
+  EXPECT_EQ(GetFileType(kInvalidHandle), FileType::Unknown);
+}
+
+TEST(PlatformHandleTest, AccessIsEnforcedPerHandle) {
+  TempDir dir;
+  const std::u16string path = Wide(dir.WriteFile("a.bin", "abc"));
+  ScopedHandle reader, writer;
+  ASSERT_EQ(Open(path, kGenericRead, kShareBoth, Disposition::OpenExisting, &reader), kSuccess);
+  ASSERT_EQ(Open(path, kGenericWrite, kShareBoth, Disposition::OpenExisting, &writer), kSuccess);
+  char buffer[4] = {0};
+  std::uint32_t done = 7;
+  EXPECT_EQ(WriteFile(reader.get(), "x", 1, &done), kErrorAccessDenied);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(SetEndOfFile(reader.get()), kErrorAccessDenied);
+  EXPECT_EQ(ReadFile(writer.get(), buffer, 1, &done), kErrorAccessDenied);
+}
+
+TEST(PlatformShareTest, ShareModesBetweenHandlesOfThisProcess) {
+  TempDir dir;
+  const std::filesystem::path file = dir.WriteFile("s.bin", "keep me");
+  const std::u16string path = Wide(file);
+  struct Case {
+    std::uint32_t firstAccess, firstShare, secondAccess, secondShare;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {kGenericRead, kShareRead, kGenericRead, kShareRead, true},
+      {kGenericRead, kShareRead, kGenericRead, kShareWrite, false},  // the second refuses the first's reading
+      {kGenericRead, kShareRead, kGenericWrite, kShareBoth, false},
+      {kGenericWrite, kShareWrite, kGenericWrite, kShareWrite, true},
+      {kReadWrite, kShareBoth, kReadWrite, kShareBoth, true},
+      {kReadWrite, 0, kGenericRead, kShareBoth, false},
+      {0, 0, kGenericRead, kShareBoth, true},  // no access claims nothing
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    ScopedHandle first, second;
+    ASSERT_EQ(Open(path, c.firstAccess, c.firstShare, Disposition::OpenExisting, &first), kSuccess);
+    EXPECT_EQ(Open(path, c.secondAccess, c.secondShare, Disposition::OpenExisting, &second),
+              c.allowed ? kSuccess : kErrorSharingViolation);
+  }
+  {
+    // The same file under another name (a hard link) is the same file.
+    std::filesystem::create_hard_link(file, dir / "link.bin");
+    ScopedHandle first, second;
+    ASSERT_EQ(Open(path, kGenericRead, 0, Disposition::OpenExisting, &first), kSuccess);
+    EXPECT_EQ(Open(Wide(dir.path() / "link.bin"), kGenericRead, kShareBoth, Disposition::OpenExisting, &second),
+              kErrorSharingViolation);
+    // A refused open that would truncate leaves the data alone.
+    EXPECT_EQ(Open(path, kGenericWrite, kShareBoth, Disposition::CreateAlways, &second), kErrorSharingViolation);
+    EXPECT_EQ(DeleteFile(path), kErrorSharingViolation);
+  }
+  EXPECT_EQ(ReadAll(file), "keep me");
+  {
+    ScopedHandle holder;
+    ASSERT_EQ(Open(path, kGenericRead, kShareBoth | 4u, Disposition::OpenExisting, &holder), kSuccess);
+    EXPECT_EQ(DeleteFile(path), kSuccess);  // delete sharing allows it
+  }
+}
+
+TEST(PlatformPipeTest, PipeHandles) {
+  Handle readEnd = kInvalidHandle, writeEnd = kInvalidHandle;
+  ASSERT_EQ(CreatePipe(&readEnd, &writeEnd), kSuccess);
+  EXPECT_EQ(GetFileType(readEnd), FileType::Pipe);
+  EXPECT_EQ(GetFileType(writeEnd), FileType::Pipe);
+  std::uint32_t done = 0;
+  ASSERT_EQ(WriteFile(writeEnd, "ping", 4, &done), kSuccess);
+  EXPECT_EQ(done, 4u);
+  char buffer[8] = {0};
+  ASSERT_EQ(ReadFile(readEnd, buffer, sizeof buffer, &done), kSuccess);
+  EXPECT_EQ(std::string(buffer, done), "ping");
+  std::int64_t size = 0;
+  EXPECT_NE(GetFileSize(readEnd, &size), kSuccess);
+  EXPECT_NE(SetFilePointer(readEnd, 0, MoveMethod::Begin, nullptr), kSuccess);
+  EXPECT_EQ(CloseHandle(readEnd), kSuccess);
+  if (testsupport::kPosixBackend) {
+    EXPECT_EQ(WriteFile(writeEnd, "x", 1, &done), kErrorBrokenPipe);
+  }
+  EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
+  EXPECT_EQ(AdoptNativeHandle(-5), kInvalidHandle);
+}
+
+TEST(PlatformStatusTest, QueryPathStatusRules) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  TempDir dir;
+  const std::u16string file = Wide(dir.WriteFile("f.txt", "abcd"));
+  const std::u16string sub = Wide(dir.MakeDir("sub"));
+  struct Case {
+    std::u16string path;
+    bool found, directory;
+  };
+  const std::vector<Case> cases = {
+      {file, true, false},
+      {sub, true, true},
+      {sub + u"\\", false, false},
+      {sub + u"/", false, false},
+      {u"/", true, true},
+      {u"\\", true, true},
+      {u"//", false, false},
+      {u"C:", false, false},
+      {u"C:\\", false, false},
+      {file + u"*", false, false},
+      {Wide(dir.path() / "?"), false, false},
+      {u"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    PathStatus status;
+    EXPECT_EQ(QueryPathStatus(c.path, &status), c.found);
+    if (c.found) {
+      EXPECT_EQ(status.isDirectory, c.directory);
+    }
+  }
+  PathStatus status;
+  ASSERT_TRUE(QueryPathStatus(file, &status));
+  EXPECT_EQ(status.size, 4);
+}
+
+TEST(PlatformStatusTest, AttributeData) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  TempDir dir;
+  const std::u16string file = Wide(dir.WriteFile("f.txt", "abcd"));
+  const std::u16string sub = Wide(dir.MakeDir("sub"));
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "sublink");
+  AttributeData data;
+  ASSERT_EQ(GetAttributeData(file, &data), kSuccess);
+  EXPECT_EQ(data.size, 4u);
+  EXPECT_EQ(data.attributes & kAttributeDirectory, 0u);
+  // File times: 100 ns units since 1601; the file was written moments ago.
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t writtenSeconds = static_cast<std::int64_t>(data.lastWriteTime / 10000000) - 11644473600LL;
+  EXPECT_LE(std::llabs(writtenSeconds - now), 120);
+  EXPECT_NE(data.creationTime, 0u);
+  ASSERT_EQ(GetAttributeData(sub, &data), kSuccess);
+  EXPECT_NE(data.attributes & kAttributeDirectory, 0u);
+  EXPECT_EQ(data.attributes & kAttributeReparsePoint, 0u);
+  ASSERT_EQ(GetAttributeData(Wide(dir.path() / "sublink"), &data), kSuccess);
+  EXPECT_NE(data.attributes & kAttributeReparsePoint, 0u);
+  EXPECT_EQ(GetAttributeData(Wide(dir.path() / "none"), &data), kErrorFileNotFound);
+  EXPECT_EQ(GetAttributeData(Wide(dir.path() / "no" / "none"), &data), kErrorPathNotFound);
+}
+
+TEST(PlatformFileSystemTest, DeleteCreateAndRemove) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  TempDir dir;
+  const std::u16string file = Wide(dir.WriteFile("f.txt", "x"));
+  const std::u16string sub = Wide(dir.path() / "sub");
+  EXPECT_EQ(CreateDirectory(sub), kSuccess);
+  EXPECT_EQ(CreateDirectory(sub), kErrorAlreadyExists);
+  EXPECT_EQ(CreateDirectory(file), kErrorAlreadyExists);
+  EXPECT_EQ(CreateDirectory(Wide(dir.path() / "a" / "b")), kErrorPathNotFound);
+  dir.WriteFile("sub/inner", "x");
+  EXPECT_EQ(RemoveDirectory(sub), kErrorDirNotEmpty);
+  EXPECT_EQ(DeleteFile(sub), kErrorAccessDenied);
+  EXPECT_EQ(RemoveDirectory(file), kErrorDirectory);
+  EXPECT_EQ(DeleteFile(Wide(dir.path() / "sub" / "inner")), kSuccess);
+  EXPECT_EQ(RemoveDirectory(sub + u"\\"), kSuccess);
+  EXPECT_EQ(RemoveDirectory(sub), kErrorFileNotFound);
+  EXPECT_EQ(DeleteFile(file), kSuccess);
+  EXPECT_EQ(DeleteFile(file), kErrorFileNotFound);
+  EXPECT_EQ(DeleteFile(Wide(dir.path() / "no" / "f")), kErrorPathNotFound);
+
+  // A link to a directory is removed as a link; its target stays.
+  const std::filesystem::path target = dir.MakeDir("target");
+  dir.WriteFile("target/kept", "x");
+  std::filesystem::create_directory_symlink(target, dir / "link");
+  EXPECT_EQ(RemoveDirectory(Wide(dir.path() / "link")), kSuccess);
+  EXPECT_TRUE(std::filesystem::exists(target / "kept"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "link"));
+}
+
+std::vector<std::u16string> FindAll(const std::u16string& pattern, ErrorCode* first) {
+  std::vector<std::u16string> names;
+  FindEntry entry;
+  const FindHandle search = FindFirst(pattern, &entry, first);
+  if (search == kInvalidFindHandle) return names;
+  ErrorCode error = kSuccess;
+  do {
+    names.push_back(entry.name);
+  } while (FindNext(search, &entry, &error));
+  EXPECT_EQ(error, kErrorNoMoreFiles);
+  FindClose(search);
+  return names;
+}
+
+TEST(PlatformFindTest, WildcardsAndDots) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  TempDir dir;
+  for (const char* name : {"abc", "a.txt", "b.TXT", "ac", "noext", "\xF0\x9F\x98\x80x"}) dir.WriteFile(name, "x");
+  dir.MakeDir("d.dir");
+  const std::u16string base = Wide(dir.path());
+  struct Case {
+    std::u16string pattern;
+    std::vector<std::u16string> names;
+  };
+  const std::vector<Case> cases = {
+      {u"*", {u".", u"..", u"a.txt", u"abc", u"ac", u"b.TXT", u"d.dir", u"noext", u"\U0001F600x"}},
+      {u"*.*", {u".", u"..", u"a.txt", u"abc", u"ac", u"b.TXT", u"d.dir", u"noext", u"\U0001F600x"}},
+      {u"*.txt", {u"a.txt"}},  // case-sensitive
+      {u"a?c", {u"abc"}},
+      {u"a*c", {u"abc", u"ac"}},
+      {u"*b*", {u"abc", u"b.TXT"}},
+      {u"a**", {u"a.txt", u"abc", u"ac"}},
+      {u"*t*x*", {u"a.txt"}},  // "noext" has its x before its t
+      {u"*.TXT", {u"b.TXT"}},
+      {u"?x", {u"\U0001F600x"}},  // '?' takes a whole surrogate pair
+      {u"abc", {u"abc"}},
+      {u"noext.*", {u"noext"}},
+      {u"d.*", {u"d.dir"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.pattern));
+    ErrorCode error = 99;
+    std::vector<std::u16string> names = FindAll(base + u"\\" + c.pattern, &error);
+    EXPECT_EQ(error, kSuccess);
+    // "." and ".." come first, as on Windows; the rest in the system's order.
+    if (names.size() >= 2 && names[0] == u".") {
+      EXPECT_EQ(names[1], u"..");
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::u16string> expected = c.names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
+  FindEntry entry;
+  ErrorCode error = kSuccess;
+  EXPECT_EQ(FindFirst(base + u"\\zz*", &entry, &error), kInvalidFindHandle);
+  EXPECT_EQ(error, kErrorFileNotFound);
+  EXPECT_EQ(FindFirst(base + u"\\missing\\*", &entry, &error), kInvalidFindHandle);
+  EXPECT_EQ(error, kErrorPathNotFound);
+  const FindHandle search = FindFirst(base + u"\\d.dir", &entry, &error);
+  ASSERT_NE(search, kInvalidFindHandle);
+  EXPECT_EQ(entry.name, u"d.dir");
+  EXPECT_NE(entry.attributes & kAttributeDirectory, 0u);
+  FindClose(search);
+  EXPECT_FALSE(FindNext(search, &entry, &error));  // a closed search is gone
+  EXPECT_EQ(error, kErrorInvalidHandle);
+}
+
+TEST(PlatformTempTest, TemporaryPathAndFiles) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  const std::u16string temp = GetTempPath(259);
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), u'\\');
+  EXPECT_EQ(temp.find(u'/'), std::u16string::npos);
+  EXPECT_EQ(GetTempPath(static_cast<std::uint32_t>(temp.size())), u"");  // no room for the terminator
+
+  TempDir dir;
+  const std::u16string base = Wide(dir.path());
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 20; ++i) {
+    std::u16string name;
+    ASSERT_EQ(GetTempFileName(base, u"tmpx", &name), kSuccess);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  for (const std::u16string& name : names) {
+    const std::u16string leaf = name.substr(base.size() + 1);
+    EXPECT_EQ(leaf.size(), 11u);
+    EXPECT_EQ(leaf.substr(0, 3), u"tmp");  // at most three characters of the prefix
+    EXPECT_EQ(leaf.substr(7), u".tmp");
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / Narrow(leaf)), 0u);
+  }
+  std::u16string name;
+  EXPECT_EQ(GetTempFileName(base + u"/missing", u"tmp", &name), kErrorDirectory);
+}
+
+TEST(PlatformSystemTest, CurrentDirectoryClockAndZone) {
+  SKIP_UNLESS_POSIX_BACKEND();
+  const std::u16string current = GetCurrentDirectory();
+  ASSERT_FALSE(current.empty());
+  EXPECT_EQ(current[0], u'\\');
+  EXPECT_EQ(current.find(u'/'), std::u16string::npos);
+  EXPECT_EQ(Narrow(current).size(), std::filesystem::current_path().string().size());
+
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const std::uint64_t fileTime = GetSystemTimeAsFileTime();
+  const std::int64_t fileMicros = static_cast<std::int64_t>(fileTime / 10) - 11644473600000000LL;
+  EXPECT_LE(std::llabs(fileMicros - now), 5000000);
+
+  // Zone offsets lie within a day and are whole minutes.
+  for (const std::uint64_t at : {fileTime, std::uint64_t{116444736000000000}, std::uint64_t{0}}) {
+    const std::int64_t offset = LocalOffsetAt(at);
+    EXPECT_LE(std::llabs(offset), 24LL * 3600 * 10000000);
+    EXPECT_EQ(offset % (60LL * 10000000), 0);
+  }
+}
+
+struct TextCase {
+  const char* name;
+  std::string utf8;
+  std::u16string wide;
+};
+
+TEST(PlatformTextTest, Utf8ToUtf16) {
+  const std::vector<TextCase> cases = {
+      {"ascii", "VIDEO_TS.IFO", u"VIDEO_TS.IFO"},
+      {"two bytes", "\xC3\x89t\xC3\xA9", u"\u00C9t\u00E9"},
+      {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
+      {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"lone continuation", "a\x80z", u"a\uFFFDz"},
+      {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"truncated sequence", "\xE2\x82", u"\uFFFD"},
+      {"truncated then ascii", "\xE2\x82x", u"\uFFFDx"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"invalid lead", "\xFF", u"\uFFFD"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int length = MultiByteToWide(kCodePageUtf8, c.utf8.data(), static_cast<int>(c.utf8.size()), nullptr, 0);
+    ASSERT_EQ(length, static_cast<int>(c.wide.size()));
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    EXPECT_EQ(MultiByteToWide(kCodePageUtf8, c.utf8.data(), static_cast<int>(c.utf8.size()), &out[0], length), length);
+    EXPECT_EQ(out, c.wide);
+  }
+  // -1 converts the terminator too; a buffer too small gets nothing.
+  EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "ab", -1, nullptr, 0), 3);
+  char16_t small[2] = {u'x', u'x'};
+  EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "abc", 3, small, 2), 0);
+  EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "", 0, nullptr, 0), 0);
+  EXPECT_EQ(MultiByteToWide(12345, "a", 1, nullptr, 0), 0);
+}
+
+TEST(PlatformTextTest, Utf16ToUtf8AndOtherCodePages) {
+  const std::vector<TextCase> cases = {
+      {"ascii", "VIDEO_TS.IFO", u"VIDEO_TS.IFO"},
+      {"accented capital", "\xC3\x89", u"\u00C9"},
+      {"pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"lone high surrogate",
+       "\xEF\xBF\xBD"
+       "a",
+       u"\xD800"
+       u"a"},
+      {"lone low surrogate", "a\xEF\xBF\xBD", u"a\xDC00"},
+      {"reversed pair", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDC00\xD800"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.wide.size());
+    const int length = WideToMultiByte(kCodePageUtf8, c.wide.data(), n, nullptr, 0);
+    ASSERT_EQ(length, static_cast<int>(c.utf8.size()));
+    std::string out(static_cast<std::size_t>(length), '\0');
+    EXPECT_EQ(WideToMultiByte(kCodePageUtf8, c.wide.data(), n, &out[0], length), length);
+    EXPECT_EQ(out, c.utf8);
+  }
+  EXPECT_EQ(WideToMultiByte(kCodePageUtf8, u"ab", -1, nullptr, 0), 3);
+
+  // ISO 8859-1 maps bytes to the first 256 code points; ASCII only the first 128.
+  char16_t wide[4] = {0};
+  EXPECT_EQ(MultiByteToWide(28591,
+                            "\xE9"
+                            "A",
+                            2, wide, 4),
+            2);
+  EXPECT_EQ(wide[0], u'\u00E9');
+  EXPECT_EQ(MultiByteToWide(20127,
+                            "\xE9"
+                            "A",
+                            2, wide, 4),
+            2);
+  EXPECT_EQ(wide[0], u'\uFFFD');
+  char narrow[4] = {0};
+  EXPECT_EQ(WideToMultiByte(28591, u"\u00E9\u20AC", 2, narrow, 4), 2);
+  EXPECT_EQ(std::string(narrow, 2), "\xE9?");
+  if (testsupport::kPosixBackend) {
+    const CodePage ansi = AnsiCodePage();
+    EXPECT_TRUE(ansi == kCodePageUtf8 || ansi == 28591 || ansi == 20127);
+  }
+}
+
+TEST(PlatformTextTest, CaseMapping) {
+  EXPECT_EQ(ToUpperWide(u'a'), u'A');
+  EXPECT_EQ(ToUpperWide(u'1'), u'1');
+  EXPECT_EQ(ToUpperWide(u'\xD83D'), u'\xD83D');
+  EXPECT_EQ(ToUpperNarrow('z'), 'Z');
+  EXPECT_EQ(ToUpperNarrow('\xE9'), '\xE9');
+}
+
+}  // namespace
