@@ -10,9 +10,14 @@
 #if defined(_WIN32)
 #define QUARN_DLL_EXPORT __declspec(dllexport)
 #define QUARN_DLL_IMPORT __declspec(dllimport)
+// A function of another library called through its import library's stub rather
+// than through __declspec(dllimport): it links against the DLL and against a
+// static twin alike.
+#define QUARN_DLL_CALL
 #else
 #define QUARN_DLL_EXPORT __attribute__((visibility("default")))
 #define QUARN_DLL_IMPORT __attribute__((visibility("default")))
+#define QUARN_DLL_CALL __attribute__((visibility("default")))
 #endif
 
 #if defined(QUARN_VIDEODVD_BUILD)
@@ -23,6 +28,10 @@
 
 #if defined(QUARN_DATADISC_BUILD)
 #define QUARN_DATADISC_API QUARN_DLL_EXPORT
+#elif defined(QUARN_VIDEODVD_BUILD)
+// The video-disc library calls the data-disc factories; its objects go into both
+// its DLL and the static twin that the tests link with the data-disc static twin.
+#define QUARN_DATADISC_API QUARN_DLL_CALL
 #else
 #define QUARN_DATADISC_API QUARN_DLL_IMPORT
 #endif

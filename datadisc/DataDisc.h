@@ -1,0 +1,37 @@
+// The data-disc object of this library and the folder reader behind LoadFolder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/IDataFile.h"
+
+namespace quarn::datadisc {
+
+class DataDisc final : public burner::IDataDisc {
+ public:
+  DataDisc() = default;
+  DataDisc(const DataDisc&) = delete;
+  DataDisc& operator=(const DataDisc&) = delete;
+
+  bool LoadFolder(const char* path, std::int32_t flags) override;
+  bool SetMode(std::int32_t mode) override;
+  void Release() override;
+  bool GetRoot(burner::IDataFile** root) override;
+  std::int32_t GetMode() override { return mode_; }
+  bool SetRoot(burner::IDataFile* root) override;
+
+ private:
+  ~DataDisc() override;
+
+  std::int32_t mode_ = 0;
+  burner::IDataFile* root_ = nullptr;  // one reference
+};
+
+// Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes;
+// the root with one reference for the caller, or null when the folder or
+// anything below it cannot be read.
+burner::IDataFile* ReadFolderTree(const std::string& path);
+
+}  // namespace quarn::datadisc

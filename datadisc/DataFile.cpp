@@ -1,0 +1,166 @@
+#include "datadisc/DataFile.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "quarn/burner/Library.h"
+
+namespace quarn::datadisc {
+namespace {
+
+std::atomic<std::int64_t> liveNodes{0};
+
+// True when `target` is `node` or lies anywhere below it. Adding `node` to
+// `target`'s list would then close a cycle, which would keep the nodes alive
+// forever and make every walk of the tree endless.
+bool Reaches(burner::IDataFile* node, burner::IDataFile* target) {
+  if (node == target) return true;
+  burner::IDataFileList* list = node->GetChildren();
+  if (list == nullptr) return false;
+  for (std::int32_t i = 0, count = list->Count(); i < count; ++i) {
+    burner::IDataFile* child = list->GetAt(i);
+    if (child == nullptr) continue;
+    const bool found = Reaches(child, target);
+    child->Release();
+    if (found) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::int64_t LiveNodeCount() { return liveNodes.load(); }
+
+// ---------------------------------------------------------------------------
+// DataFileList
+
+DataFileList::~DataFileList() {
+  for (burner::IDataFile* child : entries_) child->Release();
+}
+
+bool DataFileList::Add(burner::IDataFile* node) {
+  if (node == nullptr || Reaches(node, owner_)) return false;
+  entries_.reserve(entries_.size() + 1);  // no reference is taken unless the entry fits
+  node->AddRef();
+  entries_.push_back(node);
+  return true;
+}
+
+burner::IDataFile* DataFileList::GetAt(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return nullptr;
+  burner::IDataFile* child = entries_[static_cast<std::size_t>(index)];
+  child->AddRef();
+  return child;
+}
+
+std::int32_t DataFileList::Count() { return static_cast<std::int32_t>(entries_.size()); }
+
+bool DataFileList::RemoveAt(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;
+  burner::IDataFile* child = entries_[static_cast<std::size_t>(index)];
+  entries_.erase(entries_.begin() + index);
+  child->Release();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// DataFile
+
+DataFile::DataFile() : children_(this) { ++liveNodes; }
+
+DataFile::~DataFile() {
+  if (stream_ != nullptr) stream_->Release();
+  --liveNodes;
+}
+
+void DataFile::Release() {
+  if (DecrementRef() == 0) delete this;
+}
+
+void DataFile::SetSize(std::int64_t bytes) {
+  size_ = bytes < 0 ? 0 : bytes;
+  sizeSet_ = true;
+}
+
+void DataFile::SetStream(burner::IDataStream* stream, void* context) {
+  if (stream != nullptr) stream->AddRef();
+  if (stream_ != nullptr) stream_->Release();
+  stream_ = stream;
+  streamContext_ = context;
+}
+
+std::int64_t DataFile::GetSize() {
+  if (folder_) return 0;
+  switch (sourceKind_) {
+    case burner::kSourceKindFile: {
+      if (sizeSet_) return size_;
+      std::error_code error;
+      const auto bytes = std::filesystem::file_size(std::filesystem::u8path(sourcePath_), error);
+      return error ? -1 : static_cast<std::int64_t>(bytes);
+    }
+    case burner::kSourceKindStream:
+      return stream_ != nullptr ? stream_->GetSize(streamContext_) : -1;
+    default:
+      return size_;
+  }
+}
+
+burner::IDataFile* DataFile::CloneNode(std::int32_t flags) {
+  if (flags != 0) return nullptr;
+  auto* copy = new DataFile();
+  copy->AddRef();
+  copy->sourceKind_ = sourceKind_;
+  copy->folder_ = folder_;
+  copy->name_ = name_;
+  copy->sourcePath_ = sourcePath_;
+  copy->SetStream(stream_, streamContext_);
+  copy->size_ = size_;
+  copy->sizeSet_ = sizeSet_;
+  return copy;
+}
+
+burner::IDataFile* DataFile::FindByPath(const char* path, std::int32_t flags) {
+  if (path == nullptr || flags != 0 || path[0] != '/') return nullptr;
+  burner::IDataFile* current = this;
+  current->AddRef();
+  const char* name = path + 1;
+  while (true) {
+    const char* end = std::strchr(name, '/');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
+    burner::IDataFile* found = nullptr;
+    // The children of a file are not part of the tree.
+    if (length > 0 && current->IsFolder()) {
+      burner::IDataFileList* list = current->GetChildren();
+      const std::int32_t count = list != nullptr ? list->Count() : 0;
+      for (std::int32_t i = 0; i < count && found == nullptr; ++i) {
+        burner::IDataFile* child = list->GetAt(i);
+        if (child == nullptr) continue;
+        const char* childName = child->GetName();
+        if (childName != nullptr && std::strlen(childName) == length && std::memcmp(childName, name, length) == 0) {
+          found = child;
+        } else {
+          child->Release();
+        }
+      }
+    }
+    current->Release();
+    if (found == nullptr) return nullptr;
+    if (end == nullptr) return found;
+    current = found;
+    name = end + 1;
+  }
+}
+
+}  // namespace quarn::datadisc
+
+namespace quarn::burner {
+
+IDataFile* Library::CreateDataFile() {
+  auto* node = new datadisc::DataFile();
+  node->AddRef();
+  return node;
+}
+
+}  // namespace quarn::burner

@@ -1,0 +1,85 @@
+// The node and child list of this data-disc library.
+//
+// DataFile implements IDataFile: a reference-counted node whose child list
+// keeps one reference per child and whose stream, if any, is kept by one
+// reference too. Nodes of other implementations may be added to a DataFile's
+// list; they are reached only through IDataFile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/IDataFileList.h"
+#include "quarn/burner/IDataStream.h"
+
+namespace quarn::datadisc {
+
+class DataFile;
+
+class DataFileList final : public burner::IDataFileList {
+ public:
+  explicit DataFileList(burner::IDataFile* owner) : owner_(owner) {}
+  ~DataFileList() override;
+  DataFileList(const DataFileList&) = delete;
+  DataFileList& operator=(const DataFileList&) = delete;
+
+  bool Add(burner::IDataFile* node) override;
+  burner::IDataFile* GetAt(std::int32_t index) override;
+  std::int32_t Count() override;
+  bool RemoveAt(std::int32_t index) override;
+
+  // The children without new references, for walks inside this library.
+  const std::vector<burner::IDataFile*>& entries() const { return entries_; }
+
+ private:
+  burner::IDataFile* owner_;
+  std::vector<burner::IDataFile*> entries_;  // one reference each
+};
+
+class DataFile final : public burner::IDataFile {
+ public:
+  // A new node with a count of 0; the factory adds the caller's reference.
+  DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  std::int32_t GetSourceKind() override { return sourceKind_; }
+  void SetSourceKind(std::int32_t kind) override { sourceKind_ = kind; }
+  bool IsFolder() override { return folder_; }
+  void SetFolder(bool folder) override { folder_ = folder; }
+  const char* GetSourcePath() override { return sourcePath_.c_str(); }
+  const char* GetName() override { return name_.c_str(); }
+  void SetSize(std::int64_t bytes) override;
+  burner::IDataFile* CloneNode(std::int32_t flags) override;
+  burner::IDataFile* FindByPath(const char* path, std::int32_t flags) override;
+  burner::IDataFileList* GetChildren() override { return &children_; }
+  void Release() override;
+
+  burner::IDataStream* GetStream() override { return stream_; }
+  void* GetStreamContext() override { return streamContext_; }
+  void SetName(const char* utf8Name) override { name_ = utf8Name != nullptr ? utf8Name : ""; }
+  void SetSourcePath(const char* utf8Path) override { sourcePath_ = utf8Path != nullptr ? utf8Path : ""; }
+  void SetStream(burner::IDataStream* stream, void* context) override;
+  std::int64_t GetSize() override;
+
+ private:
+  ~DataFile() override;
+
+  std::int32_t sourceKind_ = burner::kSourceKindFile;
+  bool folder_ = false;
+  std::string name_;
+  std::string sourcePath_;
+  burner::IDataStream* stream_ = nullptr;  // one reference
+  void* streamContext_ = nullptr;
+  std::int64_t size_ = 0;
+  bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
+  DataFileList children_;
+};
+
+// Nodes of this library alive in the process: what tests use to show that
+// every reference was given back.
+std::int64_t LiveNodeCount();
+
+}  // namespace quarn::datadisc

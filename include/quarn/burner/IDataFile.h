@@ -1,0 +1,84 @@
+// One file or folder node of a data-disc tree.
+//
+// A node says where its bytes come from (its source kind), what it is called
+// within its folder and, for a folder, which children it holds, in the order
+// they are written. All strings are UTF-8; names and paths compare exactly,
+// byte by byte, so "video_ts" is not "VIDEO_TS".
+//
+// Source kinds:
+//   0  the bytes of the file on disk at GetSourcePath() (an absolute path);
+//   1  the bytes of the node's IDataStream, called with the node's stream context;
+//   3  a filler: GetSize() / 2048 zeroed sectors right after the preceding
+//      sibling, recorded in no directory.
+//
+// Ownership: nodes are reference counted (quarn::ReferenceCounted). A node made
+// by Library::CreateDataFile comes with one reference for the caller; every
+// operation below that returns a node gives the caller one new reference, to be
+// given back with Release. A folder's child list keeps its own reference on each
+// child, so a tree stays alive through its root. A node keeps a reference on its
+// stream. Strings returned stay valid until the node's next setter call or its
+// destruction. Not thread-safe apart from the reference count.
+#pragma once
+
+#include <cstdint>
+
+#include "quarn/burner/IDataFileList.h"
+#include "quarn/burner/IDataStream.h"
+#include "quarn/burner/ReferenceCounted.h"
+
+namespace quarn::burner {
+
+constexpr std::int32_t kSourceKindFile = 0;
+constexpr std::int32_t kSourceKindStream = 1;
+constexpr std::int32_t kSourceKindFiller = 3;
+
+class IDataFile : public quarn::ReferenceCounted {
+ public:
+  // The source kind (see above); 0 on a new node.
+  virtual std::int32_t GetSourceKind() = 0;
+  virtual void SetSourceKind(std::int32_t kind) = 0;
+  // True for a folder; false on a new node.
+  virtual bool IsFolder() = 0;
+  virtual void SetFolder(bool folder) = 0;
+  // UTF-8 path of the file on disk for kind 0 ("" when none); equal paths mean the same file.
+  virtual const char* GetSourcePath() = 0;
+  // UTF-8 name within the folder, such as "VIDEO_TS.IFO"; "" when none was set.
+  virtual const char* GetName() = 0;
+  // Sets the byte size (64-bit). For a filler: exactly `bytes` / 2048 sectors.
+  // For kind 0 it replaces the size read from disk. Negative values are taken as 0.
+  virtual void SetSize(std::int64_t bytes) = 0;
+  // A new node with this one's name, kind, folder flag, source path, stream (with
+  // its context) and size, and no children. `flags` must be 0; any other value
+  // gives null. New reference.
+  virtual IDataFile* CloneNode(std::int32_t flags) = 0;
+  // The node at the "/"-separated `path` below this one ("/VIDEO_TS.IFO",
+  // "/VIDEO_TS/VTS_01_0.IFO"), comparing each name exactly; the first child of a
+  // matching name wins. Null when there is none, when `path` does not start with
+  // "/", has an empty name ("//", a trailing "/", "/" alone) or when `flags` is not
+  // 0. "." and ".." are plain names. New reference.
+  virtual IDataFile* FindByPath(const char* path, std::int32_t flags) = 0;
+  // The node's child list, never null, without a reference. The children of a node
+  // that is not a folder are ignored by the tree walk and the image writer.
+  virtual IDataFileList* GetChildren() = 0;
+  // Gives back one reference; at 0 the node gives back its children and its stream
+  // and is destroyed.
+  void Release() override = 0;
+
+  // -- Additions of this implementation, after the operations above. -----------
+
+  // The node's stream, or null; no new reference.
+  virtual IDataStream* GetStream() = 0;
+  // The context value passed with every call to the stream.
+  virtual void* GetStreamContext() = 0;
+  virtual void SetName(const char* utf8Name) = 0;        // null is taken as ""
+  virtual void SetSourcePath(const char* utf8Path) = 0;  // null is taken as ""
+  // Sets the stream (adding a reference; the previous one is given back) and its
+  // context. Does not change the source kind: a stream-backed node is kind 1.
+  virtual void SetStream(IDataStream* stream, void* context) = 0;
+  // The byte size: for a folder 0; for kind 0 the size set with SetSize, or else
+  // the size of the file on disk now (-1 when it cannot be read); for kind 1 the
+  // stream's GetSize (-1 without a stream); for any other kind the size set.
+  virtual std::int64_t GetSize() = 0;
+};
+
+}  // namespace quarn::burner

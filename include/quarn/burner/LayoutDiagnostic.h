@@ -1,0 +1,55 @@
+// Which file and which check refused the last build of a video-disc object.
+//
+// GetLastError tells the kind of failure as a code; a program that wants to tell
+// a person which file is at fault, and why, asks for the diagnostic of the same
+// build. This is an extension beside IVideoDVD: IVideoDVD's virtual table and
+// GetLastError stay exactly as they are, and the diagnostic is reached through
+// the exported function below, which takes the object the factory returned.
+//
+// The record is plain data of fixed size, filled by the library and owned by the
+// caller. After a successful build (or before any) `code` is NoError and
+// `check` is LayoutCheck::None.
+#pragma once
+
+#include <cstdint>
+
+#include "quarn/burner/Export.h"
+#include "quarn/burner/IVideoDVD.h"
+
+namespace quarn::burner {
+
+// The check that failed, one value per check of the layout.
+enum class LayoutCheck : std::uint32_t {
+  None = 0,
+  FolderUnreadable = 1,         // the folder could not be read into a tree (or no tree was given)
+  VideoTsMissing = 2,           // no VIDEO_TS folder directly below the root
+  FileMissing = 3,              // `file` is missing or cannot be opened
+  TitleSearchTable = 4,         // VIDEO_TS.IFO: its title search pointer table is short or refused
+  InformationTooShort = 5,      // `file` is too short for its own tables
+  InformationBadValue = 6,      // `file` holds a refused field value
+  BackupLengthDiffers = 7,      // `file` (a .BUP) differs from its .IFO in whole sectors: actual vs expected
+  TitleSetCountDiffers = 8,     // distinct title set starts (actual) vs the title set count (expected)
+  ManagerTooSmall = 9,          // video manager sectors (actual) smaller than needed (expected)
+  MenuNotNamed = 10,            // `file` (a menu .VOB) exists but the information file names no menu
+  MenuNamedButMissing = 11,     // the information file names a menu but `file` is missing
+  MenuEmpty = 12,               // `file` (a menu .VOB) holds no whole sector
+  NoTitleVideo = 13,            // the title set's VTS_nn_1.VOB to VTS_nn_9.VOB hold no whole sector
+  TitleSetTooSmall = 14,        // title set sectors (actual) smaller than needed (expected)
+};
+
+struct LayoutDiagnostic {
+  std::uint32_t code;           // the VideoDVDError of the build, as GetLastError reports it
+  LayoutCheck check;            // the check that failed
+  std::int32_t titleSet;        // 0 for the video manager, n for title set n, -1 when none applies
+  std::int32_t titleSetCount;   // title sets the video manager lists, 0 when not known yet
+  char file[32];                // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
+  std::int64_t actual;          // the value found, where the check compares numbers; else 0
+  std::int64_t expected;        // the value the check required; else 0
+};
+
+// Fills `*diagnostic` for the last build of `dvd`, an object made by
+// Library::CreateVideoDVD. False, and `*diagnostic` unchanged, when either
+// pointer is null.
+QUARN_VIDEODVD_API bool GetLayoutDiagnostic(IVideoDVD* dvd, LayoutDiagnostic* diagnostic);
+
+}  // namespace quarn::burner

@@ -1,0 +1,31 @@
+// The factories of the disc-authoring libraries.
+//
+// Library holds no state. CreateVideoDVD and the copy assignment are exported by
+// quarn_videodvd; CreateDataDisc and CreateDataFile by quarn_datadisc. Each
+// factory returns a new object with one reference that the caller gives back
+// with Release; only an allocation failure makes one throw.
+#pragma once
+
+#include "quarn/burner/Export.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/IVideoDVD.h"
+
+namespace quarn::burner {
+
+class Library {
+ public:
+  // A new video-disc object (no build run, GetLastError NoError).
+  QUARN_VIDEODVD_API static IVideoDVD* CreateVideoDVD();
+  // A new data-disc object without a tree, mode 0.
+  QUARN_DATADISC_API static IDataDisc* CreateDataDisc();
+  // A new node: a file of source kind 0, no name, no source path, no stream, size 0.
+  QUARN_DATADISC_API static IDataFile* CreateDataFile();
+
+  Library() = default;
+  Library(const Library&) = default;
+  // Changes nothing (there is nothing to copy) and returns *this.
+  QUARN_VIDEODVD_API Library& operator=(const Library& other);
+};
+
+}  // namespace quarn::burner

@@ -1,0 +1,52 @@
+// Filler sectors and the result tree: the copied tree whose folders list their
+// children in disc order, each file that needs empty sectors after it followed
+// by a filler node of exactly that many sectors.
+#include "layout/VideoDVD.h"
+#include "quarn/burner/Library.h"
+
+using quarn::burner::IDataFile;
+
+void VideoDVD::SetFiller(IDataFile* file, std::int32_t sectors) {
+  if (sectors < 0) sectors = 0;
+  // The record is found by its node, not by the node's source path: nodes on the
+  // same file, and stream-backed nodes (whose paths are all empty), would
+  // otherwise take each other's fillers, and a file would not start where the
+  // information files say.
+  for (FileRecord& record : records_) {
+    if (record.node == file) {
+      record.fillerSectors = sectors;
+      return;
+    }
+  }
+}
+
+bool VideoDVD::HasFiller() const {
+  for (const FileRecord& record : records_) {
+    if (record.fillerSectors > 0) return true;
+  }
+  return false;
+}
+
+void VideoDVD::ClearChildren() {
+  for (FileRecord& record : records_) {
+    quarn::burner::IDataFileList* children = record.node->GetChildren();
+    while (children->Count() > 0) children->RemoveAt(0);
+  }
+}
+
+void VideoDVD::RebuildChildren(FileRecord& parentRecord) {
+  IDataFile* parent = parentRecord.node;
+  quarn::burner::IDataFileList* children = parent->GetChildren();
+  for (FileRecord& record : records_) {
+    if (record.parent != parent) continue;
+    if (record.node->IsFolder()) RebuildChildren(record);
+    children->Add(record.node);
+    if (record.fillerSectors > 0) {
+      quarn::Ref<IDataFile> filler = quarn::Ref<IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
+      filler->SetFolder(false);
+      filler->SetSourceKind(quarn::burner::kSourceKindFiller);
+      filler->SetSize(static_cast<std::int64_t>(record.fillerSectors) * 2048);
+      children->Add(filler.get());
+    }
+  }
+}

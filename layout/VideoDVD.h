@@ -1,0 +1,103 @@
+// The video-disc object behind IVideoDVD and its build steps.
+//
+// A build never changes the caller's tree. It copies every node into a flat
+// list of records, gives each record an order key that puts the DVD-Video
+// files in disc order, sorts the list and rebuilds the copied tree from it, so
+// that every folder's children stand in disc order. The layout then works out
+// the filler sectors that must follow each file, and a second rebuild inserts
+// a filler node after each such file.
+//
+// Ownership: each record owns one reference to its copied node; a folder's
+// child list owns the references to its children and filler nodes. The object
+// itself is owned through its reference count. One build at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/ReferenceCounted.h"
+
+// One node of the copied tree.
+struct FileRecord {
+  quarn::burner::IDataFile* node = nullptr;    // the copy; one reference, owned
+  quarn::burner::IDataFile* parent = nullptr;  // the node of the parent's record, not owned; null for the root
+  std::int32_t orderKey = 0;                   // 0 until SortRecords
+  std::int32_t depth = 0;                      // 0 for the root, 1 for its children, ...
+  std::int32_t fillerSectors = 0;              // empty sectors to place after this node's file
+};
+
+class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted {
+ public:
+  VideoDVD() = default;
+  VideoDVD(const VideoDVD&) = delete;
+  VideoDVD& operator=(const VideoDVD&) = delete;
+
+  // IVideoDVD.
+  bool BuildFromFolder(const char* folderPath) override;
+  bool BuildFromTree(quarn::burner::IDataFile* root) override;
+  bool GetResultTree(quarn::burner::IDataFile** root) override;
+  std::uint32_t GetLastError() override { return lastError_; }
+  // One operation for both bases: at 0 the records are released and the object destroyed.
+  void Release() override;
+
+  // The order key of a node named `name` at `depth` below the root, whose parent
+  // is named `parentName` (a single backslash for the root). Larger keys come
+  // first on the disc; 0 for every node outside the DVD-Video patterns.
+  static std::int32_t ComputeOrderKey(const std::u16string& name, const std::u16string& parentName, std::int32_t depth);
+
+  // Build steps, public for the tests of each step. --------------------------
+
+  // Gives back every record's node reference and empties the list.
+  void ReleaseRecords();
+  // The whole sequence: copy, sort, rebuild, layout, and a rebuild with fillers
+  // when the layout asked for any. False with lastError set when the layout failed.
+  bool BuildLayout(quarn::burner::IDataFile* root);
+  // Fills the records from the caller's tree: the root's copy first, then the
+  // copies below it in walk order. Always true.
+  bool CollectNodes(quarn::burner::IDataFile* root);
+  // Appends records for the children of `source`, recursively; a folder's record
+  // follows the records of everything inside it. Null children are skipped.
+  void WalkChildren(quarn::burner::IDataFile* parentCopy, quarn::burner::IDataFile* source, std::int32_t depth);
+  // Computes every record's order key and sorts the list, largest key first; records
+  // of equal keys keep their walk order.
+  void SortRecords();
+  // The layout entry: finds VIDEO_TS below the root's copy and lays the disc out.
+  // False with lastError set on the first failed check.
+  bool LayoutDisc();
+
+  // Records `sectors` (negative taken as 0) as the filler after `file`, on the
+  // record whose node is `file` itself. A node of no record is ignored.
+  void SetFiller(quarn::burner::IDataFile* file, std::int32_t sectors);
+  // True when some record has filler sectors.
+  bool HasFiller() const;
+  // Empties the child list of every record's node.
+  void ClearChildren();
+  // Appends to the node of `parentRecord` the nodes of its child records in list
+  // order, each followed by its filler node when it has filler sectors; a child
+  // folder gets its own children first.
+  void RebuildChildren(FileRecord& parentRecord);
+
+  const std::vector<FileRecord>& records() const { return records_; }
+  void SetLastError(std::uint32_t code) { lastError_ = code; }
+
+  // Which check refused the last build, for GetLayoutDiagnostic. A layout step
+  // records the check (its file, title set and the numbers compared) before it
+  // throws; `code` is always the object's last error.
+  quarn::burner::LayoutDiagnostic diagnostic() const;
+  void NoteFailedCheck(quarn::burner::LayoutCheck check, std::int32_t titleSet, const char* file,
+                       std::int64_t actual = 0, std::int64_t expected = 0);
+  void SetTitleSetCount(std::int32_t count) { diagnostic_.titleSetCount = count; }
+
+ private:
+  ~VideoDVD() override;
+
+  std::uint32_t lastError_ = quarn::burner::NoError;
+  std::vector<FileRecord> records_;
+  quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
+
+  static quarn::burner::LayoutDiagnostic NoDiagnostic();
+};

@@ -1,0 +1,223 @@
+// The data-disc object: mode, root, and reading a folder from disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datadisc/DataFile.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/Library.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
+
+namespace fs = std::filesystem;
+
+using quarn::burner::IDataDisc;
+using quarn::burner::IDataFile;
+using quarn::burner::Library;
+using testsupport::ChildNames;
+using testsupport::Find;
+using testsupport::NodeRef;
+
+namespace {
+
+using DiscRef = quarn::Ref<IDataDisc>;
+
+DiscRef NewDisc() { return DiscRef::Adopt(Library::CreateDataDisc()); }
+
+NodeRef RootOf(IDataDisc* disc) {
+  NodeRef root;
+  EXPECT_TRUE(disc->GetRoot(root.Receive()));
+  return root;
+}
+
+class DataDiscTest : public ::testing::Test {
+ protected:
+  void SetUp() override { nodesBefore_ = quarn::datadisc::LiveNodeCount(); }
+  void TearDown() override { EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_); }
+
+  testsupport::TempDir dir_;
+
+ private:
+  std::int64_t nodesBefore_ = 0;
+};
+
+TEST_F(DataDiscTest, NewDiscHasNoRootAndNoMode) {
+  DiscRef disc = NewDisc();
+  EXPECT_EQ(disc->GetRefCount(), 1);
+  EXPECT_EQ(disc->GetMode(), 0);
+  IDataFile* root = reinterpret_cast<IDataFile*>(&disc);  // any non-null value, to see it overwritten
+  EXPECT_FALSE(disc->GetRoot(&root));
+  EXPECT_EQ(root, nullptr);
+  EXPECT_FALSE(disc->GetRoot(nullptr));
+}
+
+TEST_F(DataDiscTest, OnlyTheDvdVideoModeIsAccepted) {
+  DiscRef disc = NewDisc();
+  EXPECT_FALSE(disc->SetMode(3));
+  EXPECT_EQ(disc->GetMode(), 0);
+  EXPECT_TRUE(disc->SetMode(4));
+  EXPECT_EQ(disc->GetMode(), 4);
+  EXPECT_FALSE(disc->SetMode(0));
+  EXPECT_EQ(disc->GetMode(), 4);
+}
+
+TEST_F(DataDiscTest, LoadFolderReadsTheTreeInNameOrder) {
+  dir_.WriteFile("dvd/VIDEO_TS/VTS_01_0.IFO", std::string(4096, 'i'));
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, 'm'));
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.BUP", std::string(2048, 'b'));
+  dir_.WriteFile("dvd/b.txt", "bb");
+  dir_.WriteFile("dvd/a.txt", "a");
+  dir_.WriteFile("dvd/Z.txt", "");
+  dir_.MakeDir("dvd/AUDIO_TS");
+  // "Été": a name outside ASCII, made from its UTF-8 bytes on every system.
+  std::ofstream(dir_.path() / "dvd" / fs::u8path("\xC3\x89t\xC3\xA9.txt"), std::ios::binary) << "e";
+
+  DiscRef disc = NewDisc();
+  ASSERT_TRUE(disc->SetMode(4));
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  NodeRef root = RootOf(disc.get());
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(root->IsFolder());
+  EXPECT_STREQ(root->GetName(), "dvd");
+
+  // Byte order of the UTF-8 names: capitals before small letters, "É" (C3 89) last.
+  EXPECT_EQ(ChildNames(root.get()),
+            (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS", "Z.txt", "a.txt", "b.txt", "\xC3\x89t\xC3\xA9.txt"}));
+  NodeRef videoTs = Find(root.get(), "/VIDEO_TS");
+  ASSERT_TRUE(videoTs);
+  EXPECT_TRUE(videoTs->IsFolder());
+  EXPECT_EQ(ChildNames(videoTs.get()), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.IFO"}));
+  NodeRef audioTs = Find(root.get(), "/AUDIO_TS");
+  ASSERT_TRUE(audioTs);
+  EXPECT_TRUE(audioTs->IsFolder());
+  EXPECT_EQ(audioTs->GetChildren()->Count(), 0);
+
+  NodeRef ifo = Find(root.get(), "/VIDEO_TS/VTS_01_0.IFO");
+  ASSERT_TRUE(ifo);
+  EXPECT_FALSE(ifo->IsFolder());
+  EXPECT_EQ(ifo->GetSourceKind(), 0);
+  EXPECT_EQ(fs::u8path(ifo->GetSourcePath()), dir_ / "dvd" / "VIDEO_TS" / "VTS_01_0.IFO");
+  EXPECT_TRUE(fs::u8path(ifo->GetSourcePath()).is_absolute());
+  EXPECT_EQ(ifo->GetSize(), 4096);
+  NodeRef accented = Find(root.get(), "/\xC3\x89t\xC3\xA9.txt");
+  ASSERT_TRUE(accented);
+  EXPECT_EQ(accented->GetSize(), 1);
+}
+
+TEST_F(DataDiscTest, LoadFolderFollowsLinksAndNeverLoops) {
+  dir_.WriteFile("elsewhere/VTS_01_1.VOB", std::string(6144, 'v'));
+  dir_.WriteFile("other/inside.bin", "12345");
+  dir_.MakeDir("dvd/VIDEO_TS");
+  std::error_code error;
+  fs::create_symlink(dir_ / "elsewhere" / "VTS_01_1.VOB", dir_ / "dvd" / "VIDEO_TS" / "VTS_01_1.VOB", error);
+  if (error) GTEST_SKIP() << "this system does not let the test make symbolic links: " << error.message();
+  fs::create_directory_symlink(dir_ / "dvd", dir_ / "dvd" / "VIDEO_TS" / "loop");  // back to the top
+  fs::create_directory_symlink(dir_ / "dvd" / "VIDEO_TS", dir_ / "dvd" / "VIDEO_TS" / "self");
+  fs::create_directory_symlink(dir_ / "other", dir_ / "dvd" / "linked");  // not a cycle: followed
+
+  DiscRef disc = NewDisc();
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  NodeRef root = RootOf(disc.get());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(ChildNames(root.get()), (std::vector<std::string>{"VIDEO_TS", "linked"}));
+  NodeRef videoTs = Find(root.get(), "/VIDEO_TS");
+  ASSERT_TRUE(videoTs);
+  EXPECT_EQ(ChildNames(videoTs.get()), (std::vector<std::string>{"VTS_01_1.VOB"}));
+  NodeRef vob = Find(root.get(), "/VIDEO_TS/VTS_01_1.VOB");
+  ASSERT_TRUE(vob);
+  EXPECT_FALSE(vob->IsFolder());
+  EXPECT_EQ(vob->GetSize(), 6144);
+  NodeRef inside = Find(root.get(), "/linked/inside.bin");
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(inside->GetSize(), 5);
+}
+
+TEST_F(DataDiscTest, LoadFolderRefusesWhatItCannotRead) {
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "x");
+  dir_.WriteFile("plain.txt", "x");
+  dir_.WriteFile("broken/VIDEO_TS/VIDEO_TS.IFO", "x");
+  std::error_code error;
+  fs::create_symlink(dir_ / "nowhere", dir_ / "broken" / "VIDEO_TS" / "VIDEO_TS.BUP", error);
+  const bool haveLinks = !error;
+
+  struct Case {
+    const char* what;
+    std::string path;
+    int flags;
+  };
+  const Case cases[] = {
+      {"missing folder", (dir_ / "missing").u8string(), 0},
+      {"a file, not a folder", (dir_ / "plain.txt").u8string(), 0},
+      {"a broken link inside", (dir_ / "broken").u8string(), 0},
+      {"empty path", "", 0},
+      {"flags other than 0", (dir_ / "dvd").u8string(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!haveLinks && c.path == (dir_ / "broken").u8string()) continue;
+    DiscRef disc = NewDisc();
+    // A failed load leaves an earlier tree in place.
+    ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+    NodeRef before = RootOf(disc.get());
+    EXPECT_FALSE(disc->LoadFolder(c.path.c_str(), c.flags));
+    NodeRef after = RootOf(disc.get());
+    EXPECT_EQ(after.get(), before.get());
+  }
+  DiscRef disc = NewDisc();
+  EXPECT_FALSE(disc->LoadFolder(nullptr, 0));
+}
+
+TEST_F(DataDiscTest, LoadFolderRefusesAnUnreadableSubfolder) {
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "x");
+  fs::permissions(dir_ / "dvd" / "VIDEO_TS", fs::perms::none);
+  std::error_code error;
+  fs::directory_iterator probe(dir_ / "dvd" / "VIDEO_TS", error);
+  if (!error) GTEST_SKIP() << "permissions do not stop this user from reading";
+  DiscRef disc = NewDisc();
+  EXPECT_FALSE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+}
+
+TEST_F(DataDiscTest, NodesOutliveTheDisc) {
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "abc");
+  DiscRef disc = NewDisc();
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  NodeRef root = RootOf(disc.get());
+  EXPECT_EQ(root->GetRefCount(), 2);
+  disc = DiscRef();
+  EXPECT_EQ(root->GetRefCount(), 1);
+  NodeRef ifo = Find(root.get(), "/VIDEO_TS/VIDEO_TS.IFO");
+  ASSERT_TRUE(ifo);
+  EXPECT_EQ(ifo->GetSize(), 3);
+}
+
+TEST_F(DataDiscTest, RelativePathsGiveAbsoluteSourcePaths) {
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "abc");
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_.path());
+  DiscRef disc = NewDisc();
+  const bool loaded = disc->LoadFolder("dvd/", 0);
+  fs::current_path(saved);
+  ASSERT_TRUE(loaded);
+  NodeRef root = RootOf(disc.get());
+  EXPECT_STREQ(root->GetName(), "dvd");
+  NodeRef ifo = Find(root.get(), "/VIDEO_TS/VIDEO_TS.IFO");
+  ASSERT_TRUE(ifo);
+  EXPECT_EQ(fs::u8path(ifo->GetSourcePath()), dir_ / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO");
+}
+
+TEST_F(DataDiscTest, SetRootTakesAFolderOfTheCaller) {
+  DiscRef disc = NewDisc();
+  NodeRef folder = testsupport::MakeFolder("root");
+  NodeRef file = testsupport::MakeStreamFile("x", "y");
+  EXPECT_FALSE(disc->SetRoot(file.get()));
+  EXPECT_TRUE(disc->SetRoot(folder.get()));
+  EXPECT_EQ(folder->GetRefCount(), 2);
+  EXPECT_EQ(RootOf(disc.get()).get(), folder.get());
+  EXPECT_TRUE(disc->SetRoot(nullptr));
+  EXPECT_EQ(folder->GetRefCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Nodes, child lists and streams of the data-disc library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datadisc/DataFile.h"
+#include "quarn/burner/Library.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
+
+using quarn::burner::IDataFile;
+using quarn::burner::Library;
+using testsupport::AddChild;
+using testsupport::ChildNames;
+using testsupport::Find;
+using testsupport::MakeDiskFile;
+using testsupport::MakeFolder;
+using testsupport::MakeStreamFile;
+using testsupport::MemoryStream;
+using testsupport::NodeRef;
+
+namespace {
+
+class DataNodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nodesBefore_ = quarn::datadisc::LiveNodeCount();
+    streamsBefore_ = MemoryStream::LiveCount();
+  }
+  // Every node and stream a test made is gone once it dropped its references.
+  void TearDown() override {
+    EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_);
+    EXPECT_EQ(MemoryStream::LiveCount(), streamsBefore_);
+  }
+
+ private:
+  std::int64_t nodesBefore_ = 0;
+  int streamsBefore_ = 0;
+};
+
+TEST_F(DataNodeTest, NewNodeIsAnEmptyFileOnDiskWithOneReference) {
+  NodeRef node = NodeRef::Adopt(Library::CreateDataFile());
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->GetRefCount(), 1);
+  EXPECT_EQ(node->GetSourceKind(), 0);
+  EXPECT_FALSE(node->IsFolder());
+  EXPECT_STREQ(node->GetName(), "");
+  EXPECT_STREQ(node->GetSourcePath(), "");
+  EXPECT_EQ(node->GetStream(), nullptr);
+  EXPECT_EQ(node->GetStreamContext(), nullptr);
+  ASSERT_NE(node->GetChildren(), nullptr);
+  EXPECT_EQ(node->GetChildren()->Count(), 0);
+}
+
+TEST_F(DataNodeTest, ChildListKeepsItsOwnReferences) {
+  NodeRef folder = MakeFolder("VIDEO_TS");
+  NodeRef file = MakeStreamFile("VIDEO_TS.IFO", "x");
+  quarn::burner::IDataFileList* list = folder->GetChildren();
+
+  ASSERT_TRUE(list->Add(file.get()));
+  EXPECT_EQ(file->GetRefCount(), 2);
+  EXPECT_EQ(list->Count(), 1);
+
+  IDataFile* fetched = list->GetAt(0);
+  EXPECT_EQ(fetched, file.get());
+  EXPECT_EQ(file->GetRefCount(), 3);
+  fetched->Release();
+
+  EXPECT_EQ(list->GetAt(1), nullptr);
+  EXPECT_EQ(list->GetAt(-1), nullptr);
+  EXPECT_FALSE(list->RemoveAt(1));
+  EXPECT_FALSE(list->RemoveAt(-1));
+  EXPECT_TRUE(list->RemoveAt(0));
+  EXPECT_EQ(list->Count(), 0);
+  EXPECT_EQ(file->GetRefCount(), 1);
+}
+
+TEST_F(DataNodeTest, ChildListRefusesNullAndCycles) {
+  NodeRef root = MakeFolder("root");
+  NodeRef inner = MakeFolder("inner");
+  NodeRef deepest = MakeFolder("deepest");
+  AddChild(root.get(), inner.get());
+  AddChild(inner.get(), deepest.get());
+
+  EXPECT_FALSE(root->GetChildren()->Add(nullptr));
+  EXPECT_FALSE(root->GetChildren()->Add(root.get()));      // itself
+  EXPECT_FALSE(deepest->GetChildren()->Add(root.get()));   // its grandparent
+  EXPECT_FALSE(deepest->GetChildren()->Add(inner.get()));  // its parent
+  EXPECT_EQ(deepest->GetChildren()->Count(), 0);
+  EXPECT_EQ(root->GetRefCount(), 1);
+
+  // The same node in two folders is a shape the list accepts: it is no cycle.
+  EXPECT_TRUE(root->GetChildren()->Add(deepest.get()));
+  EXPECT_EQ(ChildNames(root.get()), (std::vector<std::string>{"inner", "deepest"}));
+}
+
+TEST_F(DataNodeTest, ReleasingTheRootFreesTheWholeTreeAndItsStreams) {
+  const std::int64_t before = quarn::datadisc::LiveNodeCount();
+  const int streamsBefore = MemoryStream::LiveCount();
+  {
+    NodeRef root = testsupport::MakeStreamTree({{"VIDEO_TS/VIDEO_TS.IFO", "a"},
+                                                {"VIDEO_TS/VIDEO_TS.BUP", "b"},
+                                                {"AUDIO_TS/ATS_01_0.IFO", "c"},
+                                                {"README.TXT", "d"}});
+    EXPECT_EQ(quarn::datadisc::LiveNodeCount(), before + 7);
+    EXPECT_EQ(MemoryStream::LiveCount(), streamsBefore + 4);
+  }
+  EXPECT_EQ(quarn::datadisc::LiveNodeCount(), before);
+  EXPECT_EQ(MemoryStream::LiveCount(), streamsBefore);
+}
+
+TEST_F(DataNodeTest, CloneCopiesEverythingButTheChildren) {
+  quarn::Ref<MemoryStream> stream = MemoryStream::Make("0123456789");
+  int context = 0;
+  NodeRef folder = MakeFolder("VIDEO_TS");
+  folder->SetSourcePath("/discs/one/VIDEO_TS");
+  NodeRef file = MakeStreamFile("VTS_01_1.VOB", stream.get(), &context);
+  file->SetSourcePath("/discs/one/VIDEO_TS/VTS_01_1.VOB");
+  file->SetSize(4096);
+  AddChild(folder.get(), file.get());
+
+  NodeRef folderCopy = NodeRef::Adopt(folder->CloneNode(0));
+  ASSERT_TRUE(folderCopy);
+  EXPECT_NE(folderCopy.get(), folder.get());
+  EXPECT_EQ(folderCopy->GetRefCount(), 1);
+  EXPECT_TRUE(folderCopy->IsFolder());
+  EXPECT_STREQ(folderCopy->GetName(), "VIDEO_TS");
+  EXPECT_STREQ(folderCopy->GetSourcePath(), "/discs/one/VIDEO_TS");
+  EXPECT_EQ(folderCopy->GetChildren()->Count(), 0);
+
+  NodeRef fileCopy = NodeRef::Adopt(file->CloneNode(0));
+  ASSERT_TRUE(fileCopy);
+  EXPECT_FALSE(fileCopy->IsFolder());
+  EXPECT_EQ(fileCopy->GetSourceKind(), 1);
+  EXPECT_STREQ(fileCopy->GetName(), "VTS_01_1.VOB");
+  EXPECT_STREQ(fileCopy->GetSourcePath(), "/discs/one/VIDEO_TS/VTS_01_1.VOB");
+  EXPECT_EQ(fileCopy->GetStream(), stream.get());
+  EXPECT_EQ(fileCopy->GetStreamContext(), &context);
+  EXPECT_EQ(fileCopy->GetSize(), 10);  // a stream-backed node's size is its stream's
+
+  EXPECT_EQ(file->CloneNode(1), nullptr);
+
+  // The copy keeps the stream alive on its own.
+  const int streamRefs = stream->GetRefCount();
+  file = NodeRef();
+  folder = NodeRef();
+  EXPECT_EQ(stream->GetRefCount(), streamRefs - 1);
+  EXPECT_EQ(fileCopy->GetStream()->GetSize(nullptr), 10);
+}
+
+TEST_F(DataNodeTest, SetStreamReplacesAndGivesBackThePreviousStream) {
+  quarn::Ref<MemoryStream> first = MemoryStream::Make("1");
+  quarn::Ref<MemoryStream> second = MemoryStream::Make("22");
+  NodeRef node = MakeStreamFile("A.VOB", first.get());
+  EXPECT_EQ(first->GetRefCount(), 2);
+  node->SetStream(second.get(), nullptr);
+  EXPECT_EQ(first->GetRefCount(), 1);
+  EXPECT_EQ(second->GetRefCount(), 2);
+  node->SetStream(nullptr, nullptr);
+  EXPECT_EQ(second->GetRefCount(), 1);
+  EXPECT_EQ(node->GetStream(), nullptr);
+}
+
+TEST_F(DataNodeTest, FindByPathIsExactAndCaseSensitive) {
+  NodeRef root = testsupport::MakeStreamTree({{"VIDEO_TS/VIDEO_TS.IFO", "first"},
+                                              {"VIDEO_TS/VIDEO_TS.IFO", "second"},
+                                              {"VIDEO_TS/sub/deep.bin", "deep"},
+                                              {"NOTES.TXT", "notes"}});
+  // A child under a file is not part of the tree.
+  NodeRef notes = Find(root.get(), "/NOTES.TXT");
+  ASSERT_TRUE(notes);
+  NodeRef hidden = MakeStreamFile("inner", "x");
+  AddChild(notes.get(), hidden.get());
+  EXPECT_FALSE(Find(notes.get(), "/inner"));
+
+  struct Case {
+    const char* path;
+    const char* expectedBytes;  // null: nothing found
+  };
+  const Case cases[] = {
+      {"/VIDEO_TS/VIDEO_TS.IFO", "first"},  // the first of two equal names wins
+      {"/VIDEO_TS/sub/deep.bin", "deep"},
+      {"/NOTES.TXT", "notes"},
+      {"/video_ts/VIDEO_TS.IFO", nullptr},
+      {"/VIDEO_TS/video_ts.ifo", nullptr},
+      {"/VIDEO_TS/VIDEO_TS.IF", nullptr},
+      {"/VIDEO_TS/VIDEO_TS.IFO ", nullptr},
+      {"VIDEO_TS/VIDEO_TS.IFO", nullptr},
+      {"//VIDEO_TS/VIDEO_TS.IFO", nullptr},
+      {"/VIDEO_TS//VIDEO_TS.IFO", nullptr},
+      {"/VIDEO_TS/./VIDEO_TS.IFO", nullptr},
+      {"/VIDEO_TS/sub/../VIDEO_TS.IFO", nullptr},
+      {"/NOTES.TXT/inner", nullptr},
+      {"/", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    NodeRef found = Find(root.get(), c.path);
+    if (c.expectedBytes == nullptr) {
+      EXPECT_FALSE(found);
+      continue;
+    }
+    ASSERT_TRUE(found);
+    auto* stream = static_cast<MemoryStream*>(found->GetStream());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->bytes(), c.expectedBytes);
+  }
+
+  NodeRef folder = Find(root.get(), "/VIDEO_TS");
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->IsFolder());
+  EXPECT_EQ(folder->GetRefCount(), 2);  // the tree's and the look-up's
+  EXPECT_EQ(root->FindByPath("/VIDEO_TS", 1), nullptr);
+  EXPECT_EQ(root->FindByPath(nullptr, 0), nullptr);
+}
+
+TEST_F(DataNodeTest, SizeFollowsTheSourceKind) {
+  testsupport::TempDir dir;
+  const std::string onDisk = dir.WriteFile("VTS_01_1.VOB", std::string(5000, 'v')).u8string();
+  const std::string missing = (dir / "missing.vob").u8string();
+
+  NodeRef diskFile = MakeDiskFile("VTS_01_1.VOB", onDisk);
+  NodeRef missingFile = MakeDiskFile("missing.vob", missing);
+  NodeRef setDiskFile = MakeDiskFile("VTS_01_1.VOB", onDisk);
+  setDiskFile->SetSize(2048);
+  NodeRef streamFile = MakeStreamFile("A", std::string(3000, 's'));
+  streamFile->SetSize(1);  // the stream's own size wins
+  NodeRef noStream = MakeStreamFile("B", static_cast<quarn::burner::IDataStream*>(nullptr));
+  NodeRef filler = NodeRef::Adopt(Library::CreateDataFile());
+  filler->SetSourceKind(3);
+  filler->SetSize(std::int64_t{1048576} * 2048);
+  NodeRef negative = NodeRef::Adopt(Library::CreateDataFile());
+  negative->SetSourceKind(3);
+  negative->SetSize(-4096);
+  NodeRef folder = MakeFolder("F");
+  folder->SetSize(4096);
+
+  struct Case {
+    const char* what;
+    IDataFile* node;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {"kind 0, size from disk", diskFile.get(), 5000}, {"kind 0, file missing", missingFile.get(), -1},
+      {"kind 0, size set", setDiskFile.get(), 2048},    {"kind 1, the stream's size", streamFile.get(), 3000},
+      {"kind 1 without a stream", noStream.get(), -1},  {"filler above 2 GiB", filler.get(), std::int64_t{2147483648}},
+      {"negative size taken as 0", negative.get(), 0},  {"folder", folder.get(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.node->GetSize(), c.size) << c.what;
+}
+
+}  // namespace
