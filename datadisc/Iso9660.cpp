@@ -1,0 +1,297 @@
+#include "datadisc/Iso9660.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "datadisc/ImageBytes.h"
+
+namespace quarn::datadisc::iso9660 {
+
+namespace {
+
+char LevelOneChar(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char>(c - u'a' + 'A');
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') return static_cast<char>(c);
+  return '_';
+}
+
+std::string MapLevelOne(const std::u16string& text, std::size_t limit) {
+  std::string out;
+  for (char16_t c : text) {
+    // The second unit of a surrogate pair: the pair became one '_' already.
+    if (c >= 0xDC00 && c <= 0xDFFF) continue;
+    if (out.size() == limit) break;
+    out.push_back(LevelOneChar(c));
+  }
+  return out;
+}
+
+// Splits a recorded level 1 file name "BASE.EXT;1" into its parts.
+void SplitLevelOne(const std::string& name, std::string* base, std::string* ext, std::string* version) {
+  std::string rest = name;
+  const std::size_t semicolon = rest.find(';');
+  *version = semicolon == std::string::npos ? std::string() : rest.substr(semicolon + 1);
+  if (semicolon != std::string::npos) rest.erase(semicolon);
+  const std::size_t dot = rest.find('.');
+  *base = dot == std::string::npos ? rest : rest.substr(0, dot);
+  *ext = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
+}
+
+bool IsJolietForbidden(char16_t c) {
+  return c < 0x20 || c == u'*' || c == u'/' || c == u':' || c == u';' || c == u'?' || c == u'\\';
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Cuts `text` to at most `limit` units without splitting a surrogate pair.
+std::u16string CutUnits(const std::u16string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t length = limit;
+  if (length > 0 && IsHighSurrogate(text[length - 1])) --length;
+  return text.substr(0, length);
+}
+
+// A name cut to `limit` units that keeps a short extension where it can.
+std::u16string CutKeepingExtension(const std::u16string& name, std::size_t limit) {
+  if (name.size() <= limit) return name;
+  const std::size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos && dot > 0 && name.size() - dot <= 16 && name.size() - dot < limit) {
+    const std::u16string ext = name.substr(dot);
+    return CutUnits(name.substr(0, dot), limit - ext.size()) + ext;
+  }
+  return CutUnits(name, limit);
+}
+
+void PutDate7(std::uint8_t* out, std::int64_t timestamp) {
+  const CivilTime t = ToCivil(timestamp);
+  out[0] = static_cast<std::uint8_t>(std::clamp(t.year - 1900, 0, 255));
+  out[1] = static_cast<std::uint8_t>(t.month);
+  out[2] = static_cast<std::uint8_t>(t.day);
+  out[3] = static_cast<std::uint8_t>(t.hour);
+  out[4] = static_cast<std::uint8_t>(t.minute);
+  out[5] = static_cast<std::uint8_t>(t.second);
+  out[6] = 0;  // offset from UTC in 15-minute steps
+}
+
+void PutDate17(std::uint8_t* out, std::int64_t timestamp, bool unset) {
+  if (unset) {
+    std::memset(out, '0', 16);
+    out[16] = 0;
+    return;
+  }
+  const CivilTime t = ToCivil(timestamp);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d00", std::clamp(t.year, 0, 9999), t.month, t.day, t.hour,
+                t.minute, t.second);
+  std::memcpy(out, text, 16);
+  out[16] = 0;
+}
+
+// A text field of `length` bytes: ASCII padded with spaces, or for Joliet UCS-2
+// big-endian padded with UCS-2 spaces.
+void PutText(std::uint8_t* out, std::size_t length, const std::u16string& text, bool joliet) {
+  if (joliet) {
+    for (std::size_t i = 0; i + 1 < length; i += 2) Put16BE(out + i, u' ');
+    const std::u16string cut = CutUnits(text, length / 2);
+    for (std::size_t i = 0; i < cut.size(); ++i) Put16BE(out + 2 * i, cut[i]);
+    return;
+  }
+  std::memset(out, ' ', length);
+  for (std::size_t i = 0; i < text.size() && i < length; ++i) out[i] = static_cast<std::uint8_t>(text[i]);
+}
+
+std::string LevelOneCandidate(const std::string& wanted, bool isFolder, unsigned number) {
+  std::string base, ext, version;
+  SplitLevelOne(wanted, &base, &ext, &version);
+  const std::string digits = std::to_string(number);
+  const std::string candidateBase = base.substr(0, 8 - std::min<std::size_t>(8, digits.size())) + digits;
+  return isFolder ? candidateBase : candidateBase + "." + ext + ";" + version;
+}
+
+std::u16string JolietCandidate(const std::u16string& wanted, bool isFolder, unsigned number) {
+  const std::u16string stem = isFolder ? wanted : wanted.substr(0, wanted.size() - 2);
+  const std::size_t dot = isFolder ? std::u16string::npos : stem.rfind(u'.');
+  const std::u16string ext = dot == std::u16string::npos ? std::u16string() : stem.substr(dot);
+  const std::u16string base = dot == std::u16string::npos ? stem : stem.substr(0, dot);
+  const std::size_t limit = isFolder ? kJolietMaxUnits : kJolietMaxUnits - 2;
+  const std::string digits = "~" + std::to_string(number);
+  const std::u16string tail(digits.begin(), digits.end());
+  const std::size_t room = limit - std::min(limit, tail.size() + ext.size());
+  std::u16string candidate = CutUnits(base, room) + tail + ext;
+  if (!isFolder) candidate += u";1";
+  return candidate;
+}
+
+}  // namespace
+
+std::string LevelOneName(const std::u16string& name, bool isFolder) {
+  if (isFolder) {
+    std::string base = MapLevelOne(name, 8);
+    return base.empty() ? "_" : base;
+  }
+  const std::size_t dot = name.rfind(u'.');
+  std::string base = MapLevelOne(dot == std::u16string::npos ? name : name.substr(0, dot), 8);
+  const std::string ext = dot == std::u16string::npos ? std::string() : MapLevelOne(name.substr(dot + 1), 3);
+  if (base.empty()) base = "_";
+  return base + "." + ext + ";1";
+}
+
+std::u16string JolietName(const std::u16string& name, bool isFolder) {
+  std::u16string mapped = name;
+  for (char16_t& c : mapped) {
+    if (IsJolietForbidden(c)) c = u'_';
+  }
+  if (mapped.empty()) mapped = u"_";
+  if (isFolder) return CutKeepingExtension(mapped, kJolietMaxUnits);
+  return CutKeepingExtension(mapped, kJolietMaxUnits - 2) + u";1";
+}
+
+std::string DirectoryNames::LevelOne(const std::u16string& name, bool isFolder) {
+  const std::string wanted = LevelOneName(name, isFolder);
+  std::string chosen = wanted;
+  if (levelOne_.count(chosen) != 0) {
+    unsigned& number = nextLevelOne_[wanted];
+    // At most 10^8 numbers fit in a base of 8 characters; a directory never holds that many entries.
+    do {
+      chosen = LevelOneCandidate(wanted, isFolder, ++number);
+    } while (levelOne_.count(chosen) != 0);
+  }
+  levelOne_.insert(chosen);
+  return chosen;
+}
+
+std::u16string DirectoryNames::Joliet(const std::u16string& name, bool isFolder) {
+  const std::u16string wanted = JolietName(name, isFolder);
+  std::u16string chosen = wanted;
+  if (joliet_.count(chosen) != 0) {
+    unsigned& number = nextJoliet_[wanted];
+    do {
+      chosen = JolietCandidate(wanted, isFolder, ++number);
+    } while (joliet_.count(chosen) != 0);
+  }
+  joliet_.insert(chosen);
+  return chosen;
+}
+
+bool LevelOneLess(const std::string& a, const std::string& b) {
+  std::string baseA, extA, versionA, baseB, extB, versionB;
+  SplitLevelOne(a, &baseA, &extA, &versionA);
+  SplitLevelOne(b, &baseB, &extB, &versionB);
+  auto padded = [](std::string s, std::size_t n) {
+    s.resize(std::max(s.size(), n), ' ');
+    return s;
+  };
+  const std::size_t baseWidth = std::max(baseA.size(), baseB.size());
+  if (padded(baseA, baseWidth) != padded(baseB, baseWidth)) return padded(baseA, baseWidth) < padded(baseB, baseWidth);
+  const std::size_t extWidth = std::max(extA.size(), extB.size());
+  if (padded(extA, extWidth) != padded(extB, extWidth)) return padded(extA, extWidth) < padded(extB, extWidth);
+  // Higher versions come first.
+  return versionA > versionB;
+}
+
+bool JolietLess(const std::u16string& a, const std::u16string& b) { return a < b; }
+
+std::vector<std::uint8_t> LevelOneIdentifier(const std::string& name) {
+  return std::vector<std::uint8_t>(name.begin(), name.end());
+}
+
+std::vector<std::uint8_t> JolietIdentifier(const std::u16string& name) {
+  std::vector<std::uint8_t> out(name.size() * 2);
+  for (std::size_t i = 0; i < name.size(); ++i) Put16BE(out.data() + 2 * i, name[i]);
+  return out;
+}
+
+std::size_t DirectoryRecordLength(std::size_t identifierLength) {
+  return 33 + identifierLength + (identifierLength % 2 == 0 ? 1 : 0);
+}
+
+std::size_t PutDirectoryRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
+                               std::uint32_t length, bool isFolder, std::int64_t timestamp) {
+  const std::size_t recordLength = DirectoryRecordLength(identifier.size());
+  out[0] = static_cast<std::uint8_t>(recordLength);
+  out[1] = 0;  // no extended attribute record
+  PutBoth32(out + 2, extent);
+  PutBoth32(out + 10, length);
+  PutDate7(out + 18, timestamp);
+  out[25] = isFolder ? 0x02 : 0x00;
+  out[26] = 0;  // not interleaved
+  out[27] = 0;
+  PutBoth16(out + 28, 1);  // volume sequence number
+  out[32] = static_cast<std::uint8_t>(identifier.size());
+  std::memcpy(out + 33, identifier.data(), identifier.size());
+  return recordLength;
+}
+
+std::size_t PathTableRecordLength(std::size_t identifierLength) {
+  return 8 + identifierLength + (identifierLength % 2 == 1 ? 1 : 0);
+}
+
+std::size_t PutPathTableRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
+                               std::uint16_t parentNumber, bool bigEndian) {
+  out[0] = static_cast<std::uint8_t>(identifier.size());
+  out[1] = 0;
+  if (bigEndian) {
+    Put32BE(out + 2, extent);
+    Put16BE(out + 6, parentNumber);
+  } else {
+    Put32LE(out + 2, extent);
+    Put16LE(out + 6, parentNumber);
+  }
+  std::memcpy(out + 8, identifier.data(), identifier.size());
+  return PathTableRecordLength(identifier.size());
+}
+
+std::string LevelOneLabel(const std::u16string& label) {
+  std::string out = MapLevelOne(label, 32);
+  return out;
+}
+
+void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
+  const bool joliet = info.joliet;
+  sector[0] = joliet ? 2 : 1;
+  std::memcpy(sector + 1, "CD001", 5);
+  sector[6] = 1;
+  PutText(sector + 8, 32, u"", joliet);  // system identifier
+  if (joliet) {
+    PutText(sector + 40, 32, info.label, true);
+  } else {
+    const std::string label = LevelOneLabel(info.label);
+    PutText(sector + 40, 32, std::u16string(label.begin(), label.end()), false);
+  }
+  PutBoth32(sector + 80, info.volumeSectors);
+  if (joliet) {
+    // UCS-2 level 3 escape sequence: what marks this descriptor as Joliet.
+    sector[88] = 0x25;
+    sector[89] = 0x2F;
+    sector[90] = 0x45;
+  }
+  PutBoth16(sector + 120, 1);  // volume set size
+  PutBoth16(sector + 124, 1);  // volume sequence number
+  PutBoth16(sector + 128, static_cast<std::uint16_t>(kSectorSize));
+  PutBoth32(sector + 132, info.pathTableSize);
+  Put32LE(sector + 140, info.pathTableL);
+  Put32BE(sector + 148, info.pathTableM);
+  const std::vector<std::uint8_t> self{0};
+  PutDirectoryRecord(sector + 156, self, info.rootExtent, info.rootLength, true, info.timestamp);
+  PutText(sector + 190, 128, u"", joliet);         // volume set
+  PutText(sector + 318, 128, u"", joliet);         // publisher
+  PutText(sector + 446, 128, u"", joliet);         // data preparer
+  PutText(sector + 574, 128, u"", joliet);         // application
+  PutText(sector + 702, 37, u"", joliet);          // copyright file
+  PutText(sector + 739, 37, u"", joliet);          // abstract file
+  PutText(sector + 776, 37, u"", joliet);          // bibliographic file
+  PutDate17(sector + 813, info.timestamp, false);  // creation
+  PutDate17(sector + 830, info.timestamp, false);  // modification
+  PutDate17(sector + 847, 0, true);                // expiration
+  PutDate17(sector + 864, 0, true);                // effective
+  sector[881] = 1;                                 // file structure version
+}
+
+void WriteTerminator(std::uint8_t* sector) {
+  sector[0] = 255;
+  std::memcpy(sector + 1, "CD001", 5);
+  sector[6] = 1;
+}
+
+}  // namespace quarn::datadisc::iso9660

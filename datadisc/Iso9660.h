@@ -1,0 +1,94 @@
+// ISO 9660 and Joliet building blocks: the names each side records, the order
+// of directory records, directory and path table records, and the volume
+// descriptors.
+//
+// The primary side uses interchange level 1 names (at most eight d-characters,
+// a dot, at most three, then ";1"), which every player and operating system
+// reads; the Joliet side carries the full names in UCS-2. Numbers are
+// written both-endian where the format says so. Writers fill caller-zeroed
+// buffers; nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quarn::datadisc::iso9660 {
+
+constexpr std::uint32_t kSectorSize = 2048;
+// Longest Joliet identifier, in UCS-2 units, including a file's ";1".
+constexpr std::size_t kJolietMaxUnits = 64;
+
+// The level 1 form of a name: upper case, every character outside A-Z, 0-9 and
+// '_' replaced by '_', the part before the last dot cut to 8 and the part after
+// it to 3 characters. Files get ".EXT;1" (the dot even without an extension),
+// folders neither. "video_ts.ifo" => "VIDEO_TS.IFO;1", "notes.text" => "NOTES.TEX;1",
+// "a.b.c" (folder) => "A_B_C".
+std::string LevelOneName(const std::u16string& name, bool isFolder);
+// The Joliet form of a name: the UTF-16 name with the characters Joliet forbids
+// (controls, '*', '/', ':', ';', '?', '\\') replaced by '_', cut to fit 64 units
+// with ";1" appended for files.
+std::u16string JolietName(const std::u16string& name, bool isFolder);
+
+// The names handed out in one directory, so that each new one is unique on
+// both sides. A name that is taken gets its base ended with a number
+// ("NOTES1.TEX;1", "NOTES2.TEX;1"; Joliet "name~1.txt;1"); a run of colliding
+// names continues numbering where the previous one stopped, so a folder of n
+// entries costs O(n log n), however many of them collide.
+class DirectoryNames {
+ public:
+  std::string LevelOne(const std::u16string& name, bool isFolder);
+  std::u16string Joliet(const std::u16string& name, bool isFolder);
+
+ private:
+  std::set<std::string> levelOne_;
+  std::set<std::u16string> joliet_;
+  std::map<std::string, unsigned> nextLevelOne_;
+  std::map<std::u16string, unsigned> nextJoliet_;
+};
+
+// The order of records in an ISO 9660 directory (ISO 9660 9.3): by base name,
+// then extension, each padded with spaces, then version. True when a sorts first.
+bool LevelOneLess(const std::string& a, const std::string& b);
+// Joliet directories sort by code unit.
+bool JolietLess(const std::u16string& a, const std::u16string& b);
+
+// A directory record's identifier: the recorded bytes (d-characters, or UCS-2
+// big-endian), or the single byte 0 ("this folder") or 1 ("parent").
+std::vector<std::uint8_t> LevelOneIdentifier(const std::string& name);
+std::vector<std::uint8_t> JolietIdentifier(const std::u16string& name);
+
+// Length of a directory record with an identifier of `identifierLength` bytes.
+std::size_t DirectoryRecordLength(std::size_t identifierLength);
+// Writes one directory record at `out` and returns its length.
+std::size_t PutDirectoryRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
+                               std::uint32_t length, bool isFolder, std::int64_t timestamp);
+
+// Bytes of a path table record with an identifier of `identifierLength` bytes.
+std::size_t PathTableRecordLength(std::size_t identifierLength);
+// Writes one path table record; `bigEndian` selects the M table form over the L form.
+std::size_t PutPathTableRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
+                               std::uint16_t parentNumber, bool bigEndian);
+
+struct VolumeInfo {
+  bool joliet = false;   // supplementary descriptor with the Joliet escape sequence
+  std::u16string label;  // cut and mapped as each side requires
+  std::uint32_t volumeSectors = 0;
+  std::uint32_t pathTableSize = 0;
+  std::uint32_t pathTableL = 0;  // sector of the little-endian table
+  std::uint32_t pathTableM = 0;  // sector of the big-endian table
+  std::uint32_t rootExtent = 0;
+  std::uint32_t rootLength = 0;
+  std::int64_t timestamp = 0;
+};
+// The primary (or, with `joliet`, supplementary) volume descriptor sector.
+void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info);
+// The volume descriptor set terminator sector.
+void WriteTerminator(std::uint8_t* sector);
+// The label as ISO 9660 d-characters: "My Movie" => "MY_MOVIE".
+std::string LevelOneLabel(const std::u16string& label);
+
+}  // namespace quarn::datadisc::iso9660

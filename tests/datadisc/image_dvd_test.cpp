@@ -1,0 +1,360 @@
+// The image writer on real DVD-Video folders made by ffmpeg and dvdauthor
+// (scripts/make-sample-dvd.sh), as they are and with filler gaps: the image
+// must read back through the peers a player and a computer use (libdvdread,
+// isoinfo of genisoimage), and every sector that the information files name
+// must hold what they say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datadisc/ImageWriter.h"
+#include "support/ImageCheck.h"
+#include "support/TempDir.h"
+
+#if VIDEODVD_HAVE_DVDREAD
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::datadisc::ImageNode;
+using testsupport::ParsedImage;
+using testsupport::TempDir;
+
+constexpr std::uint32_t kSector = 2048;
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (static_cast<std::uint32_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+}
+std::uint16_t Be16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+void PutBe32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
+}
+
+bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Makes the sample folder `variant` below `dir`; empty path (and a reason) when the tools are missing.
+fs::path MakeSample(const TempDir& dir, const std::string& variant, std::string* reason) {
+  if (!HaveTool("ffmpeg") || !HaveTool("dvdauthor")) {
+    *reason = "ffmpeg and dvdauthor are needed to make a DVD-Video folder";
+    return {};
+  }
+  const fs::path out = dir / ("sample-" + variant);
+  const std::string command = std::string("\"") + VIDEODVD_SOURCE_DIR + "/scripts/make-sample-dvd.sh\" \"" +
+                              out.string() + "\" " + variant + " >\"" + (dir / "make.log").string() + "\" 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "make-sample-dvd.sh failed:\n" << Slurp(dir / "make.log");
+    return {};
+  }
+  return out / "VIDEO_TS";
+}
+
+// Shifts what the information files of the video manager say about title set
+// starts by `sectors` from title set `from` on (in the IFO and in its backup).
+void ShiftTitleSets(const fs::path& videoTs, int from, std::uint32_t sectors) {
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+    std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(videoTs / name);
+    const std::size_t table = static_cast<std::size_t>(Be32(ifo, 0xC4)) * kSector;
+    const std::uint16_t titles = Be16(ifo, table);
+    for (std::uint16_t t = 0; t < titles; ++t) {
+      const std::size_t entry = table + 8 + 12u * t;
+      if (ifo[entry + 6] >= from) PutBe32(&ifo, entry + 8, Be32(ifo, entry + 8) + sectors);
+    }
+    std::ofstream(videoTs / name, std::ios::binary).write(reinterpret_cast<const char*>(ifo.data()), ifo.size());
+  }
+}
+
+// Moves the title VOBs of title set `number` back by `sectors` in its IFO and BUP.
+void ShiftTitleVobs(const fs::path& videoTs, int number, std::uint32_t sectors) {
+  char base[16];
+  std::snprintf(base, sizeof(base), "VTS_%02d_0", number);
+  for (const char* ext : {".IFO", ".BUP"}) {
+    const fs::path path = videoTs / (std::string(base) + ext);
+    std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(path);
+    PutBe32(&ifo, 0xC4, Be32(ifo, 0xC4) + sectors);  // vtstt_vobs
+    PutBe32(&ifo, 0x0C, Be32(ifo, 0x0C) + sectors);  // last sector of the title set
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ifo.data()), ifo.size());
+  }
+}
+
+std::uint32_t SectorsOf(const fs::path& path) {
+  return fs::exists(path) ? static_cast<std::uint32_t>((fs::file_size(path) + kSector - 1) / kSector) : 0;
+}
+
+// The VIDEO_TS files in disc order (video manager, then per title set IFO,
+// menu VOB, title VOBs, BUP), each followed by the filler that makes the next
+// file start where the information files say: what the layout engine
+// computes, worked out here from the IFOs for this test's own purpose.
+ImageNode DiscTree(const fs::path& videoTs) {
+  const std::vector<std::uint8_t> vmg = testsupport::ReadWholeFile(videoTs / "VIDEO_TS.IFO");
+  const std::size_t table = static_cast<std::size_t>(Be32(vmg, 0xC4)) * kSector;
+  std::map<int, std::uint32_t> starts;
+  for (std::uint16_t t = 0; t < Be16(vmg, table); ++t) {
+    starts[vmg[table + 8 + 12u * t + 6]] = Be32(vmg, table + 8 + 12u * t + 8);
+  }
+  ImageNode folder = ImageNode::Folder("VIDEO_TS");
+  std::uint32_t position = 0;  // sectors from VIDEO_TS.IFO
+  auto add = [&](const std::string& name) {
+    const fs::path path = videoTs / name;
+    if (!fs::exists(path)) return;
+    folder.children.push_back(ImageNode::DiskFile(name, path.u8string(), fs::file_size(path)));
+    position += SectorsOf(path);
+  };
+  auto fillTo = [&](std::uint32_t target) {
+    ASSERT_GE(target, position) << "the sample's files overlap what its IFOs say";
+    if (target > position) folder.children.push_back(ImageNode::Filler(target - position));
+    position = target;
+  };
+  add("VIDEO_TS.IFO");
+  add("VIDEO_TS.VOB");
+  add("VIDEO_TS.BUP");
+  for (const auto& [number, start] : starts) {
+    fillTo(start);
+    char base[16];
+    std::snprintf(base, sizeof(base), "VTS_%02d_", number);
+    const std::vector<std::uint8_t> vts = testsupport::ReadWholeFile(videoTs / (std::string(base) + "0.IFO"));
+    add(std::string(base) + "0.IFO");
+    add(std::string(base) + "0.VOB");
+    fillTo(start + Be32(vts, 0xC4));
+    for (int part = 1; part <= 9; ++part) add(std::string(base) + std::to_string(part) + ".VOB");
+    add(std::string(base) + "0.BUP");
+  }
+  return ImageNode::Folder("", {ImageNode::Folder("AUDIO_TS"), folder});
+}
+
+// An MPEG-2 pack header, then a system header, then a private stream 2 packet
+// holding the PCI (substream 0): the navigation pack that starts every VOBU.
+bool IsNavigationPack(const std::vector<std::uint8_t>& image, std::uint64_t sector) {
+  const std::size_t at = static_cast<std::size_t>(sector) * kSector;
+  if (at + kSector > image.size()) return false;
+  const std::uint8_t* p = image.data() + at;
+  if (!(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA && (p[4] & 0xC0) == 0x40)) return false;
+  std::size_t offset = 14 + (p[13] & 7);
+  if (!(p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBB)) return false;
+  offset += 6 + ((p[offset + 4] << 8) | p[offset + 5]);
+  return p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBF && p[offset + 6] == 0;
+}
+
+// What a standalone player relies on: title set starts and VOBU addresses.
+void CheckPlayerSectors(const std::vector<std::uint8_t>& image, const ParsedImage& parsed) {
+  const std::uint32_t vmg = parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector;
+  const std::size_t vmgAt = static_cast<std::size_t>(vmg) * kSector;
+  const std::size_t table = vmgAt + static_cast<std::size_t>(Be32(image, vmgAt + 0xC4)) * kSector;
+  const std::uint16_t titles = Be16(image, table);
+  ASSERT_GT(titles, 0);
+  std::map<int, std::uint32_t> starts;
+  for (std::uint16_t t = 0; t < titles; ++t) {
+    const std::size_t entry = table + 8 + 12u * t;
+    starts[image[entry + 6]] = Be32(image, entry + 8);
+  }
+  for (const auto& [number, start] : starts) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/VIDEO_TS/VTS_%02d_0.IFO", number);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(parsed.udf.count(name), 1u);
+    const std::uint32_t vts = parsed.udf.at(name).sector;
+    EXPECT_EQ(vts, vmg + start);
+    const std::size_t vtsAt = static_cast<std::size_t>(vts) * kSector;
+    const std::uint32_t titleVobs = Be32(image, vtsAt + 0xC4);
+    std::snprintf(name, sizeof(name), "/VIDEO_TS/VTS_%02d_1.VOB", number);
+    EXPECT_EQ(parsed.udf.at(name).sector, vts + titleVobs);
+    const std::size_t admap = vtsAt + static_cast<std::size_t>(Be32(image, vtsAt + 0xE4)) * kSector;
+    const std::uint32_t entries = (Be32(image, admap) + 1 - 4) / 4;
+    ASSERT_GT(entries, 0u);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint64_t sector = static_cast<std::uint64_t>(vts) + titleVobs + Be32(image, admap + 4 + 4 * i);
+      EXPECT_TRUE(IsNavigationPack(image, sector)) << "VOBU " << i << " at image sector " << sector;
+    }
+  }
+}
+
+// isoinfo's listing ("[ sector 00]  NAME;1") of one side, as path -> (sector, size).
+std::map<std::string, std::pair<std::uint32_t, std::uint64_t>> IsoinfoListing(const fs::path& image, bool joliet,
+                                                                              const TempDir& dir) {
+  const fs::path out = dir / "isoinfo.txt";
+  const std::string command = std::string("isoinfo ") + (joliet ? "-J " : "") + "-l -i \"" + image.string() + "\" >\"" +
+                              out.string() + "\" 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << Slurp(out);
+  std::map<std::string, std::pair<std::uint32_t, std::uint64_t>> files;
+  std::istringstream lines(Slurp(out));
+  std::string line, folder;
+  const std::regex heading("^Directory listing of (.*)$");
+  const std::regex file("^-\\S+\\s+\\d+\\s+\\d+\\s+\\d+\\s+(\\d+) .*\\[\\s*(\\d+) \\d+\\]  (.*?) ?$");
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, match, heading)) {
+      folder = match[1];
+    } else if (std::regex_match(line, match, file)) {
+      files[folder + std::string(match[3])] = {static_cast<std::uint32_t>(std::stoul(match[2])), std::stoull(match[1])};
+    }
+  }
+  return files;
+}
+
+#if VIDEODVD_HAVE_DVDREAD
+std::vector<std::uint8_t> Concatenate(const fs::path& videoTs, int number, bool menu) {
+  std::vector<std::uint8_t> all;
+  for (int part = menu ? 0 : 1; part <= (menu ? 0 : 9); ++part) {
+    char name[32];
+    if (number == 0) {
+      std::snprintf(name, sizeof(name), "VIDEO_TS.VOB");
+    } else {
+      std::snprintf(name, sizeof(name), "VTS_%02d_%d.VOB", number, part);
+    }
+    if (!fs::exists(videoTs / name)) continue;
+    const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(videoTs / name);
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  return all;
+}
+
+void CheckWithLibdvdread(const fs::path& image, const fs::path& videoTs) {
+  dvd_reader_t* dvd = DVDOpen(image.string().c_str());
+  ASSERT_NE(dvd, nullptr);
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  ASSERT_NE(vmg, nullptr) << "libdvdread cannot open VIDEO_TS.IFO in the image";
+  const int titleSets = vmg->vmgi_mat->vmg_nr_of_title_sets;
+  ifoClose(vmg);
+  ASSERT_GT(titleSets, 0);
+  for (int number = 0; number <= titleSets; ++number) {
+    SCOPED_TRACE("title set " + std::to_string(number));
+    if (number > 0) {
+      ifo_handle_t* vts = ifoOpen(dvd, number);
+      EXPECT_NE(vts, nullptr);
+      if (vts != nullptr) ifoClose(vts);
+    }
+    char base[16];
+    std::snprintf(base, sizeof(base), number == 0 ? "VIDEO_TS" : "VTS_%02d_0", number);
+    for (dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+      const std::vector<std::uint8_t> want =
+          testsupport::ReadWholeFile(videoTs / (std::string(base) + (domain == DVD_READ_INFO_FILE ? ".IFO" : ".BUP")));
+      dvd_file_t* file = DVDOpenFile(dvd, number, domain);
+      ASSERT_NE(file, nullptr);
+      std::vector<std::uint8_t> got(want.size());
+      EXPECT_EQ(DVDReadBytes(file, got.data(), got.size()), static_cast<ssize_t>(got.size()));
+      EXPECT_EQ(got, want);
+      DVDCloseFile(file);
+    }
+    for (bool menu : {true, false}) {
+      if (number == 0 && !menu) continue;
+      const std::vector<std::uint8_t> want = Concatenate(videoTs, number, menu);
+      if (want.empty()) continue;
+      dvd_file_t* file = DVDOpenFile(dvd, number, menu ? DVD_READ_MENU_VOBS : DVD_READ_TITLE_VOBS);
+      ASSERT_NE(file, nullptr);
+      const std::size_t blocks = want.size() / kSector;
+      EXPECT_EQ(DVDFileSize(file), static_cast<ssize_t>(blocks));
+      std::vector<std::uint8_t> got(want.size());
+      std::size_t done = 0;
+      while (done < blocks) {
+        const std::size_t n = std::min<std::size_t>(512, blocks - done);
+        const ssize_t read = DVDReadBlocks(file, static_cast<int>(done), n, got.data() + done * kSector);
+        ASSERT_EQ(read, static_cast<ssize_t>(n));
+        done += n;
+      }
+      EXPECT_TRUE(got == want) << (menu ? "menu" : "title") << " VOBs differ from the folder's files";
+      DVDCloseFile(file);
+    }
+  }
+  DVDClose(dvd);
+}
+#endif
+
+TEST(ImageDvdTest, SampleFoldersAndGapVariantsReadBackThroughThePeers) {
+  struct Case {
+    const char* variant;
+    std::uint32_t vmgGap;  // filler after VIDEO_TS.BUP
+    std::uint32_t vtsGap;  // filler before the title VOBs of title set 1
+  };
+  const std::vector<Case> cases = {
+      {"pal-menu", 0, 0}, {"ntsc-nomenu", 0, 0}, {"pal-menu", 7, 21}, {"ntsc-nomenu", 16, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + " gaps " + std::to_string(c.vmgGap) + "/" + std::to_string(c.vtsGap));
+    TempDir dir;
+    std::string reason;
+    const fs::path videoTs = MakeSample(dir, c.variant, &reason);
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    ASSERT_FALSE(videoTs.empty());
+    if (c.vmgGap > 0) ShiftTitleSets(videoTs, 1, c.vmgGap);
+    if (c.vtsGap > 0) {
+      ShiftTitleVobs(videoTs, 1, c.vtsGap);
+      ShiftTitleSets(videoTs, 2, c.vtsGap);
+    }
+    const ImageNode root = DiscTree(videoTs);
+    std::size_t fillerCount = 0;
+    for (const ImageNode& node : root.children[1].children) fillerCount += node.kind == ImageNode::Kind::kFiller;
+    if (c.vmgGap > 0 || c.vtsGap > 0) {
+      EXPECT_GE(fillerCount, 2u);
+    }
+    quarn::datadisc::ImageOptions options;
+    options.destination = (dir / "disc.iso").u8string();
+    options.volumeLabel = "SAMPLE";
+    options.timestamp = 1700000000;
+    quarn::datadisc::ImageResult result;
+    ASSERT_TRUE(WriteDiscImage(root, options, &result)) << result.message;
+
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(dir / "disc.iso");
+    const ParsedImage parsed = testsupport::ParseImage(image);
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    CheckPlayerSectors(image, parsed);
+
+    if (HaveTool("isoinfo")) {
+      for (bool joliet : {false, true}) {
+        const auto listing = IsoinfoListing(dir / "disc.iso", joliet, dir);
+        std::size_t files = 0;
+        for (const auto& [path, extent] : parsed.udf) {
+          if (extent.isFolder) continue;
+          ++files;
+          const std::string isoPath = path + ";1";  // isoinfo shows the version on both sides
+          auto found = listing.find(isoPath);
+          ASSERT_NE(found, listing.end()) << "isoinfo " << (joliet ? "-J " : "") << "does not list " << isoPath;
+          EXPECT_EQ(found->second.first, extent.sector) << isoPath;
+          EXPECT_EQ(found->second.second, extent.size) << isoPath;
+        }
+        EXPECT_EQ(listing.size(), files);
+      }
+    } else {
+      std::printf("isoinfo not found (genisoimage package): ISO 9660 peer check skipped\n");
+    }
+    if (HaveTool("udfinfo")) {
+      // udftools' own reader of the UDF side: revision, closed integrity, counts.
+      const fs::path out = dir / "udfinfo.txt";
+      ASSERT_EQ(std::system(("udfinfo \"" + (dir / "disc.iso").string() + "\" >\"" + out.string() + "\" 2>&1").c_str()),
+                0)
+          << Slurp(out);
+      const std::string info = Slurp(out);
+      std::size_t files = 0;
+      for (const auto& [path, extent] : parsed.udf) files += extent.isFolder ? 0 : 1;
+      for (const std::string& line :
+           {std::string("udfrev=1.02"), std::string("integrity=closed"), std::string("accesstype=readonly"),
+            std::string("lvid=SAMPLE"), "numfiles=" + std::to_string(files), std::string("numdirs=3")}) {
+        EXPECT_NE(info.find(line + "\n"), std::string::npos) << line << " missing in:\n" << info;
+      }
+    }
+#if VIDEODVD_HAVE_DVDREAD
+    CheckWithLibdvdread(dir / "disc.iso", videoTs);
+#else
+    std::printf("libdvdread not found at configure time: libdvdread peer check skipped\n");
+#endif
+  }
+}
+
+}  // namespace

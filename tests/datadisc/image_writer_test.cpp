@@ -1,0 +1,619 @@
+// The image writer on small trees: every image is read back by the test's own
+// reader (tests/support/ImageCheck), which checks descriptors, tags and CRCs
+// and lists what UDF, ISO 9660 and Joliet each record; the placement rules and
+// the failure rules are checked against the bytes of the image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datadisc/ImageWriter.h"
+#include "platform/Platform.h"
+#include "support/ImageCheck.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::datadisc::ImageNode;
+using quarn::datadisc::ImageOptions;
+using quarn::datadisc::ImageResult;
+using quarn::datadisc::ImageStream;
+using testsupport::ParsedImage;
+using testsupport::TempDir;
+
+constexpr std::uint32_t kSector = 2048;
+
+// Bytes that differ from file to file and from sector to sector, so that a
+// misplaced or truncated copy never compares equal by accident.
+std::string Pattern(const std::string& seed, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 2166136261u;
+  for (char c : seed) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+class MemoryStream : public ImageStream {
+ public:
+  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool Open() override {
+    position_ = 0;
+    ++opens;
+    return true;
+  }
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), bytes_.size() - position_);
+    std::copy_n(bytes_.data() + position_, n, static_cast<char*>(buffer));
+    position_ += n;
+    return static_cast<std::int64_t>(n);
+  }
+  void Close() override { ++closes; }
+  int opens = 0;
+  int closes = 0;
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+// Builds trees whose files really exist in a temporary folder, and remembers
+// the bytes each image path must hold.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(const TempDir& dir) : dir_(dir) {}
+
+  ImageNode File(const std::string& imagePath, std::size_t size) {
+    const std::string bytes = Pattern(imagePath, size);
+    const fs::path source = dir_.WriteFile("src" + std::to_string(counter_++), bytes);
+    expected_[imagePath] = bytes;
+    return ImageNode::DiskFile(fs::path(imagePath).filename().u8string(), source.u8string(), size);
+  }
+  ImageNode Stream(const std::string& imagePath, std::size_t size) {
+    const std::string bytes = Pattern(imagePath, size);
+    expected_[imagePath] = bytes;
+    return ImageNode::StreamFile(fs::path(imagePath).filename().u8string(), std::make_shared<MemoryStream>(bytes),
+                                 size);
+  }
+  const std::map<std::string, std::string>& expected() const { return expected_; }
+
+ private:
+  const TempDir& dir_;
+  int counter_ = 0;
+  std::map<std::string, std::string> expected_;
+};
+
+ImageOptions Options(const fs::path& destination) {
+  ImageOptions options;
+  options.destination = destination.u8string();
+  options.volumeLabel = "Test Disc";
+  options.timestamp = 1700000000;
+  return options;
+}
+
+std::string ImageBytes(const std::vector<std::uint8_t>& image, std::uint32_t sector, std::uint64_t size) {
+  return std::string(reinterpret_cast<const char*>(image.data()) + static_cast<std::size_t>(sector) * kSector,
+                     static_cast<std::size_t>(size));
+}
+
+bool SectorsAreZero(const std::vector<std::uint8_t>& image, std::uint32_t first, std::uint32_t count) {
+  const auto begin = image.begin() + static_cast<std::ptrdiff_t>(first) * kSector;
+  return std::all_of(begin, begin + static_cast<std::ptrdiff_t>(count) * kSector,
+                     [](std::uint8_t b) { return b == 0; });
+}
+
+std::uint32_t SectorsOf(std::uint64_t size) { return static_cast<std::uint32_t>((size + kSector - 1) / kSector); }
+
+// Checks, for the folder `node` at UDF path `path`: files back to back in
+// child-list order, fillers zeroed in between, and recurses into subfolders.
+void CheckPlacement(const ImageNode& node, const std::string& path, const ParsedImage& parsed,
+                    const std::vector<std::uint8_t>& image) {
+  bool havePrevious = false;
+  std::uint32_t expectedNext = 0;
+  for (const ImageNode& child : node.children) {
+    const std::string childPath = path + "/" + child.name;
+    if (child.kind == ImageNode::Kind::kFolder) {
+      CheckPlacement(child, childPath, parsed, image);
+      continue;
+    }
+    if (child.kind == ImageNode::Kind::kFiller) {
+      ASSERT_TRUE(havePrevious) << "test tree puts a filler first in " << path;
+      const std::uint32_t sectors = static_cast<std::uint32_t>(child.size / kSector);
+      EXPECT_TRUE(SectorsAreZero(image, expectedNext, sectors)) << "filler after a file of " << path;
+      expectedNext += sectors;
+      continue;
+    }
+    auto found = parsed.udf.find(childPath);
+    ASSERT_NE(found, parsed.udf.end()) << childPath;
+    if (child.size == 0) continue;
+    if (havePrevious) {
+      EXPECT_EQ(found->second.sector, expectedNext) << childPath << " does not follow its sibling";
+    }
+    havePrevious = true;
+    expectedNext = found->second.sector + SectorsOf(child.size);
+    // The tail of the last sector is zero.
+    const std::size_t end = static_cast<std::size_t>(found->second.sector) * kSector + child.size;
+    EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(end),
+                            image.begin() + static_cast<std::ptrdiff_t>(expectedNext) * kSector,
+                            [](std::uint8_t b) { return b == 0; }))
+        << childPath;
+  }
+}
+
+// Every check that holds for any image the writer makes.
+void CheckImage(const std::vector<std::uint8_t>& image, const ImageNode& root,
+                const std::map<std::string, std::string>& expected) {
+  const ParsedImage parsed = testsupport::ParseImage(image);
+  for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+  EXPECT_EQ(parsed.isoVolumeSectors, parsed.totalSectors);
+
+  std::size_t udfFiles = 0;
+  for (const auto& [path, extent] : parsed.udf) {
+    if (extent.isFolder) continue;
+    ++udfFiles;
+    auto want = expected.find(path);
+    ASSERT_NE(want, expected.end()) << "unexpected file " << path;
+    EXPECT_EQ(extent.size, want->second.size()) << path;
+    EXPECT_EQ(extent.extents, extent.size == 0 ? 0 : 1) << path;
+    EXPECT_EQ(ImageBytes(image, extent.sector, extent.size), want->second) << path;
+    if (extent.size > 0) {
+      EXPECT_GT(extent.sector, parsed.lastMetadataSector) << path << " lies among the metadata";
+      EXPECT_GE(extent.sector, parsed.partitionStart) << path;
+    }
+  }
+  EXPECT_EQ(udfFiles, expected.size());
+
+  // The three sides describe the same extents.
+  auto extents = [](const std::map<std::string, testsupport::ImageExtent>& side) {
+    std::multiset<std::pair<std::uint32_t, std::uint64_t>> set;
+    for (const auto& [path, extent] : side) {
+      if (!extent.isFolder && extent.size > 0) set.insert({extent.sector, extent.size});
+    }
+    return set;
+  };
+  EXPECT_EQ(extents(parsed.iso), extents(parsed.udf));
+  EXPECT_EQ(extents(parsed.joliet), extents(parsed.udf));
+  std::size_t isoFiles = 0;
+  for (const auto& [path, extent] : parsed.iso) isoFiles += extent.isFolder ? 0 : 1;
+  EXPECT_EQ(isoFiles, udfFiles);
+  CheckPlacement(root, "", parsed, image);
+
+  // Anchors: sector 256 and the last sector (the reader verifies both tags).
+  EXPECT_EQ(image[256 * kSector], 2);
+  EXPECT_EQ(image[(parsed.totalSectors - 1) * static_cast<std::size_t>(kSector)], 2);
+}
+
+std::vector<std::string> FolderListing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ImageWriterTest, TreesReadBackSound) {
+  struct Case {
+    const char* label;
+    std::function<ImageNode(TreeBuilder&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"empty root", [](TreeBuilder&) { return ImageNode::Folder(""); }},
+      {"flat files with an empty one",
+       [](TreeBuilder& t) {
+         return ImageNode::Folder(
+             "", {t.File("/b.bin", 5000), t.File("/a.txt", 1), t.File("/empty", 0), t.File("/exact", 4096)});
+       }},
+      {"DVD-Video folder with fillers",
+       [](TreeBuilder& t) {
+         return ImageNode::Folder(
+             "", {ImageNode::Folder("AUDIO_TS"),
+                  ImageNode::Folder("VIDEO_TS",
+                                    {t.File("/VIDEO_TS/VIDEO_TS.IFO", 12288), ImageNode::Filler(3),
+                                     t.File("/VIDEO_TS/VIDEO_TS.VOB", 30000), t.File("/VIDEO_TS/VIDEO_TS.BUP", 12288),
+                                     t.File("/VIDEO_TS/VTS_01_0.IFO", 20480), ImageNode::Filler(17),
+                                     t.File("/VIDEO_TS/VTS_01_1.VOB", 70000), t.File("/VIDEO_TS/VTS_01_2.VOB", 4096),
+                                     t.File("/VIDEO_TS/VTS_01_0.BUP", 20480)})});
+       }},
+      {"nested folders, streams, names no ISO level keeps",
+       [](TreeBuilder& t) {
+         return ImageNode::Folder(
+             "", {t.File("/readme", 10),
+                  ImageNode::Folder(
+                      "Extras & Bonus",
+                      {t.Stream("/Extras & Bonus/Making of \u00e9t\u00e9.txt", 3000),
+                       ImageNode::Folder(
+                           "deep", {ImageNode::Folder("deeper", {t.File("/Extras & Bonus/deep/deeper/x.dat", 9000)})}),
+                       t.File("/Extras & Bonus/\u4e2d\u6587\u540d\u5b57.doc", 2049),
+                       t.File("/Extras & Bonus/collide-a-very-long-name.txt", 7),
+                       t.File("/Extras & Bonus/collide-a-very-long-other.txt", 8)})});
+       }},
+      {"a folder whose records take several sectors",
+       [](TreeBuilder& t) {
+         std::vector<ImageNode> files;
+         for (int i = 0; i < 120; ++i) {
+           files.push_back(t.File("/many/file number " + std::to_string(i) + " with a long name.bin", 100 + i));
+         }
+         return ImageNode::Folder("", {ImageNode::Folder("many", std::move(files))});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    TreeBuilder builder(dir);
+    const ImageNode root = c.make(builder);
+    ImageResult result;
+    const fs::path destination = dir / "out.iso";
+    ASSERT_TRUE(WriteDiscImage(root, Options(destination), &result)) << result.message;
+    EXPECT_EQ(result.error, 0u);
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(destination);
+    EXPECT_EQ(image.size(), result.imageBytes);
+    ImageResult planned;
+    ASSERT_TRUE(PlanDiscImage(root, Options(destination), &planned)) << planned.message;
+    EXPECT_EQ(planned.imageBytes, result.imageBytes);
+    CheckImage(image, root, builder.expected());
+    const ParsedImage parsed = testsupport::ParseImage(image);
+    EXPECT_EQ(parsed.udfLabel, "Test Disc");
+    EXPECT_EQ(parsed.isoLabel, "TEST_DISC");
+    EXPECT_EQ(parsed.jolietLabel, "Test Disc");
+    // Nothing but the image is left in the folder.
+    std::vector<std::string> listing = FolderListing(dir.path());
+    EXPECT_EQ(std::count_if(listing.begin(), listing.end(),
+                            [](const std::string& n) { return n.find(".part") != std::string::npos; }),
+              0);
+  }
+}
+
+TEST(ImageWriterTest, IsoAndJolietNamesOfADvdFolder) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  const ImageNode root = ImageNode::Folder(
+      "",
+      {t.File("/Liner notes.pdf", 10), ImageNode::Folder("AUDIO_TS"),
+       ImageNode::Folder("VIDEO_TS", {t.File("/VIDEO_TS/VIDEO_TS.IFO", 100), t.File("/VIDEO_TS/VIDEO_TS.BUP", 100)})});
+  ImageResult result;
+  ASSERT_TRUE(WriteDiscImage(root, Options(dir / "out.iso"), &result)) << result.message;
+  const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+  std::vector<std::string> iso, joliet;
+  for (const auto& [path, extent] : parsed.iso) iso.push_back(path);
+  for (const auto& [path, extent] : parsed.joliet) joliet.push_back(path);
+  EXPECT_EQ(iso, (std::vector<std::string>{"/AUDIO_TS", "/LINER_NO.PDF;1", "/VIDEO_TS", "/VIDEO_TS/VIDEO_TS.BUP;1",
+                                           "/VIDEO_TS/VIDEO_TS.IFO;1"}));
+  EXPECT_EQ(joliet, (std::vector<std::string>{"/AUDIO_TS", "/Liner notes.pdf", "/VIDEO_TS", "/VIDEO_TS/VIDEO_TS.BUP",
+                                              "/VIDEO_TS/VIDEO_TS.IFO"}));
+  // UDF keeps the child-list order.
+  EXPECT_EQ(parsed.udfOrder, (std::vector<std::string>{"/Liner notes.pdf", "/AUDIO_TS", "/VIDEO_TS",
+                                                       "/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP"}));
+  // VIDEO_TS comes first in the data area although the root lists it later.
+  EXPECT_LT(parsed.udf.at("/VIDEO_TS/VIDEO_TS.BUP").sector, parsed.udf.at("/Liner notes.pdf").sector);
+  EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector, parsed.firstDataSector);
+}
+
+TEST(ImageWriterTest, VideoManagerCopiesLieInDifferentEccBlocks) {
+  // IFO and BUP a few sectors apart would share a 16-sector block wherever the
+  // folder happened to start; the writer moves the folder's start instead.
+  for (std::size_t vobSectors : {0u, 1u, 5u, 13u, 14u, 20u}) {
+    SCOPED_TRACE(vobSectors);
+    TempDir dir;
+    TreeBuilder t(dir);
+    std::vector<ImageNode> files{t.File("/VIDEO_TS/VIDEO_TS.IFO", 2048)};
+    if (vobSectors > 0) files.push_back(t.File("/VIDEO_TS/VIDEO_TS.VOB", vobSectors * kSector));
+    files.push_back(t.File("/VIDEO_TS/VIDEO_TS.BUP", 2048));
+    const ImageNode root = ImageNode::Folder("", {t.File("/a", 3 * kSector), ImageNode::Folder("VIDEO_TS", files)});
+    ImageResult result;
+    ASSERT_TRUE(WriteDiscImage(root, Options(dir / "out.iso"), &result)) << result.message;
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(dir / "out.iso");
+    CheckImage(image, root, t.expected());
+    const ParsedImage parsed = testsupport::ParseImage(image);
+    const std::uint32_t ifo = parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector;
+    const std::uint32_t bup = parsed.udf.at("/VIDEO_TS/VIDEO_TS.BUP").sector;
+    EXPECT_EQ(bup - ifo, 1 + vobSectors);
+    EXPECT_NE(ifo / 16, bup / 16);
+    // Only the alignment separates the metadata from VIDEO_TS, and the root's file follows it.
+    EXPECT_LT(ifo - (parsed.lastMetadataSector + 1), 16u);
+    EXPECT_EQ(parsed.udf.at("/a").sector, bup + 1);
+  }
+}
+
+TEST(ImageWriterTest, SameInputSameBytes) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  const ImageNode root =
+      ImageNode::Folder("", {ImageNode::Folder("VIDEO_TS", {t.File("/VIDEO_TS/VIDEO_TS.IFO", 5000)}), t.File("/x", 3)});
+  ImageOptions options = Options(dir / "one.iso");
+  ASSERT_TRUE(WriteDiscImage(root, options, nullptr));
+  options.destination = (dir / "two.iso").u8string();
+  ASSERT_TRUE(WriteDiscImage(root, options, nullptr));
+  options.destination = (dir / "three.iso").u8string();
+  options.timestamp += 1;
+  ASSERT_TRUE(WriteDiscImage(root, options, nullptr));
+  const auto one = testsupport::ReadWholeFile(dir / "one.iso");
+  EXPECT_EQ(one, testsupport::ReadWholeFile(dir / "two.iso"));
+  EXPECT_NE(one, testsupport::ReadWholeFile(dir / "three.iso"));
+}
+
+TEST(ImageWriterTest, ProgressReachesTotalAndStreamsAreClosed) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  ImageNode root = ImageNode::Folder("", {t.Stream("/s", 9 << 20), t.File("/f", 100)});
+  auto stream = std::static_pointer_cast<MemoryStream>(root.children[0].stream);
+  struct Seen {
+    std::uint64_t last = 0, total = 0;
+    int calls = 0;
+    bool monotonic = true;
+  } seen;
+  ImageOptions options = Options(dir / "out.iso");
+  options.progress = [](void* context, std::uint64_t done, std::uint64_t total) {
+    auto* s = static_cast<Seen*>(context);
+    s->monotonic = s->monotonic && done >= s->last;
+    s->last = done;
+    s->total = total;
+    ++s->calls;
+    return true;
+  };
+  options.progressContext = &seen;
+  ImageResult result;
+  ASSERT_TRUE(WriteDiscImage(root, options, &result)) << result.message;
+  EXPECT_TRUE(seen.monotonic);
+  EXPECT_GE(seen.calls, 3);
+  EXPECT_EQ(seen.last, result.imageBytes);
+  EXPECT_EQ(seen.total, result.imageBytes);
+  EXPECT_EQ(stream->opens, 1);
+  EXPECT_EQ(stream->closes, 1);
+  CheckImage(testsupport::ReadWholeFile(dir / "out.iso"), root, t.expected());
+}
+
+// A source that claims a size it cannot deliver: its data never gets read,
+// because the writer refuses the tree before it writes.
+class HugeStream : public ImageStream {
+ public:
+  bool Open() override {
+    opened = true;
+    return true;
+  }
+  std::int64_t Read(void*, std::int64_t) override { return -1; }
+  void Close() override {}
+  bool opened = false;
+};
+
+TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
+  struct Setup {
+    TempDir& dir;
+    TreeBuilder& tree;
+    ImageOptions& options;
+  };
+  struct Case {
+    const char* label;
+    // Builds the tree (and may change options); returns the root.
+    std::function<ImageNode(Setup&)> make;
+    std::uint32_t code;
+    std::string messagePart;
+  };
+  const std::vector<Case> cases = {
+      {"source vanished before writing",
+       [](Setup& s) {
+         ImageNode file = s.tree.File("/gone.bin", 100);
+         fs::remove(file.sourcePath);
+         return ImageNode::Folder("", {file});
+       },
+       quarn::datadisc::kImageErrorFileNotFound, "gone.bin"},
+      {"source size differs from the node",
+       [](Setup& s) {
+         ImageNode file = s.tree.File("/short.bin", 100);
+         file.size = 200;
+         return ImageNode::Folder("", {file});
+       },
+       quarn::datadisc::kImageErrorSourceChanged, "short.bin"},
+      {"source shrinks while the image is written",
+       [](Setup& s) {
+         static std::string victim;
+         ImageNode big = s.tree.File("/big.bin", 9 << 20);
+         ImageNode later = s.tree.File("/later.bin", 50000);
+         victim = later.sourcePath;
+         s.options.progress = [](void*, std::uint64_t done, std::uint64_t) {
+           if (done > 0) fs::resize_file(victim, 10);
+           return true;
+         };
+         return ImageNode::Folder("", {big, later});
+       },
+       quarn::datadisc::kImageErrorSourceChanged, "/later.bin"},
+      {"source grows while the image is written",
+       [](Setup& s) {
+         static std::string victim;
+         ImageNode big = s.tree.File("/big.bin", 9 << 20);
+         ImageNode later = s.tree.File("/later.bin", 50000);
+         victim = later.sourcePath;
+         s.options.progress = [](void*, std::uint64_t done, std::uint64_t) {
+           if (done > 0) fs::resize_file(victim, 60000);
+           return true;
+         };
+         return ImageNode::Folder("", {big, later});
+       },
+       quarn::datadisc::kImageErrorSourceChanged, "grew"},
+      {"cancelled by the progress callback",
+       [](Setup& s) {
+         s.options.progress = [](void*, std::uint64_t done, std::uint64_t) { return done == 0; };
+         return ImageNode::Folder("", {s.tree.File("/big.bin", 9 << 20)});
+       },
+       quarn::datadisc::kImageErrorCancelled, "cancelled"},
+      {"file of 4 GiB outside VIDEO_TS",
+       [](Setup&) {
+         return ImageNode::Folder("", {ImageNode::StreamFile("movie.mkv", std::make_shared<HugeStream>(), 4ull << 30)});
+       },
+       quarn::datadisc::kImageErrorFileTooLarge, "/movie.mkv"},
+      {"VIDEO_TS file longer than one extent",
+       [](Setup&) {
+         return ImageNode::Folder(
+             "", {ImageNode::Folder(
+                     "VIDEO_TS", {ImageNode::StreamFile("VTS_01_1.VOB", std::make_shared<HugeStream>(), 1ull << 30)})});
+       },
+       quarn::datadisc::kImageErrorFileTooLarge, "/VIDEO_TS/VTS_01_1.VOB"},
+      {"two entries with one name",
+       [](Setup& s) {
+         return ImageNode::Folder("", {s.tree.File("/a/x", 1), ImageNode::Folder("x")});
+       },
+       quarn::datadisc::kImageErrorInvalidName, "\"x\""},
+      {"name that is not UTF-8",
+       [](Setup& s) {
+         ImageNode file = s.tree.File("/ok", 1);
+         file.name = "bad\xff";
+         return ImageNode::Folder("", {file});
+       },
+       quarn::datadisc::kImageErrorInvalidName, "UTF-8"},
+      {"name with a slash",
+       [](Setup& s) {
+         ImageNode file = s.tree.File("/ok", 1);
+         file.name = "a/b";
+         return ImageNode::Folder("", {file});
+       },
+       quarn::datadisc::kImageErrorInvalidName, "a/b"},
+      {"unknown mode",
+       [](Setup& s) {
+         s.options.mode = 2;
+         return ImageNode::Folder("", {s.tree.File("/ok", 1)});
+       },
+       quarn::datadisc::kImageErrorInvalidParameter, "mode 2"},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (existing ? ", over an existing image" : ""));
+      TempDir dir;
+      TreeBuilder tree(dir);
+      const fs::path out = dir.MakeDir("out");
+      ImageOptions options = Options(out / "disc.iso");
+      Setup setup{dir, tree, options};
+      const ImageNode root = c.make(setup);
+      if (existing) dir.WriteFile("out/disc.iso", "the old image");
+      ImageResult result;
+      EXPECT_FALSE(WriteDiscImage(root, options, &result));
+      EXPECT_EQ(result.error, c.code) << result.message;
+      EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
+      if (existing) {
+        EXPECT_EQ(FolderListing(out), std::vector<std::string>{"disc.iso"});
+        const auto old = testsupport::ReadWholeFile(out / "disc.iso");
+        EXPECT_EQ(std::string(old.begin(), old.end()), "the old image");
+      } else {
+        EXPECT_TRUE(FolderListing(out).empty());
+      }
+    }
+  }
+}
+
+// Zeros with a marker at the start of every MiB, so that a mislaid extent shows.
+class MarkedZeros : public ImageStream {
+ public:
+  explicit MarkedZeros(std::uint64_t size) : size_(size) {}
+  bool Open() override {
+    position_ = 0;
+    return true;
+  }
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), size_ - position_);
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::fill_n(bytes, n, 0);
+    for (std::uint64_t at = (position_ + 0xFFFFF) & ~0xFFFFFull; at < position_ + n; at += 0x100000) {
+      bytes[at - position_] = static_cast<std::uint8_t>(1 + (at >> 20));
+    }
+    position_ += n;
+    return static_cast<std::int64_t>(n);
+  }
+  void Close() override {}
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+TEST(ImageWriterTest, FileLongerThanOneUdfExtentOutsideVideoTs) {
+  // A UDF allocation descriptor holds less than 1 GiB; a longer file outside
+  // VIDEO_TS gets contiguous extents in UDF and one extent in ISO 9660.
+  TempDir dir;
+  const std::uint64_t size = (1ull << 30) + 4096;
+  const ImageNode root =
+      ImageNode::Folder("", {ImageNode::StreamFile("long.bin", std::make_shared<MarkedZeros>(size), size)});
+  ImageResult result;
+  ASSERT_TRUE(WriteDiscImage(root, Options(dir / "out.iso"), &result)) << result.message;
+  const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(dir / "out.iso");
+  const ParsedImage parsed = testsupport::ParseImage(image);
+  for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+  const testsupport::ImageExtent udf = parsed.udf.at("/long.bin");
+  EXPECT_EQ(udf.extents, 2);
+  EXPECT_EQ(udf.size, size);
+  EXPECT_EQ(parsed.iso.at("/LONG.BIN;1").sector, udf.sector);
+  EXPECT_EQ(parsed.iso.at("/LONG.BIN;1").size, size);
+  const std::size_t start = static_cast<std::size_t>(udf.sector) * kSector;
+  for (std::uint64_t mib = 0; mib <= (size >> 20); ++mib) {
+    ASSERT_EQ(image[start + (mib << 20)], static_cast<std::uint8_t>(1 + mib)) << "MiB " << mib;
+  }
+}
+
+// A write the system refuses half-way (here: the file size limit of the
+// process, the nearest a test can come to a full disk without a small file
+// system of its own) removes the temporary and keeps the old image. The test
+// runs itself again in a shell with `ulimit -f` and SIGXFSZ ignored, so that
+// the write fails with EFBIG instead of ending the process.
+TEST(ImageWriterTest, WriteRefusedBySystemRemovesTheTemporary) {
+  if (const char* childDir = std::getenv("VIDEODVD_IMAGE_LIMIT_DIR")) {
+    const fs::path dir = childDir;
+    const ImageNode root =
+        ImageNode::Folder("", {ImageNode::DiskFile("big.bin", (dir / "big.bin").u8string(), 9 << 20)});
+    ImageResult result;
+    const bool written = WriteDiscImage(root, Options(dir / "out" / "disc.iso"), &result);
+    std::ofstream(dir / "result.txt") << (written ? "written" : "failed") << "\n"
+                                      << result.error << "\n"
+                                      << result.message << "\n";
+    return;
+  }
+  if (!fs::exists("/proc/self/exe") || std::system("command -v sh >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs a POSIX shell and /proc/self/exe";
+  }
+  TempDir dir;
+  dir.WriteFile("big.bin", Pattern("big", 9 << 20));
+  dir.WriteFile("out/disc.iso", "the old image");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "cd \"" + dir.path().string() + "\" && trap '' XFSZ && ulimit -f 8192 && " +
+                              "VIDEODVD_IMAGE_LIMIT_DIR=\"" + dir.path().string() + "\" \"" + self +
+                              "\" --gtest_filter=ImageWriterTest.WriteRefusedBySystemRemovesTheTemporary >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir / "result.txt");
+  std::string outcome, code, message;
+  std::getline(in, outcome);
+  std::getline(in, code);
+  std::getline(in, message);
+  EXPECT_EQ(outcome, "failed");
+  EXPECT_EQ(code, "223") << message;  // EFBIG, which the platform reports as ERROR_FILE_TOO_LARGE
+  EXPECT_NE(message.find(".disc.iso."), std::string::npos) << message;  // names the file being written
+  EXPECT_EQ(FolderListing(dir / "out"), std::vector<std::string>{"disc.iso"});
+  const auto old = testsupport::ReadWholeFile(dir / "out" / "disc.iso");
+  EXPECT_EQ(std::string(old.begin(), old.end()), "the old image");
+}
+
+TEST(ImageWriterTest, ReplacesAnExistingImageWhenDone) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  const ImageNode root = ImageNode::Folder("", {t.File("/a", 10)});
+  dir.WriteFile("disc.iso", "old");
+  ASSERT_TRUE(WriteDiscImage(root, Options(dir / "disc.iso"), nullptr));
+  CheckImage(testsupport::ReadWholeFile(dir / "disc.iso"), root, t.expected());
+}
+
+TEST(ImageWriterTest, MissingDestinationFolderIsReported) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  ImageResult result;
+  EXPECT_FALSE(WriteDiscImage(ImageNode::Folder("", {t.File("/a", 10)}), Options(dir / "no" / "disc.iso"), &result));
+  EXPECT_EQ(result.error, quarn::platform::kErrorPathNotFound);
+  EXPECT_NE(result.message.find("disc.iso"), std::string::npos) << result.message;
+  EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+}  // namespace

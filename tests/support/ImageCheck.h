@@ -1,0 +1,50 @@
+// An independent reader of the disc images the writer makes, for tests: it
+// walks the UDF side (anchors, volume descriptors, file set, file entries,
+// identifiers) and both ISO 9660 sides (primary and Joliet, with their path
+// tables), checks every descriptor tag, checksum and CRC on the way, and
+// reports what each side lists. It shares no code with the writer, so a
+// fault in the writer's helpers cannot hide itself here.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ImageExtent {
+  std::uint32_t sector = 0;
+  std::uint64_t size = 0;
+  bool isFolder = false;
+  int extents = 1;  // allocation descriptors (UDF) recording the file
+};
+
+struct ParsedImage {
+  std::vector<std::string> errors;  // every structural fault found; empty for a sound image
+  std::uint32_t totalSectors = 0;   // image length / 2048
+  std::uint32_t isoVolumeSectors = 0;
+  std::uint32_t partitionStart = 0;
+  std::uint32_t partitionLength = 0;
+  std::uint32_t firstDataSector = 0;     // lowest sector of any file's data
+  std::uint32_t lastMetadataSector = 0;  // highest sector of any descriptor, directory or path table
+  std::string udfLabel;                  // logical volume identifier (UTF-8)
+  std::string isoLabel;                  // primary volume identifier, trailing spaces removed
+  std::string jolietLabel;
+  // Path ("/VIDEO_TS/VIDEO_TS.IFO") to extent. UDF paths use the recorded names
+  // (UTF-8); ISO paths the recorded identifiers with ";1"; Joliet paths the
+  // UCS-2 identifiers as UTF-8, ";1" removed.
+  std::map<std::string, ImageExtent> udf;
+  std::map<std::string, ImageExtent> iso;
+  std::map<std::string, ImageExtent> joliet;
+  std::vector<std::string> udfOrder;  // UDF paths in directory order (depth first)
+};
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
+ParsedImage ParseImage(const std::vector<std::uint8_t>& image);
+
+// CRC-CCITT of ECMA-167 (polynomial 0x1021, initial 0), written here anew.
+std::uint16_t EcmaCrc(const std::uint8_t* data, std::size_t length);
+
+}  // namespace testsupport
