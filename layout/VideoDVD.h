@@ -92,6 +92,19 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
                        std::int64_t actual = 0, std::int64_t expected = 0);
   void SetTitleSetCount(std::int32_t count) { diagnostic_.titleSetCount = count; }
 
+  // The video manager layout: checks VIDEO_TS.IFO, VIDEO_TS.BUP and VIDEO_TS.VOB
+  // against the information file, records their fillers and fills
+  // `titleSetStarts` with the distinct title set start sectors, ascending.
+  // Throws InvalidDVDStructureException at the first failed check.
+  void LayoutVideoManager(quarn::burner::IDataFile* folder, std::vector<std::int32_t>& titleSetStarts);
+  // Runs LayoutTitleSet for every entry of `titleSetStarts`; the title set at
+  // position i is number i + 1.
+  void LayoutTitleSets(quarn::burner::IDataFile* folder, const std::vector<std::int32_t>& titleSetStarts);
+  // Checks title set `number` and records its fillers; `distance` is the number of
+  // sectors to the next title set's start, -1 for the last. Throws
+  // InvalidDVDStructureException at the first failed check.
+  void LayoutTitleSet(quarn::burner::IDataFile* folder, std::int32_t number, std::int32_t distance);
+
  private:
   ~VideoDVD() override;
 
@@ -100,4 +113,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
 
   static quarn::burner::LayoutDiagnostic NoDiagnostic();
+  // Records the failed check for the diagnostic and stops the layout with `code`.
+  [[noreturn]] void Fail(std::uint32_t code, quarn::burner::LayoutCheck check, const std::string& file,
+                         std::int32_t titleSet, std::int64_t actual = 0, std::int64_t expected = 0);
 };

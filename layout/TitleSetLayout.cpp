@@ -1,0 +1,104 @@
+// The title set layout.
+//
+// A title set lies on the disc as its information file VTS_nn_0.IFO from the
+// title set's sector 0, its menu video objects VTS_nn_0.VOB (optional), its
+// title video objects VTS_nn_1.VOB to VTS_nn_9.VOB back to back, and its backup
+// copy VTS_nn_0.BUP in the title set's last sectors. Sector numbers count from
+// the title set's first sector; arithmetic is 32-bit signed and wrapping.
+#include "io/StringUtil.h"
+#include "ifo/BigEndian.h"
+#include "ifo/VTSIfoFileImpl.h"
+#include "layout/DVDFile.h"
+#include "layout/InvalidDVDStructureException.h"
+#include "layout/LayoutArithmetic.h"
+#include "layout/VideoDVD.h"
+
+using quarn::burner::LayoutCheck;
+using namespace quarn::burner;  // the VideoDVDError codes
+
+namespace {
+
+// "/VTS_02_0.IFO" as the file's own name, "VTS_02_0.IFO", for the diagnostic.
+std::string FileName(const std::u16string& path) {
+  std::string name;
+  for (std::size_t i = 1; i < path.size(); ++i) name += static_cast<char>(path[i]);
+  return name;
+}
+
+}  // namespace
+
+void VideoDVD::LayoutTitleSets(IDataFile* folder, const std::vector<std::int32_t>& titleSetStarts) {
+  const std::size_t count = titleSetStarts.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t distance = i + 1 < count ? Sub32(titleSetStarts[i + 1], titleSetStarts[i]) : -1;
+    LayoutTitleSet(folder, static_cast<std::int32_t>(i + 1), distance);
+  }
+}
+
+void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32_t distance) {
+  const std::u16string ifoPath = quarn::Format(u"/VTS_%02i_0.IFO", number);
+  const std::u16string bupPath = quarn::Format(u"/VTS_%02i_0.BUP", number);
+  const std::u16string menuPath = quarn::Format(u"/VTS_%02i_0.VOB", number);
+
+  VTSIfoFileImpl information;
+  VTSIfoFileImpl backup;
+  information.Open(folder, ifoPath.c_str());
+  backup.Open(folder, bupPath.c_str());
+  if (!information.IsOpen()) Fail(TitleSetNotFound, LayoutCheck::FileMissing, FileName(ifoPath), number);
+  if (!backup.IsOpen()) Fail(TitleSetNotFound, LayoutCheck::FileMissing, FileName(bupPath), number);
+
+  if (!information.IsValid()) {
+    if (information.HasSizeError()) Fail(TitleSetSizeError, LayoutCheck::InformationTooShort, FileName(ifoPath), number);
+    Fail(InvalidStructure, LayoutCheck::InformationBadValue, FileName(ifoPath), number);
+  }
+  const std::int32_t I = information.GetSizeInSectors();
+  const std::int32_t B = backup.GetSizeInSectors();
+  if (B != I) Fail(TitleSetSizeError, LayoutCheck::BackupLengthDiffers, FileName(bupPath), number, B, I);
+
+  const VTSI_MAT& mat = *information.GetInfo()->vtsi_mat;
+  DVDFileImpl menu;
+  const bool hasMenu = menu.Open(folder, menuPath.c_str());
+  const std::int32_t m = hasMenu ? menu.GetSizeInSectors() : 0;
+  const std::int32_t menuSector = Signed32(mat.vtsm_vobs_sector);
+  const std::int32_t titleSector = Signed32(mat.vtstt_vobs_sector);
+  if (menuSector == 0 && hasMenu) Fail(TitleSetMenuMismatch, LayoutCheck::MenuNotNamed, FileName(menuPath), number);
+  if (menuSector != 0 && !hasMenu)
+    Fail(TitleSetMenuMismatch, LayoutCheck::MenuNamedButMissing, FileName(menuPath), number);
+
+  // Title files lie back to back; a missing one does not end the run, and the
+  // filler goes after the last one present.
+  std::int32_t T = 0;
+  IDataFile* lastTitle = nullptr;
+  for (std::int32_t p = 1; p <= 9; ++p) {
+    DVDFileImpl title;
+    if (title.Open(folder, quarn::Format(u"/VTS_%02i_%01i.VOB", number, p).c_str())) {
+      T = Add32(T, title.GetSizeInSectors());
+      lastTitle = title.GetDataFile();
+      title.Close();
+    }
+  }
+  if (T == 0) Fail(TitleSetVideoError, LayoutCheck::NoTitleVideo, "", number);
+
+  const std::int32_t L = Signed32(mat.vts_last_sector);
+  const std::int32_t titleSetSectors = Add32(L, 1);
+  const std::int32_t needed = Add32(Add32(T, Mul32(2, I)), m);
+  if (titleSetSectors < needed)
+    Fail(TitleSetVideoError, LayoutCheck::TitleSetTooSmall, FileName(ifoPath), number, titleSetSectors, needed);
+
+  // a: the sector at which the file after the information file begins.
+  const std::int32_t a = hasMenu ? menuSector : titleSector;
+  SetFiller(information.GetDataFile(), Sub32(a, I));
+
+  std::int32_t g = 0;  // the room of the menu file
+  if (hasMenu) {
+    g = Sub32(titleSector, menuSector);
+    SetFiller(menu.GetDataFile(), Sub32(g, m));
+  }
+
+  // The room of the title files up to the backup copy.
+  const std::int32_t area = Sub32(Sub32(Sub32(titleSetSectors, g), a), I);
+  SetFiller(lastTitle, Sub32(area, T));
+
+  const std::int32_t D = distance > 0 ? distance : titleSetSectors;
+  SetFiller(backup.GetDataFile(), Sub32(Sub32(Sub32(Sub32(D, area), g), a), B));
+}

@@ -1,0 +1,255 @@
+#include "tools/Commands.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/Library.h"
+#include "tools/Json.h"
+#include "tools/Plan.h"
+#include "tools/Placement.h"
+#include "tools/SvgMap.h"
+
+namespace videodvd_tool {
+
+using quarn::burner::LayoutCheck;
+using quarn::burner::LayoutDiagnostic;
+
+const char* ErrorName(std::uint32_t code) {
+  switch (code) {
+    case quarn::burner::NoError: return "NoError";
+    case quarn::burner::InvalidStructure: return "InvalidStructure";
+    case quarn::burner::VideoManagerSizeError: return "VideoManagerSizeError";
+    case quarn::burner::VideoManagerMenuEmpty: return "VideoManagerMenuEmpty";
+    case quarn::burner::VideoManagerMenuMismatch: return "VideoManagerMenuMismatch";
+    case quarn::burner::TitleSetNotFound: return "TitleSetNotFound";
+    case quarn::burner::TitleSetSizeError: return "TitleSetSizeError";
+    case quarn::burner::TitleSetVideoError: return "TitleSetVideoError";
+    case quarn::burner::TitleSetMenuMismatch: return "TitleSetMenuMismatch";
+    case quarn::burner::TitleSearchTableError: return "TitleSearchTableError";
+    default: return "Unknown";
+  }
+}
+
+namespace {
+
+std::string Hex(std::uint32_t code) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08" PRIX32, code);
+  return buffer;
+}
+
+std::string TitleSetFile(int number, const char* suffix) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "VTS_%02d_%s", number, suffix);
+  return buffer;
+}
+
+// The sentence that tells a person which file and which check refused the folder.
+std::string Describe(const LayoutDiagnostic& d) {
+  const std::string file = d.file;
+  const std::string ifo = d.titleSet > 0 ? TitleSetFile(d.titleSet, "0.IFO") : "VIDEO_TS.IFO";
+  std::string where;
+  if (d.titleSet > 0)
+    where = " (title set " + std::to_string(d.titleSet) +
+            (d.titleSetCount > 0 ? " of " + std::to_string(d.titleSetCount) : std::string()) + ")";
+  const std::string actual = std::to_string(d.actual);
+  const std::string expected = std::to_string(d.expected);
+  switch (d.check) {
+    case LayoutCheck::None: return "no check failed";
+    case LayoutCheck::FolderUnreadable: return "the folder could not be read";
+    case LayoutCheck::VideoTsMissing:
+      return "there is no VIDEO_TS folder in the folder (the name must be upper case)";
+    case LayoutCheck::FileMissing: return file + " is missing or cannot be opened" + where;
+    case LayoutCheck::TitleSearchTable:
+      return "VIDEO_TS.IFO: its title search pointer table is cut short or holds a refused value";
+    case LayoutCheck::InformationTooShort: return file + " is too short for its own tables" + where;
+    case LayoutCheck::InformationBadValue: return file + " holds a field value that is not allowed" + where;
+    case LayoutCheck::BackupLengthDiffers:
+      return file + " is " + actual + " sectors long, but " + ifo + " is " + expected + where;
+    case LayoutCheck::TitleSetCountDiffers:
+      return "VIDEO_TS.IFO lists " + expected + " title sets, but its titles start at " + actual +
+             " distinct sectors";
+    case LayoutCheck::ManagerTooSmall:
+      return "VIDEO_TS.IFO gives the video manager " + actual + " sectors, but its files need at least " +
+             expected;
+    case LayoutCheck::MenuNotNamed: return file + " exists, but " + ifo + " names no menu" + where;
+    case LayoutCheck::MenuNamedButMissing: return ifo + " names a menu, but " + file + " is missing" + where;
+    case LayoutCheck::MenuEmpty: return file + " holds no whole sector (" + actual + " bytes)" + where;
+    case LayoutCheck::NoTitleVideo:
+      return TitleSetFile(d.titleSet, "1.VOB") + " to " + TitleSetFile(d.titleSet, "9.VOB") +
+             " hold no whole sector" + where;
+    case LayoutCheck::TitleSetTooSmall:
+      return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
+  }
+  return "an unknown check failed";
+}
+
+class VideoDVDHandle {
+ public:
+  VideoDVDHandle() : dvd_(quarn::burner::Library::CreateVideoDVD()) {}
+  ~VideoDVDHandle() { dvd_->Release(); }
+  VideoDVDHandle(const VideoDVDHandle&) = delete;
+  VideoDVDHandle& operator=(const VideoDVDHandle&) = delete;
+  quarn::burner::IVideoDVD* operator->() const { return dvd_; }
+  quarn::burner::IVideoDVD* get() const { return dvd_; }
+
+ private:
+  quarn::burner::IVideoDVD* dvd_;
+};
+
+struct Build {
+  Plan plan;
+  LayoutDiagnostic diagnostic{};
+  std::string failure;  // the sentence for a refused folder
+};
+
+Build RunBuild(const std::string& folder) {
+  Build build;
+  build.plan.folder = folder;
+  VideoDVDHandle dvd;
+  build.plan.ok = dvd->BuildFromFolder(folder.c_str());
+  build.plan.code = dvd->GetLastError();
+  quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
+  if (!build.plan.ok) build.failure = Describe(build.diagnostic);
+  quarn::burner::IDataFile* root = nullptr;
+  if (dvd->GetResultTree(&root) && root != nullptr) {
+    FlattenTree(root, &build.plan);
+    if (build.plan.ok) build.plan.warnings = CheckPlacement(build.plan, NodeFileReader(root));
+    root->Release();
+  }
+  return build;
+}
+
+std::string JsonNumberOrNull(bool present, std::uint64_t value) {
+  return present ? std::to_string(value) : "null";
+}
+
+void PrintJson(const Plan& plan, std::ostream& out) {
+  out << "{\"folder\": " << JsonString(plan.folder) << ", \"ok\": " << (plan.ok ? "true" : "false")
+      << ", \"error\": {\"code\": " << plan.code << ", \"name\": " << JsonString(ErrorName(plan.code))
+      << "}, \"items\": [";
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    const PlanItem& item = plan.items[i];
+    const char* type = item.kind == ItemKind::Folder ? "folder" : item.kind == ItemKind::Filler ? "filler" : "file";
+    out << (i ? ", " : "") << "{\"path\": " << (item.kind == ItemKind::Filler ? "null" : JsonString(item.path))
+        << ", \"type\": \"" << type << "\", \"bytes\": " << item.bytes << ", \"sectors\": " << item.sectors
+        << ", \"start\": " << JsonNumberOrNull(item.hasStart, item.start) << "}";
+  }
+  out << "], \"warnings\": [";
+  for (std::size_t i = 0; i < plan.warnings.size(); ++i) out << (i ? ", " : "") << JsonString(plan.warnings[i]);
+  out << "]}\n";
+}
+
+void PrintTable(const Plan& plan, std::ostream& out) {
+  out << std::setw(10) << "start" << std::setw(10) << "sectors" << std::setw(14) << "bytes" << "  name\n";
+  for (const PlanItem& item : plan.items) {
+    std::string name = item.kind == ItemKind::Filler ? "(filler)" : item.kind == ItemKind::Folder ? item.path + "/" : item.path;
+    if (name == "//") name = "/";
+    if (item.hasStart) out << std::setw(10) << item.start;
+    else out << std::setw(10) << "-";
+    if (item.kind == ItemKind::Folder) out << std::setw(10) << "-" << std::setw(14) << "-";
+    else out << std::setw(10) << item.sectors << std::setw(14) << item.bytes;
+    out << "  " << std::string(static_cast<std::size_t>(item.kind == ItemKind::Filler ? 2 : 0), ' ') << name << "\n";
+  }
+}
+
+struct Summary {
+  int titleSets = 0;
+  int files = 0;
+  std::uint64_t fillerSectors = 0;
+};
+
+Summary Summarize(const Plan& plan) {
+  Summary s;
+  for (const PlanItem& item : plan.items) {
+    if (item.kind == ItemKind::File) ++s.files;
+    if (item.kind == ItemKind::Filler) s.fillerSectors += item.sectors;
+    if (item.kind == ItemKind::File && item.hasStart && item.name.size() == 12 && item.name.rfind("VTS_", 0) == 0 &&
+        item.name.compare(6, 6, "_0.IFO") == 0)
+      ++s.titleSets;
+  }
+  return s;
+}
+
+void ReportFailure(const Build& build) {
+  std::cerr << "videodvd: " << build.plan.folder << " is not a valid DVD-Video folder: " << ErrorName(build.plan.code)
+            << " (" << Hex(build.plan.code) << ")\n  " << build.failure << "\n";
+}
+
+void ReportWarnings(const Plan& plan) {
+  for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << warning << "\n";
+}
+
+}  // namespace
+
+int Run(const Options& options) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.folder, error)) {
+    std::cerr << "videodvd: cannot read folder '" << options.folder << "': "
+              << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
+    return kExitUsage;
+  }
+  const Build build = RunBuild(options.folder);
+
+  if (options.command == "plan" && options.json) {
+    PrintJson(build.plan, std::cout);
+    return build.plan.ok ? kExitOk : kExitRefused;
+  }
+  if (!build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable) {
+    std::cerr << "videodvd: cannot read folder '" << options.folder << "'\n";
+    return kExitUsage;
+  }
+
+  if (options.command == "check") {
+    if (!build.plan.ok) {
+      ReportFailure(build);
+      return kExitRefused;
+    }
+    ReportWarnings(build.plan);
+    const Summary s = Summarize(build.plan);
+    std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ")
+              << s.files << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
+              << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
+    if (options.strict && !build.plan.warnings.empty()) {
+      std::cerr << "videodvd: --strict: files will not start where the information files name them\n";
+      return kExitRefused;
+    }
+    return kExitOk;
+  }
+
+  if (options.command == "plan") {
+    PrintTable(build.plan, std::cout);
+    if (!build.plan.ok) {
+      ReportFailure(build);
+      return kExitRefused;
+    }
+    ReportWarnings(build.plan);
+    return kExitOk;
+  }
+
+  // map
+  const std::string svg = RenderSvgMap(build.plan);
+  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+  out << svg;
+  out.close();
+  if (!out) {
+    std::cerr << "videodvd: cannot write '" << options.output << "'\n";
+    return kExitUsage;
+  }
+  if (!build.plan.ok) {
+    ReportFailure(build);
+    return kExitRefused;
+  }
+  ReportWarnings(build.plan);
+  std::cerr << "videodvd: wrote " << options.output << "\n";
+  return kExitOk;
+}
+
+}  // namespace videodvd_tool

@@ -1,0 +1,41 @@
+// The tool's view of one build: the result tree flattened in pre-order, with
+// the sector arithmetic a person or a program wants to see. Built from the
+// library's result tree (Plan.cpp) and rendered as text, JSON or SVG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace videodvd_tool {
+
+constexpr std::uint64_t kSectorSize = 2048;
+
+enum class ItemKind { Folder, File, Filler };
+
+struct PlanItem {
+  ItemKind kind = ItemKind::File;
+  std::string path;        // "/VIDEO_TS/VTS_01_1.VOB"; empty for a filler
+  std::string name;        // last component; empty for a filler
+  int depth = 0;           // 0 for the root
+  std::uint64_t bytes = 0;
+  std::uint64_t sectors = 0;  // whole sectors the item occupies when written (bytes rounded up)
+  bool hasStart = false;      // only items directly in VIDEO_TS have a start
+  std::uint64_t start = 0;    // sectors from the first sector of VIDEO_TS.IFO
+};
+
+struct Plan {
+  std::string folder;
+  bool ok = false;
+  std::uint32_t code = 0;
+  std::vector<PlanItem> items;
+  std::vector<std::string> warnings;
+};
+
+// The name of a library error code ("TitleSetNotFound"), or "Unknown".
+const char* ErrorName(std::uint32_t code);
+
+// Sectors a byte length occupies when written.
+inline std::uint64_t WholeSectors(std::uint64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
+
+}  // namespace videodvd_tool
