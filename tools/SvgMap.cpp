@@ -14,7 +14,7 @@ constexpr double kLabelWidth = 130;
 constexpr double kMargin = 20;
 constexpr double kBandHeight = 44;
 constexpr double kBandGap = 34;
-constexpr double kMinBlock = 46;
+constexpr double kMinBlock = 64;
 constexpr double kTop = 64;
 
 std::string Escape(const std::string& text) {
@@ -54,6 +54,21 @@ const char* FillOf(const PlanItem& item) {
   if (n == "VIDEO_TS.VOB" || (n.size() == 12 && n.compare(6, 6, "_0.VOB") == 0)) return "#e0913b";
   if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".VOB") == 0) return "#4f9d5d";
   return "#9a9a9a";
+}
+
+// The block's label: the band already says whose file it is, so the block names
+// its role; the full name is in the block's tooltip.
+std::string ShortLabel(const PlanItem& item) {
+  if (item.kind == ItemKind::Filler) return "filler";
+  const std::string& n = item.name;
+  const bool manager = n.rfind("VIDEO_TS.", 0) == 0;
+  const bool titleSet = n.size() == 12 && n.rfind("VTS_", 0) == 0 && n[6] == '_';
+  if (!manager && !titleSet) return n;
+  const std::string ext = n.substr(n.size() - 3);
+  if (ext == "IFO") return "IFO";
+  if (ext == "BUP") return "BUP";
+  if (manager || n[7] == '0') return "menu VOB";
+  return std::string("VOB ") + n[7];
 }
 
 struct Band {
@@ -114,7 +129,7 @@ std::string RenderSvgMap(const Plan& plan) {
     double x = kMargin + kLabelWidth;
     for (const PlanItem* item : band.items) {
       const double w = kMinBlock + static_cast<double>(item->sectors) * scale;
-      const std::string label = item->kind == ItemKind::Filler ? "filler" : item->name;
+      const std::string label = ShortLabel(*item);
       svg << "<g class=\"" << (item->kind == ItemKind::Filler ? "filler" : "file") << "\"><title>"
           << Escape(item->kind == ItemKind::Filler ? "filler" : item->path) << ": " << item->sectors
           << " sectors from sector " << item->start << "</title>"

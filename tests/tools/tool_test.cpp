@@ -1,0 +1,327 @@
+// The videodvd tool run as a user runs it: a subprocess on real DVD-Video folders
+// made by ffmpeg and dvdauthor, and on copies of them broken one way each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the built tool with `args`; stdout and stderr are captured separately.
+ToolRun Tool(const std::vector<std::string>& args) {
+  static testsupport::TempDir scratch;
+  static int counter = 0;
+  const fs::path out = scratch / ("out" + std::to_string(counter));
+  const fs::path err = scratch / ("err" + std::to_string(counter++));
+  std::string command = Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd");
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
+
+std::uint32_t Be32(const std::string& bytes, std::size_t offset) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(offset))) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(offset + 1))) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(offset + 2))) << 8) |
+         static_cast<unsigned char>(bytes.at(offset + 3));
+}
+
+std::string TitleSetFile(int n, const char* suffix) {
+  char name[32];
+  std::snprintf(name, sizeof name, "VTS_%02d_%s", n, suffix);
+  return name;
+}
+
+// Where the information files of the folder say each file starts, read here on
+// their own, independently of the library and the tool: file name => sector.
+std::map<std::string, std::uint64_t> NamedStarts(const fs::path& videoTs) {
+  std::map<std::string, std::uint64_t> starts;
+  const std::string vmgi = ReadAll(videoTs / "VIDEO_TS.IFO");
+  const auto sectorsOf = [&](const std::string& name) { return fs::file_size(videoTs / name) / 2048; };
+  starts["VIDEO_TS.IFO"] = 0;
+  if (Be32(vmgi, 0xC0) != 0) starts["VIDEO_TS.VOB"] = Be32(vmgi, 0xC0);
+  starts["VIDEO_TS.BUP"] = Be32(vmgi, 0x0C) + 1 - sectorsOf("VIDEO_TS.BUP");
+  const std::size_t ttSrpt = std::size_t{Be32(vmgi, 0xC4)} * 2048;
+  const unsigned titles = (static_cast<unsigned char>(vmgi.at(ttSrpt)) << 8) | static_cast<unsigned char>(vmgi.at(ttSrpt + 1));
+  std::vector<std::uint32_t> titleSetStarts;
+  for (unsigned t = 0; t < titles; ++t) titleSetStarts.push_back(Be32(vmgi, ttSrpt + 8 + 12 * t + 8));
+  std::sort(titleSetStarts.begin(), titleSetStarts.end());
+  titleSetStarts.erase(std::unique(titleSetStarts.begin(), titleSetStarts.end()), titleSetStarts.end());
+  for (std::size_t i = 0; i < titleSetStarts.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    const std::uint64_t start = titleSetStarts[i];
+    const std::string vtsi = ReadAll(videoTs / TitleSetFile(n, "0.IFO"));
+    starts[TitleSetFile(n, "0.IFO")] = start;
+    if (Be32(vtsi, 0xC0) != 0) starts[TitleSetFile(n, "0.VOB")] = start + Be32(vtsi, 0xC0);
+    starts[TitleSetFile(n, "1.VOB")] = start + Be32(vtsi, 0xC4);
+    starts[TitleSetFile(n, "0.BUP")] = start + Be32(vtsi, 0x0C) + 1 - sectorsOf(TitleSetFile(n, "0.BUP"));
+  }
+  return starts;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  static fs::path Sample(const std::string& variant) {
+    std::string why;
+    const fs::path folder = testsupport::SampleFolder(variant, &why);
+    if (folder.empty()) {
+      ADD_FAILURE() << "no sample: " << why;
+    }
+    return folder;
+  }
+  void SetUp() override {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
+    }
+  }
+  // A copy of a sample folder in this test's temporary folder, to break.
+  fs::path Copy(const std::string& variant) {
+    const fs::path copy = temp_ / variant;
+    fs::copy(Sample(variant), copy, fs::copy_options::recursive);
+    return copy;
+  }
+  testsupport::TempDir temp_;
+};
+
+TEST_F(ToolTest, CheckAcceptsRealFolders) {
+  for (const char* variant : {"pal-menu", "pal-nomenu", "ntsc-menu"}) {
+    SCOPED_TRACE(variant);
+    const ToolRun run = Tool({"check", Sample(variant).string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("valid DVD-Video: 2 title sets, ", 0), 0u) << run.out;
+  }
+  // The menu-less disc declares a video manager of 32 sectors for a 3-sector
+  // information file: the gap is filled after VIDEO_TS.IFO.
+  EXPECT_EQ(Tool({"check", Sample("pal-nomenu").string()}).out, "valid DVD-Video: 2 title sets, 9 files, 26 filler sectors\n");
+}
+
+TEST_F(ToolTest, PlanJsonPutsEveryFileWhereTheInformationFilesSay) {
+  for (const char* variant : {"pal-menu", "pal-nomenu", "ntsc-nomenu"}) {
+    SCOPED_TRACE(variant);
+    const fs::path folder = Sample(variant);
+    const ToolRun run = Tool({"plan", folder.string(), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json plan = json::parse(run.out);
+    EXPECT_EQ(plan["folder"], folder.string());
+    EXPECT_EQ(plan["ok"], true);
+    EXPECT_EQ(plan["error"]["code"], 117440512);
+    EXPECT_EQ(plan["error"]["name"], "NoError");
+    EXPECT_TRUE(plan["warnings"].empty());
+
+    // Pre-order: the root first, each folder before its children; starts are
+    // running sums of the sectors before an item inside VIDEO_TS.
+    const json& items = plan["items"];
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0]["type"], "folder");
+    std::map<std::string, std::uint64_t> starts;
+    std::uint64_t next = 0;
+    bool inVideoTs = false;
+    for (const json& item : items) {
+      const bool child = item["path"].is_null() || item["path"].get<std::string>().rfind("/VIDEO_TS/", 0) == 0;
+      if (item["path"] == "/VIDEO_TS") inVideoTs = true;
+      else if (inVideoTs && !child) inVideoTs = false;
+      EXPECT_EQ(item["sectors"], (item["bytes"].get<std::uint64_t>() + 2047) / 2048);
+      if (inVideoTs && child) {
+        ASSERT_TRUE(item["start"].is_number()) << item.dump();
+        EXPECT_EQ(item["start"], next) << item.dump();
+        next += item["sectors"].get<std::uint64_t>();
+        if (item["type"] == "file") starts[item["path"].get<std::string>().substr(10)] = item["start"];
+      } else {
+        EXPECT_TRUE(item["start"].is_null()) << item.dump();
+      }
+      if (item["type"] == "filler") {
+        EXPECT_TRUE(item["path"].is_null());
+      }
+    }
+    const auto named = NamedStarts(folder / "VIDEO_TS");
+    ASSERT_GE(named.size(), 6u);
+    for (const auto& [name, sector] : named) {
+      ASSERT_TRUE(starts.count(name)) << name;
+      EXPECT_EQ(starts[name], sector) << name;
+    }
+  }
+}
+
+TEST_F(ToolTest, PlanOutputIsStable) {
+  const fs::path folder = Sample("pal-menu");
+  const ToolRun first = Tool({"plan", folder.string(), "--json"});
+  const ToolRun second = Tool({"plan", folder.string(), "--json"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, second.out);
+  const ToolRun table = Tool({"plan", folder.string()});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("/VIDEO_TS/VTS_02_0.BUP"), std::string::npos) << table.out;
+}
+
+struct Breakage {
+  const char* variant;
+  const char* what;
+  void (*apply)(const fs::path& videoTs);
+  const char* error;      // "Name (0x...)" as the tool prints it
+  const char* sentence;   // part of the sentence that names the file and the check
+};
+
+void Append(const fs::path& file, std::size_t bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(bytes, '\0');
+}
+
+const Breakage kBreakages[] = {
+    {"pal-menu", "VIDEO_TS in lower case",
+     [](const fs::path& v) { fs::rename(v, v.parent_path() / "video_ts"); }, "InvalidStructure (0x07000001)",
+     "there is no VIDEO_TS folder"},
+    {"pal-menu", "VIDEO_TS.BUP missing", [](const fs::path& v) { fs::remove(v / "VIDEO_TS.BUP"); },
+     "InvalidStructure (0x07000001)", "VIDEO_TS.BUP is missing"},
+    {"pal-menu", "backup copy one sector longer", [](const fs::path& v) { Append(v / "VIDEO_TS.BUP", 2048); },
+     "VideoManagerSizeError (0x07000002)", "VIDEO_TS.BUP is 7 sectors long, but VIDEO_TS.IFO is 6"},
+    {"pal-menu", "menu shorter than a sector",
+     [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.VOB", 1000); }, "VideoManagerMenuEmpty (0x07000003)",
+     "VIDEO_TS.VOB holds no whole sector (1000 bytes)"},
+    {"pal-menu", "menu named but missing", [](const fs::path& v) { fs::remove(v / "VIDEO_TS.VOB"); },
+     "VideoManagerMenuMismatch (0x07000004)", "VIDEO_TS.IFO names a menu, but VIDEO_TS.VOB is missing"},
+    {"pal-menu", "title set backup missing", [](const fs::path& v) { fs::remove(v / "VTS_02_0.BUP"); },
+     "TitleSetNotFound (0x07000005)", "VTS_02_0.BUP is missing or cannot be opened (title set 2 of 2)"},
+    {"pal-menu", "title set backup longer", [](const fs::path& v) { Append(v / "VTS_01_0.BUP", 2048); },
+     "TitleSetSizeError (0x07000006)", "VTS_01_0.BUP is 10 sectors long, but VTS_01_0.IFO is 9 (title set 1 of 2)"},
+    {"pal-menu", "no title video", [](const fs::path& v) { fs::remove(v / "VTS_01_1.VOB"); },
+     "TitleSetVideoError (0x07000008)", "VTS_01_1.VOB to VTS_01_9.VOB hold no whole sector (title set 1 of 2)"},
+    {"pal-menu", "title set menu named but missing", [](const fs::path& v) { fs::remove(v / "VTS_02_0.VOB"); },
+     "TitleSetMenuMismatch (0x07000009)", "VTS_02_0.IFO names a menu, but VTS_02_0.VOB is missing (title set 2 of 2)"},
+    {"pal-menu", "title search table cut off",
+     [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.IFO", 2048); }, "TitleSearchTableError (0x0700000A)",
+     "title search pointer table"},
+};
+
+TEST_F(ToolTest, RefusedFoldersNameTheErrorTheFileAndTheCheck) {
+  for (const Breakage& b : kBreakages) {
+    SCOPED_TRACE(b.what);
+    const fs::path folder = Copy(b.variant);
+    b.apply(folder / "VIDEO_TS");
+    const ToolRun check = Tool({"check", folder.string()});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "");
+    EXPECT_NE(check.err.find(b.error), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(b.sentence), std::string::npos) << check.err;
+
+    // The JSON form carries the same code and the copied tree as the library left it.
+    const ToolRun plan = Tool({"plan", folder.string(), "--json"});
+    EXPECT_EQ(plan.status, 1);
+    const json parsed = json::parse(plan.out);
+    EXPECT_EQ(parsed["ok"], false);
+    EXPECT_EQ(std::string(b.error).find(parsed["error"]["name"].get<std::string>() + " ("), 0u);
+    EXPECT_FALSE(parsed["items"].empty());
+    for (const json& item : parsed["items"]) EXPECT_NE(item["type"], "filler");
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(ToolTest, PartialSectorFileIsAWarningAndAnErrorWithStrict) {
+  const fs::path folder = Copy("pal-menu");
+  // 100 bytes more: still counted as 463 whole sectors by the layout, but
+  // written as 464, so everything after it moves by one sector.
+  Append(folder / "VIDEO_TS" / "VTS_01_1.VOB", 100);
+  const ToolRun check = Tool({"check", folder.string()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.err.find("warning: VTS_01_0.BUP will start at sector 581, VTS_01_0.IFO names 580 "
+                           "(VTS_01_1.VOB is 948324 bytes, not a whole number of sectors)"),
+            std::string::npos)
+      << check.err;
+  EXPECT_EQ(Tool({"check", folder.string(), "--strict"}).status, 1);
+  const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
+  EXPECT_EQ(plan["ok"], true);
+  ASSERT_GE(plan["warnings"].size(), 2u);  // VTS_01_0.BUP and everything of title set 2
+}
+
+TEST_F(ToolTest, MapIsAnSvgThatRenders) {
+  const fs::path svg = temp_ / "map.svg";
+  const ToolRun run = Tool({"map", Sample("pal-nomenu").string(), "-o", svg.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = ReadAll(svg);
+  for (const char* label : {"Video manager", "Title set 1", "Title set 2", "VIDEO_TS.IFO", "VTS_02_1.VOB", "filler"})
+    EXPECT_NE(text.find(label), std::string::npos) << label;
+  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("xmllint --noout " + Quote(svg.string())).c_str()), 0);
+  }
+  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rsvg-convert is not installed (apt-get install librsvg2-bin): the SVG was not rendered";
+  }
+  const fs::path png = temp_ / "map.png";
+  ASSERT_EQ(std::system(("rsvg-convert -o " + Quote(png.string()) + " " + Quote(svg.string())).c_str()), 0);
+  const std::string bytes = ReadAll(png);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  int status;
+  const char* stream;  // "out" or "err"
+  std::string text;
+};
+
+TEST(ToolUsageTest, FlagsAndExitStatus) {
+  testsupport::TempDir temp;
+  const std::string missing = (temp / "missing").string();
+  const UsageCase cases[] = {
+      {{}, 2, "err", "no command given"},
+      {{"--help"}, 0, "out", "Usage: videodvd COMMAND FOLDER"},
+      {{"--version"}, 0, "out", "videodvd 0.1.0"},
+      {{"burn", temp.path().string()}, 2, "err", "unknown command 'burn'"},
+      {{"check"}, 2, "err", "check needs a FOLDER"},
+      {{"check", temp.path().string(), "--json"}, 2, "err", "unknown option '--json' for check"},
+      {{"map", temp.path().string()}, 2, "err", "map needs -o FILE.svg"},
+      {{"check", missing}, 2, "err", "cannot read folder '" + missing + "': no such folder"},
+      {{"plan", missing, "--json"}, 2, "err", "no such folder"},
+      {{"check", temp.path().string()}, 1, "err", "InvalidStructure (0x07000001)"},
+  };
+  for (const UsageCase& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status);
+    const std::string& stream = std::string(c.stream) == "out" ? run.out : run.err;
+    EXPECT_NE(stream.find(c.text), std::string::npos) << stream;
+    EXPECT_EQ(run.err.find("terminate called"), std::string::npos);
+  }
+}
+
+}  // namespace
