@@ -142,7 +142,7 @@ std::u16string JolietName(const std::u16string& name, bool isFolder) {
   for (char16_t& c : mapped) {
     if (IsJolietForbidden(c)) c = u'_';
   }
-  if (mapped.empty()) mapped = u"_";
+  if (mapped.empty()) mapped.assign(1, u'_');
   if (isFolder) return CutKeepingExtension(mapped, kJolietMaxUnits);
   return CutKeepingExtension(mapped, kJolietMaxUnits - 2) + u";1";
 }

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The main job on a built-in sample: builds the tool, makes a small DVD-Video
+# folder (a few seconds of test pattern with a menu and two title sets, made by
+# ffmpeg and dvdauthor), then checks it and shows its disc plan.
+#
+#   scripts/sample.sh [OUT_DIR]     (default: sample/ in the repository)
+#
+# Installs missing Debian packages itself when run as root.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+out_dir="${1:-$VIDEODVD_ROOT/sample}"
+build_dir="$VIDEODVD_ROOT/build"
+
+need_packages "${BUILD_PACKAGES[@]}" ffmpeg dvdauthor
+
+cmake -S "$VIDEODVD_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j "$(jobs_count)" --target videodvd >/dev/null
+
+folder="$out_dir/pal-menu"
+echo "Making the sample DVD-Video folder $folder (ffmpeg + dvdauthor) ..."
+bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$folder" pal-menu >/dev/null
+
+tool="$build_dir/tools/videodvd"
+echo
+echo "\$ videodvd check $folder"
+"$tool" check "$folder"
+echo
+echo "\$ videodvd plan $folder"
+"$tool" plan "$folder"
+echo
+echo "\$ videodvd map $folder -o $out_dir/pal-menu.svg"
+"$tool" map "$folder" -o "$out_dir/pal-menu.svg"
