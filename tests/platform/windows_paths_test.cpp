@@ -1,0 +1,188 @@
+// The path rules and the Win32 backend meeting a real Windows file system, with
+// drive letters (under Wine the current directory lies on drive Z:). Elsewhere
+// the WindowsPaths tests skip: drive-letter paths name nothing on POSIX.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/Directory.h"
+#include "io/File.h"
+#include "io/Path.h"
+#include "platform/Platform.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using quarn::io::Directory;
+using quarn::io::File;
+using quarn::io::Path;
+using testsupport::Narrow;
+
+constexpr bool kTargetWindows = VIDEODVD_TARGET_WINDOWS;
+
+#define SKIP_UNLESS_WINDOWS()                                                        \
+  do {                                                                               \
+    if (!kTargetWindows) GTEST_SKIP() << "drive-letter paths exist only on Windows"; \
+  } while (false)
+
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// "X:\" of the current directory.
+std::u16string CurrentDriveRoot() { return Path::GetCurrentDirectory().substr(0, 3); }
+
+TEST(WindowsPaths, CurrentDirectoryIsAnAbsoluteDrivePath) {
+  SKIP_UNLESS_WINDOWS();
+  const std::u16string cwd = Path::GetCurrentDirectory();
+  ASSERT_GE(cwd.size(), 3u) << Narrow(cwd);
+  EXPECT_TRUE(IsDriveLetter(cwd[0])) << Narrow(cwd);
+  EXPECT_EQ(cwd.substr(1, 2), u":\\") << Narrow(cwd);
+  // A drive root keeps its backslash; any other directory has none at its end.
+  if (cwd.size() > 3) {
+    EXPECT_NE(cwd.back(), u'\\') << Narrow(cwd);
+  }
+  EXPECT_EQ(cwd.find(u'/'), std::u16string::npos) << Narrow(cwd);
+  EXPECT_TRUE(Directory::Exists(cwd)) << Narrow(cwd);
+}
+
+TEST(WindowsPaths, GetFullPathCompletesAgainstTheRealCurrentDirectory) {
+  SKIP_UNLESS_WINDOWS();
+  const std::u16string cwd = Path::GetCurrentDirectory();
+  const std::u16string root = CurrentDriveRoot();
+  const std::u16string drive = cwd.substr(0, 2);
+  const std::u16string below = cwd.size() > 3 ? cwd + u"\\" : cwd;  // the folder with one separator
+  struct Case {
+    std::u16string path;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"file.txt", below + u"file.txt"},
+      {u"a\\.\\b\\..\\c", below + u"a\\c"},
+      {u"a/b//c", below + u"a\\b\\c"},
+      {u"\\top\\x", root + u"top\\x"},  // rooted without a drive: the current drive
+      {drive, cwd},                     // the current drive alone: the current directory
+      {drive + u"x", below + u"x"},
+      {root + u"..\\..", root},  // ".." never climbs above the drive root
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Path::GetFullPath(c.path), c.expected) << Narrow(c.path);
+  }
+  // The folder the current directory names, reached through "..": the system agrees.
+  if (cwd.size() > 3) {
+    const std::u16string parent = Path::GetFullPath(u"..");
+    EXPECT_EQ(cwd.rfind(u'\\') == 2 ? root : cwd.substr(0, cwd.rfind(u'\\')), parent);
+    EXPECT_TRUE(Directory::Exists(parent)) << Narrow(parent);
+  }
+}
+
+TEST(WindowsPaths, DriveRootsAreDirectoriesAndBareDrivesAreNothing) {
+  SKIP_UNLESS_WINDOWS();
+  const std::u16string root = CurrentDriveRoot();
+  const std::u16string cwd = Path::GetCurrentDirectory();
+  EXPECT_TRUE(Directory::Exists(root)) << Narrow(root);
+  EXPECT_TRUE(Directory::Exists(root.substr(0, 2) + u"/"));
+  EXPECT_FALSE(File::Exists(root));
+  // A bare drive, a wildcard and a final separator after an ordinary folder are
+  // refused by the status query, whatever the disk holds.
+  EXPECT_FALSE(Directory::Exists(root.substr(0, 2)));
+  EXPECT_FALSE(Directory::Exists(root + u"*"));
+  EXPECT_FALSE(Directory::Exists(root + u"?"));
+  if (cwd.size() > 3) {
+    EXPECT_FALSE(Directory::Exists(cwd + u"\\"));
+    EXPECT_FALSE(Directory::Exists(cwd + u"/"));
+  }
+}
+
+TEST(WindowsPaths, WineDriveZIsADirectory) {
+  SKIP_UNLESS_WINDOWS();
+  // Wine's standard prefix maps the host's root folder to Z:, where the build and
+  // its current directory lie; Windows itself usually has no such drive.
+  if (CurrentDriveRoot() != u"Z:\\") GTEST_SKIP() << "the current directory is not on drive Z:";
+  EXPECT_TRUE(Directory::Exists(u"Z:\\"));
+  EXPECT_TRUE(Directory::Exists(u"Z:/"));
+  EXPECT_FALSE(Directory::Exists(u"Z:"));
+  EXPECT_FALSE(File::Exists(u"Z:\\"));
+  EXPECT_EQ(Path::GetFullPath(u"\\"), u"Z:\\");
+}
+
+TEST(WindowsPaths, TempFilesLiveInTheTemporaryFolderOfADrive) {
+  SKIP_UNLESS_WINDOWS();
+  const std::u16string temp = Path::GetTempPath();
+  ASSERT_GE(temp.size(), 3u);
+  EXPECT_TRUE(IsDriveLetter(temp[0]) || temp[0] == u'\\') << Narrow(temp);
+  EXPECT_EQ(temp.back(), u'\\') << Narrow(temp);
+  const std::u16string name = Path::GetTempFileName();
+  EXPECT_EQ(name.substr(0, temp.size()), temp) << Narrow(name);
+  EXPECT_EQ(name.substr(temp.size(), 3), u"tmp") << Narrow(name);
+  EXPECT_EQ(name.substr(name.size() - 4), u".tmp") << Narrow(name);
+  EXPECT_TRUE(File::Exists(name)) << Narrow(name);
+  quarn::platform::AttributeData data;
+  EXPECT_EQ(quarn::platform::GetAttributeData(name, &data), quarn::platform::kSuccess);
+  EXPECT_EQ(data.size, 0u);
+  File::Delete(name);
+  EXPECT_FALSE(File::Exists(name));
+}
+
+// What both backends promise alike: the same suite checks the Win32 one under
+// Wine and the POSIX one natively.
+
+TEST(BackendContract, SystemErrorTextEndsWithTheWindowsLineBreak) {
+  // The wording is the system's own (Wine's differs from Windows', POSIX gives
+  // its errno texts); the ending is the line break of the Windows message table.
+  for (quarn::platform::ErrorCode code : {quarn::platform::kErrorFileNotFound, quarn::platform::kErrorAccessDenied,
+                                          quarn::platform::kErrorSharingViolation}) {
+    const std::u16string text = quarn::platform::SystemErrorText(code);
+    ASSERT_GE(text.size(), 3u) << code;
+    EXPECT_EQ(text.substr(text.size() - 2), u"\r\n") << code << ": " << Narrow(text);
+    EXPECT_NE(text[0], u'\r') << code;
+  }
+  // A code the message table has no text for (on POSIX the application bit
+  // carries an errno, which always has a text).
+  if (kTargetWindows) {
+    EXPECT_EQ(quarn::platform::SystemErrorText(0x2fffffffu), u"");
+  }
+}
+
+TEST(BackendContract, ShareModesHoldBetweenHandles) {
+  // Enforced by the system on Windows, by the backend within the process on POSIX.
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  const std::u16string file = testsupport::Wide(temp.WriteFile("shared.bin", "abc"));
+  p::Handle reader = p::kInvalidHandle;
+  ASSERT_EQ(
+      p::OpenFile(file, p::kGenericRead, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &reader),
+      p::kSuccess);
+  p::Handle writer = p::kInvalidHandle;
+  EXPECT_EQ(
+      p::OpenFile(file, p::kGenericWrite, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &writer),
+      p::kErrorSharingViolation);
+  EXPECT_EQ(writer, p::kInvalidHandle);
+  p::Handle second = p::kInvalidHandle;
+  ASSERT_EQ(
+      p::OpenFile(file, p::kGenericRead, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &second),
+      p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(second), p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(reader), p::kSuccess);
+  // Once the reader is gone, the writer gets in.
+  ASSERT_EQ(
+      p::OpenFile(file, p::kGenericWrite, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &writer),
+      p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(writer), p::kSuccess);
+}
+
+TEST(BackendContract, PathsWithAZeroUnitAreRefusedNotCut) {
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  const std::u16string file = testsupport::Wide(temp.WriteFile("keep.bin", "abc"));
+  const std::u16string cut = file + std::u16string(1, u'\0') + u".other";
+  // Handed to the system as is, the name would stop at the zero and name `file`.
+  EXPECT_EQ(p::DeleteFile(cut), p::kErrorInvalidName);
+  p::Handle handle = p::kInvalidHandle;
+  EXPECT_EQ(
+      p::OpenFile(cut, p::kGenericRead, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &handle),
+      p::kErrorInvalidName);
+  p::PathStatus status;
+  EXPECT_FALSE(p::QueryPathStatus(cut, &status));
+  EXPECT_TRUE(File::Exists(file));
+}
+
+}  // namespace
