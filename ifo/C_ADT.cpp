@@ -1,0 +1,18 @@
+#include "ifo/C_ADT.h"
+
+#include "ifo/BigEndian.h"
+#include "ifo/IfoReader.h"
+
+std::unique_ptr<C_ADT> ReadC_ADT(IfoReader& in, std::uint32_t sector) {
+  auto table = std::make_unique<C_ADT>();
+  in.Seek(static_cast<std::uint64_t>(sector) * 2048);
+  in.ReadItem(table->header);
+  // The count of entries read is vob_count, not what last_byte would give.
+  const std::uint16_t count = FromBigEndian16(table->header.vob_count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    CellAddress cell{};
+    in.ReadItem(cell);
+    table->cells.push_back(cell);
+  }
+  return table;
+}

@@ -1,0 +1,64 @@
+#include "ifo/IfoFileImpl.h"
+
+#include "ifo/IfoException.h"
+#include "ifo/IfoReader.h"
+#include "layout/DVDFile.h"
+#include "quarn/burner/IDataFile.h"
+
+IfoFileImpl::IfoFileImpl() = default;
+
+IfoFileImpl::~IfoFileImpl() { IfoFileImpl::Close(); }
+
+bool IfoFileImpl::Open(quarn::burner::IDataFile* folder, const char16_t* path) {
+  // The look-up's reference is given back on the way out; the tree keeps the node alive.
+  const quarn::Ref<quarn::burner::IDataFile> node =
+      quarn::Ref<quarn::burner::IDataFile>::Adopt(FindDataFile(folder, path));
+  if (!node) return false;
+  return OpenDataFile(node.get());
+}
+
+bool IfoFileImpl::OpenDataFile(quarn::burner::IDataFile* file) {
+  // Callers open closed readers; closing first keeps an earlier opening's flags
+  // and record from surviving a misuse.
+  if (IsOpen()) Close();
+  file_ = std::make_unique<DVDFileImpl>();
+  if (!file_->OpenDataFile(file)) {
+    Close();
+    return false;
+  }
+  Parse();
+  return true;
+}
+
+void IfoFileImpl::Close() {
+  sizeError_ = false;
+  valueError_ = false;
+  parseCost_ = IfoParseCost();
+  if (file_) {
+    file_->Close();
+    file_.reset();
+  }
+}
+
+bool IfoFileImpl::IsValid() const { return !sizeError_ && !valueError_; }
+bool IfoFileImpl::IsOpen() const { return file_ != nullptr; }
+bool IfoFileImpl::HasSizeError() const { return sizeError_; }
+bool IfoFileImpl::HasValueError() const { return valueError_; }
+std::int32_t IfoFileImpl::GetSizeInSectors() const { return file_ ? file_->GetSizeInSectors() : -1; }
+std::int64_t IfoFileImpl::GetSize() const { return file_ ? file_->GetSize() : -1; }
+quarn::burner::IDataFile* IfoFileImpl::GetDataFile() const { return file_ ? file_->GetDataFile() : nullptr; }
+
+bool IfoFileImpl::ReadTables(const std::function<void(IfoReader&)>& readTables) {
+  IfoReader in(*file_);
+  bool complete = false;
+  try {
+    readTables(in);
+    complete = true;
+  } catch (const InvalidDVDIfoValueException&) {
+    valueError_ = true;
+  } catch (const InvalidDVDIfoSizeException&) {
+    sizeError_ = true;
+  }
+  parseCost_ = IfoParseCost{in.budget(), in.spent(), in.readCalls(), in.bytesRead(), in.seeks()};
+  return complete;
+}

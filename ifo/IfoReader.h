@@ -1,0 +1,62 @@
+// The reading conventions of the information-file table readers, in one place.
+//
+// Table readers reach the file only through this class: an absolute seek, then
+// reads of an exact size. A seek that fails and a read that delivers fewer bytes
+// than asked throw InvalidDVDIfoSizeException at once.
+//
+// Read budget. Offsets in a hostile file can make readers read the same bytes
+// again and again (every program chain search pointer may name one chain with
+// 196,605 commands: billions of reads from a 2 MB file), so a parse is bounded by
+// the file's own length. Each seek costs kCallCost units, each read its byte
+// count plus kCallCost, and a parse may spend at most
+//   kReadBudgetFactor x file length + kReadBudgetSlack
+// units. The call that would go past the budget is not made; it throws
+// InvalidDVDIfoSizeException instead. A well-formed file reads each byte about
+// once (at most 1.5 units per byte at its smallest bulk entries, the 4-byte VOBU
+// addresses), so the bound leaves room for chains that several pointers share.
+// The tables keep a copy of what was read plus a fixed overhead per entry, so
+// the memory of a parse is bounded by the budget as well (the hostile file
+// above: 2.1 MB, stops after 6.8 MB read with a 7.6 MB heap peak).
+#pragma once
+
+#include <cstdint>
+
+#include "ifo/IfoException.h"
+
+class DVDFileImpl;
+
+class IfoReader {
+ public:
+  static constexpr std::int64_t kReadBudgetFactor = 4;
+  static constexpr std::int64_t kReadBudgetSlack = 64 * 1024;
+  static constexpr std::int64_t kCallCost = 2;
+
+  // Reads from `file`, which must be open; the budget comes from its length.
+  explicit IfoReader(DVDFileImpl& file);
+
+  // Moves to the absolute byte position `position`.
+  void Seek(std::uint64_t position);
+  // Reads exactly `count` (> 0) bytes into `buffer`, from where the last read or seek ended.
+  void Read(void* buffer, std::int32_t count);
+  // Reads one fixed-size table item (a struct of byte arrays) as it stands in the file.
+  template <typename Item>
+  void ReadItem(Item& item) {
+    Read(&item, static_cast<std::int32_t>(sizeof(Item)));
+  }
+
+  std::int64_t budget() const { return budget_; }
+  std::int64_t spent() const { return spent_; }
+  std::int64_t readCalls() const { return readCalls_; }
+  std::int64_t bytesRead() const { return bytesRead_; }
+  std::int64_t seeks() const { return seeks_; }
+
+ private:
+  void Charge(std::int64_t cost);
+
+  DVDFileImpl& file_;
+  std::int64_t budget_;
+  std::int64_t spent_ = 0;
+  std::int64_t readCalls_ = 0;
+  std::int64_t bytesRead_ = 0;
+  std::int64_t seeks_ = 0;
+};

@@ -1,0 +1,37 @@
+// The reader of the video manager information, VIDEO_TS.IFO and its backup
+// copy VIDEO_TS.BUP: VMGI_MAT, TT_SRPT and VTS_ATRT, in that order, with the
+// frame, flags and states of IfoFileImpl.
+#pragma once
+
+#include <memory>
+
+#include "ifo/IfoFileImpl.h"
+#include "ifo/TT_SRPT.h"
+#include "ifo/VMGI_MAT.h"
+#include "ifo/VTS_ATRT.h"
+
+// The parsed video manager information. Complete (every table present) whenever
+// a reader hands it out.
+struct VMGI {
+  std::unique_ptr<VMGI_MAT> vmgi_mat;  // the first 348 bytes of the file
+  std::unique_ptr<TT_SRPT> tt_srpt;    // at sector tt_srpt_sector
+  std::unique_ptr<VTS_ATRT> vts_atrt;  // at sector vts_atrt_sector
+};
+
+class VMGMIfoFileImpl : public IfoFileImpl {
+ public:
+  VMGMIfoFileImpl();
+  ~VMGMIfoFileImpl() override;  // as Close
+
+  bool Parse() override;
+  void Close() override;  // also clears the title-search flag and drops the record
+  // True exactly when the last parse failed (either way) while TT_SRPT was read or checked.
+  virtual bool HasTitleSearchError() const;
+
+  // The parsed record; null while closed and after a failed parse. Owned by the reader.
+  const VMGI* GetInfo() const { return info_.get(); }
+
+ private:
+  std::unique_ptr<VMGI> info_;
+  bool titleSearchError_ = false;
+};

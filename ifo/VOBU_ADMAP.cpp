@@ -1,0 +1,20 @@
+#include "ifo/VOBU_ADMAP.h"
+
+#include "ifo/BigEndian.h"
+#include "ifo/IfoReader.h"
+
+std::unique_ptr<VOBU_ADMAP> ReadVOBU_ADMAP(IfoReader& in, std::uint32_t sector) {
+  auto map = std::make_unique<VOBU_ADMAP>();
+  in.Seek(static_cast<std::uint64_t>(sector) * 2048);
+  in.ReadItem(map->last_byte);
+  // The map is its 4-byte header and whole 4-byte entries: last_byte is 3 more
+  // than a multiple of 4 (unsigned, so 0, 1 and 2 are refused too).
+  const std::uint32_t entryBytes = FromBigEndian32(map->last_byte) - 3u;
+  RequireValue(entryBytes % 4 == 0);
+  for (std::uint32_t i = 0; i < entryBytes / 4; ++i) {
+    VOBU_Address entry{};
+    in.ReadItem(entry);
+    map->entries.push_back(entry);
+  }
+  return map;
+}

@@ -1,0 +1,28 @@
+#include "ifo/VTSIfoFileImpl.h"
+
+#include "ifo/BigEndian.h"
+
+VTSIfoFileImpl::VTSIfoFileImpl() = default;
+
+VTSIfoFileImpl::~VTSIfoFileImpl() { VTSIfoFileImpl::Close(); }
+
+bool VTSIfoFileImpl::Parse() {
+  if (!IsOpen()) return false;
+  info_ = std::make_unique<VTSI>();
+  const bool complete = ReadTables([this](IfoReader& in) {
+    VTSI& info = *info_;
+    info.vtsi_mat = ReadVTSI_MAT(in);
+    const VTSI_MAT& mat = *info.vtsi_mat;
+    info.vts_ptt_srpt = ReadVTS_PTT_SRPT(in, FromBigEndian32(mat.vts_ptt_srpt_sector));
+    info.vts_pgcit = ReadVTS_PGCIT(in, static_cast<std::uint64_t>(FromBigEndian32(mat.vts_pgcit_sector)) * 2048);
+    info.vts_c_adt = ReadC_ADT(in, FromBigEndian32(mat.vts_c_adt_sector));
+    info.vts_vobu_admap = ReadVOBU_ADMAP(in, FromBigEndian32(mat.vts_vobu_admap_sector));
+  });
+  if (!complete) info_.reset();
+  return IsValid();
+}
+
+void VTSIfoFileImpl::Close() {
+  info_.reset();
+  IfoFileImpl::Close();
+}

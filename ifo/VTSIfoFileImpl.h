@@ -1,0 +1,38 @@
+// The reader of one title set's information, VTS_nn_0.IFO and its backup copy
+// VTS_nn_0.BUP: VTSI_MAT, VTS_PTT_SRPT, VTS_PGCIT, C_ADT and VOBU_ADMAP, in that
+// order, with the frame, flags and states of IfoFileImpl.
+#pragma once
+
+#include <memory>
+
+#include "ifo/C_ADT.h"
+#include "ifo/IfoFileImpl.h"
+#include "ifo/VOBU_ADMAP.h"
+#include "ifo/VTSI_MAT.h"
+#include "ifo/VTS_PGCIT.h"
+#include "ifo/VTS_PTT_SRPT.h"
+
+// The parsed title set information. Complete (every table present) whenever a
+// reader hands it out.
+struct VTSI {
+  std::unique_ptr<VTSI_MAT> vtsi_mat;          // the first 1024 bytes of the file
+  std::unique_ptr<VTS_PTT_SRPT> vts_ptt_srpt;  // at sector vts_ptt_srpt_sector
+  std::unique_ptr<VTS_PGCIT> vts_pgcit;        // at sector vts_pgcit_sector
+  std::unique_ptr<C_ADT> vts_c_adt;            // at sector vts_c_adt_sector
+  std::unique_ptr<VOBU_ADMAP> vts_vobu_admap;  // at sector vts_vobu_admap_sector
+};
+
+class VTSIfoFileImpl : public IfoFileImpl {
+ public:
+  VTSIfoFileImpl();
+  ~VTSIfoFileImpl() override;  // as Close
+
+  bool Parse() override;
+  void Close() override;  // also drops the record
+
+  // The parsed record; null while closed and after a failed parse. Owned by the reader.
+  const VTSI* GetInfo() const { return info_.get(); }
+
+ private:
+  std::unique_ptr<VTSI> info_;
+};

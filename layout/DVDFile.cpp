@@ -1,0 +1,174 @@
+#include "layout/DVDFile.h"
+
+#include "io/Exception.h"
+#include "io/FileStream.h"
+#include "layout/TextConversion.h"
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/IDataStream.h"
+
+using quarn::burner::IDataFile;
+using quarn::burner::IDataStream;
+
+IDataFile* FindDataFile(IDataFile* folder, const char16_t* path) {
+  if (folder == nullptr || path == nullptr) return nullptr;
+  const std::string utf8 = ToUtf8(path);
+  return folder->FindByPath(utf8.c_str(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// DVDFileInput
+
+DVDFileInput::DVDFileInput(std::u16string path) : path_(std::move(path)) {}
+
+DVDFileInput::~DVDFileInput() { DVDFileInput::Close(); }
+
+bool DVDFileInput::Open() {
+  Close();
+  try {
+    // Open an existing file for reading; the three-argument form shares it for reading.
+    stream_ = std::make_unique<quarn::io::FileStream>(path_, quarn::io::FileMode::Open, quarn::io::FileAccess::Read);
+  } catch (const quarn::Exception&) {
+    Close();
+    return false;
+  }
+  return stream_ != nullptr;
+}
+
+void DVDFileInput::Close() {
+  if (!stream_) return;
+  try {
+    stream_->Close();
+  } catch (const quarn::Exception&) {
+    // A read-only handle that the platform refuses to close has nothing to lose;
+    // the stream's destructor gives it another try.
+  }
+  stream_.reset();
+}
+
+bool DVDFileInput::GetSize(std::int64_t* size) {
+  if (!stream_ || size == nullptr) return false;
+  try {
+    *size = stream_->Length();
+    return true;
+  } catch (const quarn::Exception&) {
+    return false;
+  }
+}
+
+bool DVDFileInput::Seek(std::int64_t position) {
+  if (!stream_) return false;
+  try {
+    return stream_->Seek(position, quarn::io::SeekOrigin::Begin) == position;
+  } catch (const quarn::Exception&) {
+    return false;
+  }
+}
+
+std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
+  if (!stream_) return -1;
+  try {
+    return stream_->Read(static_cast<std::uint8_t*>(buffer), 0, count);
+  } catch (const quarn::Exception&) {
+    return -1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CDVDStreamInput
+
+CDVDStreamInput::CDVDStreamInput(IDataFile* file) : file_(file) { file_->AddRef(); }
+
+CDVDStreamInput::~CDVDStreamInput() { file_->Release(); }
+
+bool CDVDStreamInput::Open() {
+  IDataStream* stream = file_->GetStream();
+  return stream != nullptr && stream->Open(file_->GetStreamContext());
+}
+
+void CDVDStreamInput::Close() {
+  if (IDataStream* stream = file_->GetStream()) stream->Close(file_->GetStreamContext());
+}
+
+bool CDVDStreamInput::GetSize(std::int64_t* size) {
+  if (size == nullptr) return false;
+  IDataStream* stream = file_->GetStream();
+  const std::int64_t length = stream != nullptr ? stream->GetSize(file_->GetStreamContext()) : 0;
+  // A stream answers -1 when it does not know its length; a file of unknown
+  // length cannot be laid out in sectors, so it does not open.
+  if (length < 0) return false;
+  *size = length;
+  return true;
+}
+
+bool CDVDStreamInput::Seek(std::int64_t position) {
+  IDataStream* stream = file_->GetStream();
+  return stream != nullptr && stream->Seek(position, file_->GetStreamContext());
+}
+
+std::int32_t CDVDStreamInput::Read(void* buffer, std::int32_t count) {
+  IDataStream* stream = file_->GetStream();
+  if (stream == nullptr) return -1;
+  const std::int32_t delivered = stream->Read(buffer, count, file_->GetStreamContext());
+  // Only 0..count is a real result; anything else (-1, or a claim of more bytes
+  // than the buffer holds) is a failed read.
+  if (delivered < 0 || delivered > count) return -1;
+  return delivered;
+}
+
+// ---------------------------------------------------------------------------
+// DVDFileImpl
+
+DVDFileImpl::~DVDFileImpl() { Close(); }
+
+bool DVDFileImpl::Open(IDataFile* folder, const char16_t* path) {
+  // The look-up's reference is given back on the way out; the tree keeps the node alive.
+  const quarn::Ref<IDataFile> node = quarn::Ref<IDataFile>::Adopt(FindDataFile(folder, path));
+  if (!node) return false;
+  return OpenDataFile(node.get());
+}
+
+bool DVDFileImpl::OpenDataFile(IDataFile* file) {
+  Close();
+  if (file == nullptr) return false;
+  std::unique_ptr<IDVDInput> input;
+  switch (file->GetSourceKind()) {
+    case 0:
+      input = std::make_unique<DVDFileInput>(ToWide(file->GetSourcePath()));
+      break;
+    case 1:
+      input = std::make_unique<CDVDStreamInput>(file);
+      break;
+    default:
+      return false;
+  }
+  if (!input->Open()) {
+    input->Close();
+    return false;
+  }
+  std::int64_t size = 0;
+  if (!input->GetSize(&size)) {
+    input->Close();
+    return false;
+  }
+  input_ = std::move(input);
+  size_ = size;
+  file_ = file;
+  return true;
+}
+
+void DVDFileImpl::Close() {
+  size_ = 0;
+  if (input_) {
+    input_->Close();
+    input_.reset();
+  }
+  file_ = nullptr;
+}
+
+std::int32_t DVDFileImpl::Read(void* buffer, std::int32_t count) { return input_ ? input_->Read(buffer, count) : 0; }
+
+bool DVDFileImpl::Seek(std::int64_t position) { return input_ ? input_->Seek(position) : false; }
+
+std::int64_t DVDFileImpl::GetSize() const { return input_ ? size_ : -1; }
+
+std::int32_t DVDFileImpl::GetSizeInSectors() const { return input_ ? static_cast<std::int32_t>(size_ / 2048) : -1; }

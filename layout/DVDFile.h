@@ -1,0 +1,124 @@
+// Read access to one file of a data-disc node tree.
+//
+// Every byte that the layout and the IFO readers take from a DVD-Video file, and
+// every file length they use, comes through DVDFileImpl. A node's data lies
+// either in a file on disk (source kind 0) or behind the node's own IDataStream
+// (source kind 1); IDVDInput hides the difference, with DVDFileInput and
+// CDVDStreamInput as its two sources.
+//
+// Ownership: a DVDFileImpl owns its source but holds no reference on its node;
+// the node must outlive the open state (it is part of the tree the caller keeps).
+// A CDVDStreamInput holds one reference on its node for its whole life.
+// Failures are results (false, -1); no exception leaves these classes except an
+// allocation failure. One thread uses an object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarn::burner {
+class IDataFile;
+}
+namespace quarn::io {
+class FileStream;
+}
+
+// The node at the "/"-separated `path` below `folder` (such as u"/VIDEO_TS.IFO"),
+// with one reference for the caller to give back; null when there is none, or
+// when `folder` or `path` is null.
+quarn::burner::IDataFile* FindDataFile(quarn::burner::IDataFile* folder, const char16_t* path);
+
+// An abstract byte source, opened for reading.
+class IDVDInput {
+ public:
+  virtual ~IDVDInput() = default;
+  // Prepares the source for reading; false when it cannot be read.
+  virtual bool Open() = 0;
+  // Ends reading; the source can be opened again.
+  virtual void Close() = 0;
+  // Stores the source's length in bytes into *size; false when it is not known.
+  virtual bool GetSize(std::int64_t* size) = 0;
+  // Moves to the absolute byte position `position`; false when the source refuses.
+  virtual bool Seek(std::int64_t position) = 0;
+  // Reads up to `count` bytes into `buffer`: the number delivered (0 at the end), -1 on failure.
+  virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
+};
+
+// A file on disk, read through quarn::io::FileStream (open existing, read access,
+// shared for reading). Support-layer exceptions become false / -1.
+class DVDFileInput : public IDVDInput {
+ public:
+  explicit DVDFileInput(std::u16string path);
+  ~DVDFileInput() override;
+  DVDFileInput(const DVDFileInput&) = delete;
+  DVDFileInput& operator=(const DVDFileInput&) = delete;
+
+  bool Open() override;                       // closes first; false when the file cannot be opened
+  void Close() override;                      // drops the stream, if any
+  bool GetSize(std::int64_t* size) override;  // false without a stream
+  // True only when the stream then stands exactly at `position`.
+  bool Seek(std::int64_t position) override;
+  std::int32_t Read(void* buffer, std::int32_t count) override;  // -1 without a stream
+
+  const std::u16string& path() const { return path_; }
+
+ private:
+  std::unique_ptr<quarn::io::FileStream> stream_;
+  std::u16string path_;
+};
+
+// The IDataStream of a node of source kind 1, called with the node's stream
+// context. Holds a reference on the node from construction to destruction.
+class CDVDStreamInput : public IDVDInput {
+ public:
+  explicit CDVDStreamInput(quarn::burner::IDataFile* file);  // AddRef
+  ~CDVDStreamInput() override;                               // Release
+  CDVDStreamInput(const CDVDStreamInput&) = delete;
+  CDVDStreamInput& operator=(const CDVDStreamInput&) = delete;
+
+  bool Open() override;   // false when the node has no stream
+  void Close() override;  // nothing when the node has no stream
+  // The stream's length (0 when the node has no stream); false when the stream
+  // reports a negative length (it does not know it).
+  bool GetSize(std::int64_t* size) override;
+  bool Seek(std::int64_t position) override;  // false when the node has no stream
+  // What the stream delivered, 0 to `count`; -1 when the stream fails, has no
+  // stream, or claims more than `count` bytes. A short read is never reported as
+  // a full one, so a truncated stream reads like a truncated file.
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+
+ private:
+  quarn::burner::IDataFile* file_;
+};
+
+// One file of a node tree, opened for reading. Closed after construction and
+// after any failed opening.
+class DVDFileImpl {
+ public:
+  DVDFileImpl() = default;
+  virtual ~DVDFileImpl();  // as Close
+  DVDFileImpl(const DVDFileImpl&) = delete;
+  DVDFileImpl& operator=(const DVDFileImpl&) = delete;
+
+  // Opens the node at the "/"-separated `path` below `folder` (such as u"/VIDEO_TS.IFO").
+  // False when there is no such node (the object is then unchanged) or it cannot be opened.
+  bool Open(quarn::burner::IDataFile* folder, const char16_t* path);
+  // Closes whatever is open, then opens `file`'s data: from disk for source kind 0,
+  // from its stream for kind 1. False (and closed) for any other kind, or when the
+  // source cannot be opened or sized.
+  bool OpenDataFile(quarn::burner::IDataFile* file);
+  // Harmless on a closed object.
+  void Close();
+
+  std::int32_t Read(void* buffer, std::int32_t count);             // the source's Read; 0 when closed
+  bool Seek(std::int64_t position);                                // the source's Seek; false when closed
+  std::int64_t GetSize() const;                                    // bytes, read once at opening; -1 when closed
+  std::int32_t GetSizeInSectors() const;                           // GetSize() / 2048 rounded down; -1 when closed
+  quarn::burner::IDataFile* GetDataFile() const { return file_; }  // not a new reference; null when closed
+
+ private:
+  std::unique_ptr<IDVDInput> input_;
+  quarn::burner::IDataFile* file_ = nullptr;
+  std::int64_t size_ = 0;
+};

@@ -1,0 +1,131 @@
+// Bounded work on hostile input: a title set file whose program chain search
+// pointers all name one chain with 196,605 commands must stop with a size error
+// after reading a small multiple of its length, in modest memory. Memory is
+// measured by counting every allocation of this test program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "ifo/IfoReader.h"
+#include "ifo/ParseOutcome.h"
+
+namespace {
+
+std::atomic<std::size_t> gLiveBytes{0};
+std::atomic<std::size_t> gPeakBytes{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* CountedAllocate(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  const std::size_t live = gLiveBytes += size;
+  std::size_t peak = gPeakBytes.load();
+  while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live)) {
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void CountedFree(void* pointer) {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - kHeader;
+  gLiveBytes -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+// Peak of live heap bytes above the level at construction.
+class PeakMeter {
+ public:
+  PeakMeter() : base_(gLiveBytes.load()) { gPeakBytes = base_; }
+  std::size_t Peak() const { return gPeakBytes.load() - base_; }
+
+ private:
+  std::size_t base_;
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocate(size); }
+void* operator new[](std::size_t size) { return CountedAllocate(size); }
+void operator delete(void* pointer) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { CountedFree(pointer); }
+
+namespace {
+
+using testsupport::PgcPointer;
+using testsupport::PgcSpec;
+using testsupport::VtsIfoBuilder;
+
+// 65,535 search pointers to one chain whose command table holds 3 x 65,535 commands.
+std::string HostileProgramChainFile() {
+  VtsIfoBuilder builder;
+  PgcSpec chain;
+  chain.programCount = 0;
+  chain.cellCount = 0;
+  chain.programMap = chain.cellPlayback = chain.cellPosition = false;
+  chain.preCommands = chain.postCommands = chain.cellCommands = 0xFFFF;
+  builder.chains = {chain};
+  builder.pgcPointers.assign(0xFFFF, PgcPointer{0, {}});
+  return builder.Build();
+}
+
+TEST(ReadBudget, HostileProgramChainFileStopsWithASizeError) {
+  const std::string bytes = HostileProgramChainFile();
+  ASSERT_GT(bytes.size(), 2000000u);
+  ASSERT_LT(bytes.size(), 2200000u);
+  auto node = testsupport::MakeStreamNode(bytes);
+
+  VTSIfoFileImpl reader;
+  std::size_t peak = 0;
+  {
+    PeakMeter meter;
+    ASSERT_TRUE(reader.OpenDataFile(node->node));
+    peak = meter.Peak();
+  }
+  EXPECT_TRUE(reader.HasSizeError());
+  EXPECT_FALSE(reader.HasValueError());
+  EXPECT_EQ(reader.GetInfo(), nullptr);
+
+  const std::int64_t length = static_cast<std::int64_t>(bytes.size());
+  const IfoParseCost& cost = reader.GetParseCost();
+  EXPECT_EQ(cost.budget, IfoReader::kReadBudgetFactor * length + IfoReader::kReadBudgetSlack);
+  EXPECT_LE(cost.spent, cost.budget);
+  // It stopped at the budget, not at the end of the data: the budget is what ended it.
+  EXPECT_GT(cost.spent, cost.budget - 1024);
+  EXPECT_LE(cost.bytesRead, IfoReader::kReadBudgetFactor * length);
+  // Without the bound this file asks for 65,535 x 196,605 command reads.
+  EXPECT_LT(cost.readCalls, 1000000);
+  // What the tables keep is at most what was read, plus growth slack and per-entry overhead.
+  EXPECT_LT(peak, static_cast<std::size_t>(3 * cost.bytesRead)) << "peak heap " << peak << " bytes";
+  std::cout << "hostile file: " << length << " bytes, " << cost.bytesRead << " bytes read in " << cost.readCalls
+            << " reads and " << cost.seeks << " seeks, peak heap " << peak << " bytes\n";
+}
+
+// Real layouts stay far below the bound: a chain shared by two pointers, and a
+// file full of VOBU entries, the smallest entries that a title set has in bulk.
+TEST(ReadBudget, OrdinaryFilesStayWellInsideTheBudget) {
+  VtsIfoBuilder shared;
+  shared.pgcPointers = {PgcPointer{0, {}}, PgcPointer{0, {}}};
+  VtsIfoBuilder manyVobus;
+  manyVobus.vobuStarts.resize(100000);
+  for (std::size_t i = 0; i < manyVobus.vobuStarts.size(); ++i) {
+    manyVobus.vobuStarts[i] = static_cast<std::uint32_t>(40 * i);
+  }
+  for (const VtsIfoBuilder* builder : {&shared, &manyVobus}) {
+    const std::string bytes = builder->Build();
+    auto node = testsupport::MakeStreamNode(bytes);
+    VTSIfoFileImpl reader;
+    ASSERT_TRUE(reader.OpenDataFile(node->node));
+    EXPECT_TRUE(reader.IsValid());
+    const IfoParseCost& cost = reader.GetParseCost();
+    EXPECT_LE(cost.bytesRead, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_LT(cost.spent, 2 * static_cast<std::int64_t>(bytes.size()));
+  }
+}
+
+}  // namespace
