@@ -4,7 +4,7 @@
 // stream, and the sector fields must agree with the files' real lengths.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +15,7 @@
 #include "ifo/ParseOutcome.h"
 #include "quarn/burner/Library.h"
 #include "support/IfoBuilder.h"
+#include "support/Samples.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,23 +27,6 @@ struct Variant {
   bool menus;
 };
 const Variant kVariants[] = {{"pal-menu", true}, {"ntsc-menu", true}, {"pal-nomenu", false}, {"ntsc-nomenu", false}};
-
-// The folder of `variant` (with VIDEO_TS inside), made on first use; empty with
-// `why` set when it cannot be made here.
-fs::path SampleFolder(const std::string& variant, std::string* why) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
-    *why = "ffmpeg or dvdauthor is not installed (apt-get install ffmpeg dvdauthor)";
-    return {};
-  }
-  const fs::path folder = fs::path(VIDEODVD_BINARY_DIR) / "samples" / variant;
-  const std::string command = "bash \"" + std::string(VIDEODVD_SOURCE_DIR) +
-                              "/scripts/make-sample-dvd.sh\" --reuse \"" + folder.string() + "\" " + variant;
-  if (std::system(command.c_str()) != 0) {
-    *why = "scripts/make-sample-dvd.sh " + variant + " failed (its output is above)";
-    return {};
-  }
-  return folder;
-}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,7 +51,7 @@ class SampleTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
     std::string why;
-    folder_ = SampleFolder(GetParam().name, &why);
+    folder_ = testsupport::SampleFolder(GetParam().name, &why);
     if (folder_.empty()) GTEST_SKIP() << "real DVD-Video samples skipped: " << why;
     videoTs_ = folder_ / "VIDEO_TS";
   }
