@@ -42,7 +42,9 @@ for tool in ffmpeg dvdauthor; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool not found" >&2; exit 3; }
 done
 
-stamp="$out_dir/.videodvd-sample"
+# The stamp lies beside the folder, not in it: everything inside OUT_DIR is
+# part of the disc (a plan or an image would list it).
+stamp="$out_dir.stamp"
 mkdir -p "$(dirname "$out_dir")"
 exec 9>"$out_dir.lock"
 if command -v flock >/dev/null 2>&1; then flock 9; fi
@@ -121,7 +123,8 @@ VIDEO_FORMAT="$(echo "$standard" | tr a-z A-Z)" dvdauthor -x "$work/dvd.xml" >>"
 partial="$(mktemp -d "$out_dir.partial.XXXXXX")"
 mv "$work/dvd/VIDEO_TS" "$partial/VIDEO_TS"
 mkdir -p "$partial/AUDIO_TS"
-echo "$variant" >"$partial/.videodvd-sample"
 chmod 755 "$partial"
+rm -f "$stamp"
 rm -rf "$out_dir"
 mv "$partial" "$out_dir"
+echo "$variant" >"$stamp"

@@ -131,7 +131,7 @@ TEST_F(ToolTest, CheckAcceptsRealFolders) {
   }
   // The menu-less disc declares a video manager of 32 sectors for a 3-sector
   // information file: the gap is filled after VIDEO_TS.IFO.
-  EXPECT_EQ(Tool({"check", Sample("pal-nomenu").string()}).out, "valid DVD-Video: 2 title sets, 9 files, 26 filler sectors\n");
+  EXPECT_EQ(Tool({"check", Sample("pal-nomenu").string()}).out, "valid DVD-Video: 2 title sets, 8 files, 26 filler sectors\n");
 }
 
 TEST_F(ToolTest, PlanJsonPutsEveryFileWhereTheInformationFilesSay) {
