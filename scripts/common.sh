@@ -27,9 +27,9 @@ need_packages() {
 }
 
 # Packages every build needs.
-BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev)
+BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev)
 # Peers used by the integration tests (they skip with a reason when absent).
-PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage)
+PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage udftools librsvg2-bin libxml2-utils)
 
 jobs_count() {
   local n
