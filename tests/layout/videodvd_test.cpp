@@ -11,6 +11,7 @@
 #include "datadisc/DataFile.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
+#include "support/DvdFolder.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
 
@@ -38,15 +39,39 @@ NodeRef ResultOf(IVideoDVD* dvd) {
   return root;
 }
 
-// The files of a small DVD-Video folder and some strays, in disc order.
-const Files kDiscOrder = {
-    {"AUDIO_TS/AUDIO_TS.IFO", "a"},  {"VIDEO_TS/VIDEO_TS.IFO", "m"},  {"VIDEO_TS/VIDEO_TS.VOB", "mv"},
-    {"VIDEO_TS/VIDEO_TS.BUP", "mb"}, {"VIDEO_TS/VTS_01_0.IFO", "1i"}, {"VIDEO_TS/VTS_01_0.VOB", "1m"},
-    {"VIDEO_TS/VTS_01_1.VOB", "11"}, {"VIDEO_TS/VTS_01_2.VOB", "12"}, {"VIDEO_TS/VTS_01_0.BUP", "1b"},
-    {"VIDEO_TS/VTS_02_0.IFO", "2i"}, {"VIDEO_TS/VTS_02_1.VOB", "21"}, {"VIDEO_TS/VTS_02_0.BUP", "2b"},
-    {"VIDEO_TS/VTS_10_0.IFO", "ti"}, {"VIDEO_TS/VTS_10_1.VOB", "t1"}, {"VIDEO_TS/VTS_10_0.BUP", "tb"},
-    {"VIDEO_TS/notes.txt", "n"},
-};
+// A valid DVD-Video folder without a spare sector: a video manager with a menu,
+// title set 1 with a menu and two title files, title set 2 with one title file.
+testsupport::DiscFiles SmallDisc() {
+  testsupport::DiscShape disc;
+  disc.manager.menuBytes = 2 * testsupport::kSectorBytes;
+  disc.titleSets.resize(2);
+  disc.titleSets[0].menuBytes = testsupport::kSectorBytes;
+  disc.titleSets[0].titleFiles = {{1, testsupport::kSectorBytes}, {2, testsupport::kSectorBytes}};
+  disc.titleSets[1].titleFiles = {{1, testsupport::kSectorBytes}};
+  return testsupport::MakeDiscFiles(disc);
+}
+
+// The files of SmallDisc and some strays, in disc order. Title set 10 is not
+// listed by the video manager, so the layout never opens its files; they still
+// take their place in the order.
+Files DiscOrder() {
+  Files files = testsupport::StreamTreeFiles(SmallDisc());
+  files.insert(files.begin(), {"AUDIO_TS/AUDIO_TS.IFO", "a"});
+  for (const char* name : {"VTS_10_0.IFO", "VTS_10_1.VOB", "VTS_10_0.BUP", "notes.txt"})
+    files.emplace_back(std::string("VIDEO_TS/") + name, name);
+  return files;
+}
+const Files kDiscOrder = DiscOrder();
+
+// The smallest valid disc: VIDEO_TS.IFO, VIDEO_TS.BUP and one title set of one title file.
+const Files kMinimalDisc = testsupport::StreamTreeFiles(testsupport::MakeDiscFiles(testsupport::DiscShape{}));
+
+std::string BytesOf(const Files& files, const std::string& path) {
+  for (const auto& [name, bytes] : files) {
+    if (name == path) return bytes;
+  }
+  return "<missing>";
+}
 
 const char* const kVideoTsInDiscOrder[] = {"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VIDEO_TS.BUP", "VTS_01_0.IFO",
                                            "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_0.BUP",
@@ -204,22 +229,27 @@ TEST_F(VideoDVDTest, CopyListsFilesInDiscOrderWhateverOrderTheyWereAdded) {
     // No filler without a layout that asks for one.
     EXPECT_EQ(DescribeTree(copy.get()).find("<filler"), std::string::npos);
     // The copies carry the data of the files they copy.
-    NodeRef vob = Find(copy.get(), "/VIDEO_TS/VTS_02_1.VOB");
-    ASSERT_TRUE(vob);
-    ASSERT_NE(vob->GetStream(), nullptr);
-    EXPECT_EQ(static_cast<MemoryStream*>(vob->GetStream())->bytes(), "21");
+    NodeRef ifo = Find(copy.get(), "/VIDEO_TS/VTS_02_0.IFO");
+    ASSERT_TRUE(ifo);
+    ASSERT_NE(ifo->GetStream(), nullptr);
+    EXPECT_EQ(static_cast<MemoryStream*>(ifo->GetStream())->bytes(), BytesOf(kDiscOrder, "VIDEO_TS/VTS_02_0.IFO"));
+    NodeRef stray = Find(copy.get(), "/VIDEO_TS/VTS_10_1.VOB");
+    ASSERT_TRUE(stray);
+    EXPECT_EQ(static_cast<MemoryStream*>(stray->GetStream())->bytes(), "VTS_10_1.VOB");
   }
 }
 
 TEST_F(VideoDVDTest, NullChildrenAreSkippedWithoutStoppingTheWalk) {
-  NodeRef inner = testsupport::MakeStreamTree(
-      {{"README.TXT", "r"}, {"VIDEO_TS/VIDEO_TS.BUP", "b"}, {"VIDEO_TS/VIDEO_TS.IFO", "i"}, {"AUDIO_TS/x", "x"}});
+  Files files = {{"README.TXT", "r"}};
+  files.insert(files.end(), kMinimalDisc.rbegin(), kMinimalDisc.rend());
+  files.emplace_back("AUDIO_TS/x", "x");
+  NodeRef inner = testsupport::MakeStreamTree(files);
   NodeRef root = GappyFolder::Wrap(inner.get());
   ASSERT_EQ(root->GetChildren()->Count(), 6);
   DvdRef dvd = NewDvd();
   ASSERT_TRUE(dvd->BuildFromTree(root.get()));
   EXPECT_EQ(DescribeTree(ResultOf(dvd.get()).get()),
-            "root[AUDIO_TS[x] VIDEO_TS[VIDEO_TS.IFO VIDEO_TS.BUP] README.TXT]");
+            "root[AUDIO_TS[x] VIDEO_TS[VIDEO_TS.IFO VIDEO_TS.BUP VTS_01_0.IFO VTS_01_1.VOB VTS_01_0.BUP] README.TXT]");
 }
 
 TEST_F(VideoDVDTest, BuildNeverChangesTheCallersTree) {
@@ -248,7 +278,8 @@ TEST_F(VideoDVDTest, BuildNeverChangesTheCallersTree) {
 
 TEST_F(VideoDVDTest, ResultTreeOutlivesTheNextBuildAndTheObject) {
   DvdRef dvd = NewDvd();
-  NodeRef firstTree = testsupport::MakeStreamTree({{"VIDEO_TS/VIDEO_TS.BUP", "b"}, {"VIDEO_TS/VIDEO_TS.IFO", "i"}});
+  NodeRef firstTree = testsupport::MakeStreamTree(Files(kMinimalDisc.rbegin(), kMinimalDisc.rend()));
+  // Without VIDEO_TS.IFO the second layout fails, and its copy is still handed out.
   NodeRef secondTree = testsupport::MakeStreamTree({{"VIDEO_TS/VTS_01_0.IFO", "v"}, {"AUDIO_TS/x", "x"}});
   ASSERT_TRUE(dvd->BuildFromTree(firstTree.get()));
   NodeRef first = ResultOf(dvd.get());
@@ -259,7 +290,8 @@ TEST_F(VideoDVDTest, ResultTreeOutlivesTheNextBuildAndTheObject) {
   EXPECT_EQ(first->GetRefCount(), 3);  // the record's and the two handed out
   firstAgain = NodeRef();
 
-  ASSERT_TRUE(dvd->BuildFromTree(secondTree.get()));
+  ASSERT_FALSE(dvd->BuildFromTree(secondTree.get()));
+  EXPECT_EQ(dvd->GetLastError(), quarn::burner::InvalidStructure);
   NodeRef second = ResultOf(dvd.get());
   ASSERT_TRUE(second);
   EXPECT_NE(second.get(), first.get());
@@ -268,11 +300,13 @@ TEST_F(VideoDVDTest, ResultTreeOutlivesTheNextBuildAndTheObject) {
   secondTree = NodeRef();
   dvd = DvdRef();
 
-  EXPECT_EQ(DescribeTree(first.get()), "root[VIDEO_TS[VIDEO_TS.IFO VIDEO_TS.BUP]]");
+  EXPECT_EQ(DescribeTree(first.get()),
+            "root[VIDEO_TS[VIDEO_TS.IFO VIDEO_TS.BUP VTS_01_0.IFO VTS_01_1.VOB VTS_01_0.BUP]]");
   EXPECT_EQ(DescribeTree(second.get()), "root[AUDIO_TS[x] VIDEO_TS[VTS_01_0.IFO]]");
   NodeRef ifo = Find(first.get(), "/VIDEO_TS/VIDEO_TS.IFO");
   ASSERT_TRUE(ifo);
-  EXPECT_EQ(ifo->GetSize(), 1);  // its stream is still there
+  // Its stream is still there.
+  EXPECT_EQ(ifo->GetSize(), static_cast<std::int64_t>(BytesOf(kMinimalDisc, "VIDEO_TS/VIDEO_TS.IFO").size()));
 }
 
 TEST_F(VideoDVDTest, ObjectIsReferenceCounted) {
@@ -281,7 +315,7 @@ TEST_F(VideoDVDTest, ObjectIsReferenceCounted) {
   ASSERT_NE(counted, nullptr);
   EXPECT_EQ(counted->GetRefCount(), 1);
   EXPECT_EQ(counted->AddRef(), 2);
-  NodeRef tree = testsupport::MakeStreamTree({{"VIDEO_TS/VIDEO_TS.IFO", "i"}});
+  NodeRef tree = testsupport::MakeStreamTree(kMinimalDisc);
   ASSERT_TRUE(dvd->BuildFromTree(tree.get()));
   dvd->Release();
   EXPECT_EQ(counted->GetRefCount(), 1);
@@ -293,11 +327,19 @@ TEST_F(VideoDVDTest, ObjectIsReferenceCounted) {
 
 TEST_F(VideoDVDTest, BuildFromFolderReadsARealFolder) {
   testsupport::TempDir dir;
+  testsupport::DiscShape shape;
+  shape.manager.menuBytes = 2048;
+  shape.titleSets[0].titleFiles = {{1, 2048}};
+  const testsupport::DiscFiles disc = testsupport::MakeDiscFiles(shape);
   // Written in an order unrelated to the disc order.
+  testsupport::DiscFiles scrambled;
   for (const char* name :
        {"VTS_01_0.BUP", "VTS_01_1.VOB", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VIDEO_TS.BUP", "VIDEO_TS.IFO"}) {
-    dir.WriteFile(std::string("dvd/VIDEO_TS/") + name, std::string(2048, name[4]));
+    const auto it = std::find_if(disc.begin(), disc.end(), [&](const auto& f) { return f.name == name; });
+    ASSERT_NE(it, disc.end()) << name;
+    scrambled.push_back(*it);
   }
+  testsupport::WriteDiscFolder(scrambled, dir / "dvd");
   dir.MakeDir("dvd/AUDIO_TS");
   dir.WriteFile("dvd/ABOUT.TXT", "about");
 
@@ -318,7 +360,7 @@ TEST_F(VideoDVDTest, BuildFromFolderReadsARealFolder) {
 
 TEST_F(VideoDVDTest, BuildFromFolderThatCannotBeRead) {
   testsupport::TempDir dir;
-  dir.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "i");
+  testsupport::WriteDiscFolder(SmallDisc(), dir / "dvd");
   dir.WriteFile("file.txt", "f");
   DvdRef dvd = NewDvd();
   for (const fs::path& path : {dir / "missing", dir / "file.txt"}) {
@@ -338,8 +380,10 @@ TEST_F(VideoDVDTest, BuildFromFolderThatCannotBeRead) {
 
 TEST_F(VideoDVDTest, EveryNodeIsFreedAfterBuildsOfEveryKind) {
   testsupport::TempDir dir;
-  dir.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "i");
-  dir.WriteFile("dvd/VIDEO_TS/VIDEO_TS.BUP", "b");
+  // A 32-sector video manager without a menu: the result holds a filler node.
+  testsupport::DiscShape disc;
+  disc.manager.vmgLastSector = 31;
+  testsupport::WriteDiscFolder(testsupport::MakeDiscFiles(disc), dir / "dvd");
   dir.WriteFile("novideo/README.TXT", "r");
   const std::int64_t nodesBefore = quarn::datadisc::LiveNodeCount();
   NodeRef kept;
@@ -355,15 +399,16 @@ TEST_F(VideoDVDTest, EveryNodeIsFreedAfterBuildsOfEveryKind) {
     EXPECT_FALSE(dvd->BuildFromFolder((dir / "missing").u8string().c_str()));
     EXPECT_TRUE(dvd->BuildFromTree(tree.get()));
   }
-  // Only the result taken from the folder build is alive: its root, VIDEO_TS and two files.
-  EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore + 4);
+  // Only the result taken from the folder build is alive: its root, VIDEO_TS,
+  // five files and the filler after VIDEO_TS.IFO.
+  EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore + 8);
   kept = NodeRef();
   EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore);
 }
 
 TEST_F(VideoDVDTest, DiagnosticNamesTheCheckThatRefusedTheBuild) {
   testsupport::TempDir dir;
-  dir.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "i");
+  testsupport::WriteDiscFolder(SmallDisc(), dir / "dvd");
   dir.WriteFile("novideo/video_ts/VIDEO_TS.IFO", "i");
   using quarn::burner::LayoutCheck;
   struct Case {
