@@ -1,5 +1,8 @@
 #include "layout/DVDFile.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "io/Exception.h"
 #include "io/FileStream.h"
 #include "layout/TextConversion.h"
@@ -27,6 +30,8 @@ bool DVDFileInput::Open() {
   try {
     // Open an existing file for reading; the three-argument form shares it for reading.
     stream_ = std::make_unique<quarn::io::FileStream>(path_, quarn::io::FileMode::Open, quarn::io::FileAccess::Read);
+    block_.clear();
+    blockStart_ = position_ = streamPosition_ = 0;
   } catch (const quarn::Exception&) {
     Close();
     return false;
@@ -57,20 +62,65 @@ bool DVDFileInput::GetSize(std::int64_t* size) {
 
 bool DVDFileInput::Seek(std::int64_t position) {
   if (!stream_) return false;
+  // A position inside the block read ahead needs no call to the stream.
+  if (position >= blockStart_ && position <= blockStart_ + static_cast<std::int64_t>(block_.size())) {
+    position_ = position;
+    return true;
+  }
   try {
-    return stream_->Seek(position, quarn::io::SeekOrigin::Begin) == position;
+    if (stream_->Seek(position, quarn::io::SeekOrigin::Begin) != position) return false;
   } catch (const quarn::Exception&) {
     return false;
   }
+  position_ = streamPosition_ = position;
+  block_.clear();
+  blockStart_ = position;
+  return true;
+}
+
+void DVDFileInput::SyncStream() {
+  if (streamPosition_ != position_) streamPosition_ = stream_->Seek(position_, quarn::io::SeekOrigin::Begin);
 }
 
 std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
   if (!stream_) return -1;
+  if (count < 0) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
   try {
-    return stream_->Read(static_cast<std::uint8_t*>(buffer), 0, count);
+    while (done < count) {
+      const std::int64_t blockEnd = blockStart_ + static_cast<std::int64_t>(block_.size());
+      if (position_ >= blockStart_ && position_ < blockEnd) {
+        const std::int64_t available = blockEnd - position_;
+        const std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(available, count - done));
+        std::memcpy(out + done, block_.data() + (position_ - blockStart_), static_cast<std::size_t>(n));
+        done += n;
+        position_ += n;
+        continue;
+      }
+      SyncStream();
+      if (count - done >= kReadAhead) {
+        // A large read goes straight into the caller's buffer.
+        const std::int32_t n = stream_->Read(out + done, 0, count - done);
+        if (n <= 0) break;
+        done += n;
+        position_ += n;
+        streamPosition_ += n;
+        continue;
+      }
+      block_.resize(kReadAhead);
+      const std::int32_t n = stream_->Read(block_.data(), 0, kReadAhead);
+      block_.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+      blockStart_ = position_;
+      streamPosition_ += block_.size();
+      if (n <= 0) break;  // the end of the file
+    }
   } catch (const quarn::Exception&) {
+    block_.clear();
+    blockStart_ = position_;
     return -1;
   }
+  return done;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarn::burner {
 class IDataFile;
@@ -47,6 +48,14 @@ class IDVDInput {
 
 // A file on disk, read through quarn::io::FileStream (open existing, read access,
 // shared for reading). Support-layer exceptions become false / -1.
+//
+// The information-file readers read table entries of a few bytes each, one
+// read per entry; the file stream has no buffer of its own, so this input reads
+// ahead in blocks of kReadAhead bytes and serves small reads and seeks inside
+// the block from memory. What a caller sees is unchanged: a read delivers the
+// bytes at the current position (fewer only at the end of the file), a seek
+// moves to an absolute position. Reads of a block or more go straight to the
+// stream into the caller's buffer.
 class DVDFileInput : public IDVDInput {
  public:
   explicit DVDFileInput(std::u16string path);
@@ -63,9 +72,18 @@ class DVDFileInput : public IDVDInput {
 
   const std::u16string& path() const { return path_; }
 
+  static constexpr std::int32_t kReadAhead = 64 * 1024;
+
  private:
+  // Moves the stream to `position_` when it stands elsewhere.
+  void SyncStream();
+
   std::unique_ptr<quarn::io::FileStream> stream_;
   std::u16string path_;
+  std::vector<std::uint8_t> block_;  // the bytes read ahead, from blockStart_
+  std::int64_t blockStart_ = 0;
+  std::int64_t position_ = 0;        // where the next read starts
+  std::int64_t streamPosition_ = 0;  // where the stream stands
 };
 
 // The IDataStream of a node of source kind 1, called with the node's stream

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -102,6 +103,41 @@ TEST_P(DVDFileSourceTest, OpensByPathBelowAFolder) {
   EXPECT_FALSE(file.Open(root->node, u"/video_ts/VIDEO_TS.IFO"));
   EXPECT_EQ(file.GetDataFile(), ifo->node);
   EXPECT_EQ(file.GetSize(), 2049);
+}
+
+// Reads and seeks in every pattern the readers use, across the edges of the
+// read-ahead block of a disk file: the bytes must be those of the file at the
+// position asked for, and a read may come up short only at the end.
+TEST_P(DVDFileSourceTest, ReadsAnywhereGiveTheFilesBytes) {
+  const std::int64_t block = DVDFileInput::kReadAhead;
+  const std::string bytes = Pattern(static_cast<std::size_t>(3 * block + 777));
+  auto node = MakeNode(GetParam(), bytes, dir_, "BIG.VOB");
+  DVDFileImpl file;
+  ASSERT_TRUE(file.OpenDataFile(node->node));
+  struct Step {
+    std::int64_t seek;  // -1: read on from where the last read ended
+    std::int32_t count;
+  };
+  const Step steps[] = {
+      {0, 8},         {-1, 12},         {block - 4, 8},      {-1, 3},          {2, 2},
+      {block, 1},     {10, static_cast<std::int32_t>(2 * block + 5)},          {-1, 100},
+      {block * 3, static_cast<std::int32_t>(block)},      {block * 3 + 700, 500}, {block * 3 + 777, 4},
+      {block - 1, 2}, {block * 2 - 1, static_cast<std::int32_t>(block + 2)},   {0, 0},
+  };
+  std::int64_t position = 0;
+  for (const Step& step : steps) {
+    if (step.seek >= 0) {
+      ASSERT_TRUE(file.Seek(step.seek)) << step.seek;
+      position = step.seek;
+    }
+    std::string got(static_cast<std::size_t>(step.count), '\xAA');
+    const std::int32_t n = file.Read(&got[0], step.count);
+    const std::int64_t expected = std::min<std::int64_t>(step.count, static_cast<std::int64_t>(bytes.size()) - position);
+    ASSERT_EQ(n, expected) << "at " << position << " for " << step.count;
+    EXPECT_EQ(got.substr(0, static_cast<std::size_t>(n)), bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(n)))
+        << "at " << position << " for " << step.count;
+    position += n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, DVDFileSourceTest, ::testing::Values(Source::Disk, Source::Stream),
