@@ -106,7 +106,7 @@ class VmgIfoBuilder {
   std::uint16_t menuSubpictureStreamCount = 0;  // both bytes as given
 
   // TT_SRPT: the entries written, and the header's fields.
-  std::vector<VmgTitle> titles = {VmgTitle{}};
+  std::vector<VmgTitle> titles = std::vector<VmgTitle>(1);  // one default title
   std::optional<std::uint16_t> titleCount;      // default: titles.size()
   std::optional<std::uint32_t> ttSrptLastByte;  // default: 7 + 12 x titles.size()
 
