@@ -7,6 +7,7 @@
 #include "datadisc/DataFile.h"
 #include "quarn/burner/Library.h"
 #include "support/TempDir.h"
+#include "support/LeakCheck.h"
 #include "support/Trees.h"
 
 using quarn::burner::IDataFile;
@@ -22,22 +23,8 @@ using testsupport::NodeRef;
 
 namespace {
 
-class DataNodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    nodesBefore_ = quarn::datadisc::LiveNodeCount();
-    streamsBefore_ = MemoryStream::LiveCount();
-  }
-  // Every node and stream a test made is gone once it dropped its references.
-  void TearDown() override {
-    EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_);
-    EXPECT_EQ(MemoryStream::LiveCount(), streamsBefore_);
-  }
-
- private:
-  std::int64_t nodesBefore_ = 0;
-  int streamsBefore_ = 0;
-};
+// Every node and stream a test made is gone once it gave back all it held.
+class DataNodeTest : public testsupport::LeakCheckedTest {};
 
 TEST_F(DataNodeTest, NewNodeIsAnEmptyFileOnDiskWithOneReference) {
   NodeRef node = NodeRef::Adopt(Library::CreateDataFile());

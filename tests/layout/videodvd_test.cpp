@@ -13,6 +13,7 @@
 #include "quarn/burner/Library.h"
 #include "support/DvdFolder.h"
 #include "support/TempDir.h"
+#include "support/LeakCheck.h"
 #include "support/Trees.h"
 
 namespace fs = std::filesystem;
@@ -118,23 +119,8 @@ class GappyFolder final : public IDataFile, private quarn::burner::IDataFileList
   NodeRef inner_;
 };
 
-class VideoDVDTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    nodesBefore_ = quarn::datadisc::LiveNodeCount();
-    streamsBefore_ = MemoryStream::LiveCount();
-  }
-  // Every node and stream is freed once the test gave back all it held, failed
-  // builds included.
-  void TearDown() override {
-    EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_);
-    EXPECT_EQ(MemoryStream::LiveCount(), streamsBefore_);
-  }
-
- private:
-  std::int64_t nodesBefore_ = 0;
-  int streamsBefore_ = 0;
-};
+// Every node and stream a test made is gone once it gave back all it held.
+class VideoDVDTest : public testsupport::LeakCheckedTest {};
 
 TEST_F(VideoDVDTest, FreshObjectHasNoErrorAndNoResult) {
   DvdRef dvd = NewDvd();
