@@ -42,7 +42,7 @@ constexpr ErrorCode kErrorHandleEof = 38;
 constexpr ErrorCode kErrorNotSupported = 50;
 constexpr ErrorCode kErrorFileExists = 80;
 constexpr ErrorCode kErrorInvalidParameter = 87;
-constexpr ErrorCode kErrorBrokenPipe = 109;
+constexpr ErrorCode kErrorBrokenPipe = 109;  // read: the pipe's writing end is closed
 constexpr ErrorCode kErrorDiskFull = 112;
 constexpr ErrorCode kErrorInvalidName = 123;
 constexpr ErrorCode kErrorNegativeSeek = 131;
@@ -50,6 +50,7 @@ constexpr ErrorCode kErrorDirNotEmpty = 145;
 constexpr ErrorCode kErrorBusy = 170;
 constexpr ErrorCode kErrorAlreadyExists = 183;
 constexpr ErrorCode kErrorFilenameExcedRange = 206;
+constexpr ErrorCode kErrorNoData = 232;  // write: the pipe's reading end is closed
 constexpr ErrorCode kErrorDirectory = 267;
 constexpr ErrorCode kErrorCantResolveFilename = 1921;  // too many levels of links
 
@@ -118,7 +119,8 @@ ErrorCode GetFileSize(Handle handle, std::int64_t* size);
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
 // One write of `count` bytes; `*done` receives the number written. As a
 // synchronous WriteFile it returns only when all bytes are written or an error
-// stopped it (then `*done` holds what was written before).
+// stopped it (then `*done` holds what was written before). A pipe whose reading
+// end is closed fails with kErrorNoData, as on Windows, and never ends the process.
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done);
 // Moves the file pointer; `*newPosition` (may be null) receives the position reached.
 ErrorCode SetFilePointer(Handle handle, std::int64_t distance, MoveMethod method, std::int64_t* newPosition);

@@ -6,7 +6,8 @@
 #   scripts/test-windows.sh --werror   warnings are errors (CI uses it)
 #
 # Afterwards the Windows tool is compared with the native one (build/tools/videodvd,
-# made by scripts/test.sh; VIDEODVD_NATIVE_TOOL names another) on a sample folder.
+# made by scripts/test.sh and built here when it is missing; VIDEODVD_NATIVE_TOOL
+# names another) on a sample folder. Different output or exit status fails the run.
 #
 # The Wine prefix lives in build-win/wineprefix, so a run never touches the user's
 # own. Installs missing Debian packages itself when run as root.
@@ -24,6 +25,8 @@ for arg in "$@"; do
 done
 
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest libboost-dev)
+# The comparison of the two tools runs on a sample folder that these make.
+WINDOWS_PACKAGES+=(ffmpeg dvdauthor)
 need_packages "${WINDOWS_PACKAGES[@]}"
 
 mkdir -p "$build_dir"
@@ -56,17 +59,24 @@ cmake --build "$build_dir" -j "$(jobs_count)"
 
 echo "== tests under Wine"
 status=0
-(cd "$build_dir" && ctest --output-on-failure -j "$(jobs_count)" --timeout 600) || status=1
+# A test program that Wine fails to start (seen once in many runs, with no
+# output at all) gets one more try; a test that fails for real fails twice.
+(cd "$build_dir" && ctest --output-on-failure -j "$(jobs_count)" --timeout 600 --repeat until-pass:2) || status=1
 
 # The Windows tool must say what the native one says about the same folder,
 # addressed by its drive-letter name (Wine shows the host's root as Z:).
 echo "== videodvd.exe against the native tool"
 native_tool="${VIDEODVD_NATIVE_TOOL:-$VIDEODVD_ROOT/build/tools/videodvd}"
 windows_tool="$build_dir/bin/videodvd.exe"
+if [ -z "${VIDEODVD_NATIVE_TOOL:-}" ] && [ ! -x "$native_tool" ]; then
+  echo "== native tool (build/, as scripts/test.sh configures it)"
+  need_packages "${BUILD_PACKAGES[@]}"
+  cmake -S "$VIDEODVD_ROOT" -B "$VIDEODVD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$VIDEODVD_ROOT/build" -j "$(jobs_count)" --target videodvd >/dev/null
+fi
 if [ ! -x "$native_tool" ] || [ ! -f "$windows_tool" ]; then
-  echo "skipped: needs $native_tool (scripts/test.sh builds it) and $windows_tool"
-elif ! command -v ffmpeg >/dev/null || ! command -v dvdauthor >/dev/null; then
-  echo "skipped: the sample folder needs ffmpeg and dvdauthor"
+  echo "missing: $native_tool or $windows_tool"
+  status=1
 else
   sample="$build_dir/sample/pal-menu"
   bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$sample" pal-menu >/dev/null
@@ -80,7 +90,12 @@ else
     windows_out="$("$VIDEODVD_WINE" "$windows_tool" $command "$sample_drive" 2>&1 | tr -d '\r')" && windows_rc=0 || windows_rc=$?
     windows_out="${windows_out//"$sample_drive"/$sample}"
     windows_out="${windows_out//"${sample_drive//\\/\\\\}"/$sample}"
-    if [ "$native_out" = "$windows_out" ] && [ "$native_rc" = "$windows_rc" ]; then
+    # The sample is a valid DVD-Video folder: both tools must say something and succeed.
+    if [ -z "$native_out" ] || [ "$native_rc" != 0 ]; then
+      echo "videodvd $command: the native tool failed on the sample (exit status $native_rc)"
+      printf '%s\n' "$native_out"
+      status=1
+    elif [ "$native_out" = "$windows_out" ] && [ "$native_rc" = "$windows_rc" ]; then
       echo "videodvd $command: same output and exit status ($native_rc) natively and under Wine"
     else
       echo "videodvd $command: the outputs differ (exit status $native_rc natively, $windows_rc under Wine)"

@@ -49,7 +49,9 @@ ErrorCode FromErrno(int error) {
     case EXDEV:
       return kErrorNotSameDevice;
     case EPIPE:
-      return kErrorBrokenPipe;
+      // Only a write meets EPIPE (its reader is gone); Windows reports that as
+      // ERROR_NO_DATA, and keeps ERROR_BROKEN_PIPE for the reading side.
+      return kErrorNoData;
     case ENOSYS:
     case ENOTSUP:
 #if EOPNOTSUPP != ENOTSUP

@@ -231,6 +231,7 @@ int ErrnoFor(ErrorCode code, bool* found) {
     case kErrorNegativeSeek:
       return EINVAL;
     case kErrorBrokenPipe:
+    case kErrorNoData:
       return EPIPE;
     case kErrorDiskFull:
       return ENOSPC;

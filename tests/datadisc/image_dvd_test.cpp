@@ -54,6 +54,11 @@ std::string Slurp(const fs::path& path) {
 
 // Makes the sample folder `variant` below `dir`; empty path (and a reason) when the tools are missing.
 fs::path MakeSample(const TempDir& dir, const std::string& variant, std::string* reason) {
+  if (VIDEODVD_TARGET_WINDOWS) {
+    // std::system runs cmd.exe there; the sample script and the peers are POSIX programs.
+    *reason = "the sample folder is made, and read back, by POSIX programs run through a shell";
+    return {};
+  }
   if (!HaveTool("ffmpeg") || !HaveTool("dvdauthor")) {
     *reason = "ffmpeg and dvdauthor are needed to make a DVD-Video folder";
     return {};

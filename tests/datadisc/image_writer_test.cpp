@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "datadisc/ImageWriter.h"
@@ -78,12 +79,12 @@ class TreeBuilder {
     const std::string bytes = Pattern(imagePath, size);
     const fs::path source = dir_.WriteFile("src" + std::to_string(counter_++), bytes);
     expected_[imagePath] = bytes;
-    return ImageNode::DiskFile(fs::path(imagePath).filename().u8string(), source.u8string(), size);
+    return ImageNode::DiskFile(fs::u8path(imagePath).filename().u8string(), source.u8string(), size);
   }
   ImageNode Stream(const std::string& imagePath, std::size_t size) {
     const std::string bytes = Pattern(imagePath, size);
     expected_[imagePath] = bytes;
-    return ImageNode::StreamFile(fs::path(imagePath).filename().u8string(), std::make_shared<MemoryStream>(bytes),
+    return ImageNode::StreamFile(fs::u8path(imagePath).filename().u8string(), std::make_shared<MemoryStream>(bytes),
                                  size);
   }
   const std::map<std::string, std::string>& expected() const { return expected_; }
@@ -385,6 +386,20 @@ class HugeStream : public ImageStream {
   bool opened = false;
 };
 
+// What the progress callbacks below saw when they changed a source mid-write.
+struct SourceChange {
+  std::string victim;  // UTF-8
+  bool tried = false;
+  std::error_code refusal;
+};
+SourceChange sourceChange;
+
+void ResizeVictim(std::uintmax_t size) {
+  if (sourceChange.tried) return;
+  sourceChange.tried = true;
+  fs::resize_file(fs::u8path(sourceChange.victim), size, sourceChange.refusal);
+}
+
 TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
   struct Setup {
     TempDir& dir;
@@ -397,12 +412,14 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
     std::function<ImageNode(Setup&)> make;
     std::uint32_t code;
     std::string messagePart;
+    // Changes a source from the progress callback (see sourceChange).
+    bool changesSource = false;
   };
   const std::vector<Case> cases = {
       {"source vanished before writing",
        [](Setup& s) {
          ImageNode file = s.tree.File("/gone.bin", 100);
-         fs::remove(file.sourcePath);
+         fs::remove(fs::u8path(file.sourcePath));
          return ImageNode::Folder("", {file});
        },
        quarn::datadisc::kImageErrorFileNotFound, "gone.bin"},
@@ -415,30 +432,30 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
        quarn::datadisc::kImageErrorSourceChanged, "short.bin"},
       {"source shrinks while the image is written",
        [](Setup& s) {
-         static std::string victim;
          ImageNode big = s.tree.File("/big.bin", 9 << 20);
          ImageNode later = s.tree.File("/later.bin", 50000);
-         victim = later.sourcePath;
+         sourceChange = SourceChange();
+         sourceChange.victim = later.sourcePath;
          s.options.progress = [](void*, std::uint64_t done, std::uint64_t) {
-           if (done > 0) fs::resize_file(victim, 10);
+           if (done > 0) ResizeVictim(10);
            return true;
          };
          return ImageNode::Folder("", {big, later});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "/later.bin"},
+       quarn::datadisc::kImageErrorSourceChanged, "/later.bin", true},
       {"source grows while the image is written",
        [](Setup& s) {
-         static std::string victim;
          ImageNode big = s.tree.File("/big.bin", 9 << 20);
          ImageNode later = s.tree.File("/later.bin", 50000);
-         victim = later.sourcePath;
+         sourceChange = SourceChange();
+         sourceChange.victim = later.sourcePath;
          s.options.progress = [](void*, std::uint64_t done, std::uint64_t) {
-           if (done > 0) fs::resize_file(victim, 60000);
+           if (done > 0) ResizeVictim(60000);
            return true;
          };
          return ImageNode::Folder("", {big, later});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "grew"},
+       quarn::datadisc::kImageErrorSourceChanged, "grew", true},
       {"cancelled by the progress callback",
        [](Setup& s) {
          s.options.progress = [](void*, std::uint64_t done, std::uint64_t) { return done == 0; };
@@ -494,7 +511,22 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
       const ImageNode root = c.make(setup);
       if (existing) dir.WriteFile("out/disc.iso", "the old image");
       ImageResult result;
-      EXPECT_FALSE(WriteDiscImage(root, options, &result));
+      const bool written = WriteDiscImage(root, options, &result);
+      if (c.changesSource) {
+        ASSERT_TRUE(sourceChange.tried);
+        if (sourceChange.refusal) {
+          // Windows refuses to resize a file that the writer reads without write
+          // sharing; POSIX has no such lock. The source cannot change, so the
+          // image comes out whole and replaces any old one.
+          EXPECT_TRUE(VIDEODVD_TARGET_WINDOWS) << sourceChange.refusal.message();
+          EXPECT_TRUE(written) << result.message;
+          EXPECT_EQ(fs::file_size(fs::u8path(sourceChange.victim)), 50000u);
+          EXPECT_EQ(FolderListing(out), std::vector<std::string>{"disc.iso"});
+          EXPECT_GT(fs::file_size(out / "disc.iso"), (9u << 20) + 50000u);
+          continue;
+        }
+      }
+      EXPECT_FALSE(written);
       EXPECT_EQ(result.error, c.code) << result.message;
       EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
       if (existing) {

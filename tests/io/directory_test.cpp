@@ -188,7 +188,10 @@ TEST(DirectoryTest, RecursiveDeleteNeverFollowsALinkOutOfTheTree) {
   temp.WriteFile("lonely.txt", "precious");
   temp.WriteFile("tree/own.txt", "x");
   temp.MakeDir("tree/sub");
-  fs::create_directory_symlink(temp / "outside", temp / "tree/sub/to-outside");
+  std::error_code error;
+  fs::create_directory_symlink(temp / "outside", temp / "tree/sub/to-outside", error);
+  // MinGW's run-time library under Wine cannot make links (Windows needs a privilege for them).
+  if (error) GTEST_SKIP() << "this system does not let the test make symbolic links: " << error.message();
   fs::create_directory_symlink(temp / "outside", temp / "tree/to-outside");
   fs::create_symlink(temp / "lonely.txt", temp / "tree/to-file");
   fs::create_symlink(temp / "nowhere", temp / "tree/dangling");
@@ -206,7 +209,9 @@ TEST(DirectoryTest, RecursiveDeleteOfALinkRemovesOnlyTheLink) {
   for (const std::u16string& suffix : {std::u16string(), std::u16string(u"\\"), std::u16string(u"/")}) {
     TempDir temp;
     temp.WriteFile("target/keep.txt", "precious");
-    fs::create_directory_symlink(temp / "target", temp / "link");
+    std::error_code error;
+    fs::create_directory_symlink(temp / "target", temp / "link", error);
+    if (error) GTEST_SKIP() << "this system does not let the test make symbolic links: " << error.message();
     Directory::Delete(Wide(temp / "link") + suffix, true);
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "link"))) << Narrow(suffix);
     EXPECT_TRUE(fs::is_regular_file(temp / "target/keep.txt")) << Narrow(suffix);

@@ -29,12 +29,13 @@ std::u16string Backslashed(const std::filesystem::path& path) {
 }
 
 TEST(ExistenceTest, FilesDirectoriesAndWhatReportsNothing) {
-  SKIP_UNLESS_POSIX_BACKEND();
   TempDir dir;
+  const bool windows = !testsupport::kPosixBackend;
   const std::u16string file = Wide(dir.WriteFile("f.txt", "abc"));
   const std::u16string sub = Wide(dir.MakeDir("sub"));
   const std::u16string pair = Wide(dir.WriteFile("\xF0\x9F\x98\x80.bin", "x"));  // U+1F600 in its name
-  dir.WriteFile("a*b", "wildcard in the name");
+  // Windows allows no wildcard in a name; there the query must refuse the pattern all the same.
+  if (!windows) dir.WriteFile("a*b", "wildcard in the name");
 
   struct Case {
     std::u16string path;
@@ -56,7 +57,7 @@ TEST(ExistenceTest, FilesDirectoriesAndWhatReportsNothing) {
       {Wide(dir.path() / "a?b"), false, false},
       {Wide(dir.path() / "f.tx?"), false, false},
       {u"C:", false, false},
-      {u"C:\\", false, false},  // no drives on this platform
+      {u"C:\\", false, windows},  // a drive root on Windows; no drives on POSIX
       {u"\\\\server\\share", false, false},
       {u"", false, false},
       {file + std::u16string(1, u'\0'), false, false},  // an embedded NUL does not name the shorter path

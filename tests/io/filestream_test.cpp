@@ -100,6 +100,17 @@ TEST(FileStreamOpenTest, RefusalsInCheckOrder) {
   const std::u16string inMissingDir = missingDir + u"/f.bin";
   const std::u16string range = u"Enum value was out of legal range.\nParameter name: ";
   const std::u16string tooLong = Wide(dir.path()) + u"/" + std::u16string(32700, u'n');
+  // The stream reports the system's own code for a name that long: 206 from the
+  // POSIX backend; Windows releases and Wine answer 206, 3, 123 or 2.
+  platform::Handle probe = platform::kInvalidHandle;
+  const platform::ErrorCode tooLongCode =
+      platform::OpenFile(tooLong, platform::kGenericWrite, 0, platform::Disposition::CreateAlways, 0x80, &probe);
+  ASSERT_EQ(probe, platform::kInvalidHandle);
+  if (testsupport::kPosixBackend) {
+    EXPECT_EQ(tooLongCode, platform::kErrorFilenameExcedRange);
+  } else {
+    EXPECT_TRUE(tooLongCode == 206 || tooLongCode == 3 || tooLongCode == 123 || tooLongCode == 2) << tooLongCode;
+  }
 
   const std::vector<OpenCase> cases = {
       {"empty name before every range test", u"", 0, 0, 9, Kind::Argument, u"Name is empty."},
@@ -138,7 +149,7 @@ TEST(FileStreamOpenTest, RefusalsInCheckOrder) {
       {"create-new on an existing file fails at the platform", existing, 1, 2, 0, Kind::IO,
        u"IO Error 80. Path: " + existing},
       {"a name too long for the platform (the message is cut at 1024)", tooLong, 2, 3, 0, Kind::IO,
-       (u"IO Error 206. Path: " + tooLong).substr(0, 1024)},
+       (u"IO Error " + Wide(std::to_string(tooLongCode)) + u". Path: " + tooLong).substr(0, 1024)},
   };
   for (const OpenCase& c : cases) ExpectRefusal(c);
   // None of the refusals touched the file or created anything.
@@ -295,7 +306,7 @@ TEST(FileStreamIoTest, ModesCreateTruncateAndKeep) {
   EXPECT_EQ(FileStream(fresh, FileMode::OpenOrCreate, FileAccess::Read).Length(), 0);
   EXPECT_TRUE(File::Exists(fresh));
   // Windows-form separators and a name outside the BMP open the same way.
-  std::u16string backslashed = Wide(dir.path() / "\xF0\x9F\x98\x80.bin");
+  std::u16string backslashed = Wide(dir / "\xF0\x9F\x98\x80.bin");
   for (char16_t& c : backslashed) c = c == u'/' ? u'\\' : c;
   {
     FileStream stream(backslashed, FileMode::Create);
@@ -474,10 +485,8 @@ TEST(FileStreamPipeTest, PipeReadsAndWritesButRefusesSeeking) {
   reader.Close();
   const auto broken = CatchExactly<IOException>([&] { writer.Write(Bytes("x").data(), 0, 1); });
   ASSERT_TRUE(broken);
-  if (testsupport::kPosixBackend) {
-    EXPECT_EQ(broken->ErrorCode(), 109);
-    EXPECT_EQ(broken->Message(), u"IO Error 109. Path: pipe-write");
-  }
+  EXPECT_EQ(broken->ErrorCode(), 232);
+  EXPECT_EQ(broken->Message(), u"IO Error 232. Path: pipe-write");
 }
 
 TEST(FileStreamPipeTest, EndOfPipeReadsZero) {
@@ -513,16 +522,21 @@ TEST(FileStreamHandleTest, AdoptedDiskHandleStartsWhereTheHandleStands) {
 
 namespace {
 
-TEST(FileStreamDeviceTest, CharacterDeviceAndFifoByPath) {
+TEST(FileStreamDeviceTest, CharacterDeviceByPath) {
+  // The null device: "/dev/null" on POSIX, the reserved name "NUL" on Windows.
+  const bool posix = testsupport::kPosixBackend;
+  FileStream device(posix ? u"/dev/null" : u"NUL", posix ? FileMode::Open : FileMode::OpenOrCreate,
+                    FileAccess::ReadWrite, FileShare::ReadWrite);
+  EXPECT_FALSE(device.CanSeek());
+  device.Write(Bytes("discarded").data(), 0, 9);
+  std::uint8_t buffer[4] = {0};
+  EXPECT_EQ(device.Read(buffer, 0, 4), 0);
+  EXPECT_TRUE(CatchExactly<NotSupportedException>([&] { device.Length(); }));
+}
+
+TEST(FileStreamDeviceTest, FifoByPath) {
+  // Windows has no FIFO in its file system (its named pipes live elsewhere).
   SKIP_UNLESS_POSIX_BACKEND();
-  {
-    FileStream device(u"/dev/null", FileMode::Open, FileAccess::ReadWrite, FileShare::ReadWrite);
-    EXPECT_FALSE(device.CanSeek());
-    device.Write(Bytes("discarded").data(), 0, 9);
-    std::uint8_t buffer[4] = {0};
-    EXPECT_EQ(device.Read(buffer, 0, 4), 0);
-    EXPECT_TRUE(CatchExactly<NotSupportedException>([&] { device.Length(); }));
-  }
   TempDir dir;
   const std::filesystem::path fifo = dir / "fifo";
   ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);

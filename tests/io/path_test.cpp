@@ -320,18 +320,28 @@ TEST(GetFullPathTest, DriveAdjustmentAndRootComparison) {
 }
 
 TEST(PathSystemTest, CurrentDirectoryAndFullPathOpenTheSameFolder) {
-  SKIP_UNLESS_POSIX_BACKEND();
   const std::u16string current = Path::GetCurrentDirectory();
   ASSERT_FALSE(current.empty());
-  EXPECT_EQ(current[0], u'\\');
-  EXPECT_EQ(Path::GetFullPath(u"x"), current + (current == u"\\" ? u"x" : u"\\x"));
+  // POSIX: rooted at "\"; Windows: at a drive root such as "Z:\".
+  const bool posix = testsupport::kPosixBackend;
+  const std::u16string root = posix ? u"\\" : current.substr(0, 3);
+  if (posix) {
+    EXPECT_EQ(current[0], u'\\');
+  } else {
+    EXPECT_EQ(root.substr(1), u":\\");
+  }
+  EXPECT_EQ(Path::GetFullPath(u"x"), current + (current == root ? u"x" : u"\\x"));
 
-  // A rooted POSIX path comes out in Windows form and still names the same file.
+  // A rooted path comes out in Windows form and still names the same file.
   testsupport::TempDir dir;
   const std::filesystem::path file = dir.WriteFile("f.txt", "x");
   const std::u16string full = Path::GetFullPath(testsupport::Wide(file));
   EXPECT_EQ(full.find(u'/'), std::u16string::npos);
-  EXPECT_EQ(full[0], u'\\');
+  if (posix) {
+    EXPECT_EQ(full[0], u'\\');
+  } else {
+    EXPECT_EQ(full.substr(1, 2), u":\\");
+  }
   EXPECT_TRUE(io::File::Exists(full));
 }
 
@@ -344,8 +354,17 @@ TEST(PathSystemTest, TemporaryFiles) {
   EXPECT_NE(first, second);
   EXPECT_EQ(first.substr(0, temp.size()), temp);
   const std::u16string name = Path::GetFileName(first);
-  EXPECT_EQ(name.size(), 11u);  // "tmp" + four hex digits + ".tmp"
+  // "tmp" + the unique number in hexadecimal + ".tmp": four digits from the POSIX
+  // backend, one to four on Windows (no leading zeros).
+  ASSERT_GE(name.size(), 8u) << Narrow(name);
+  if (testsupport::kPosixBackend) {
+    EXPECT_EQ(name.size(), 11u) << Narrow(name);
+  } else {
+    EXPECT_LE(name.size(), 11u) << Narrow(name);
+  }
   EXPECT_EQ(name.substr(0, 3), u"tmp");
+  EXPECT_EQ(name.substr(3, name.size() - 7).find_first_not_of(u"0123456789abcdefABCDEF"), std::u16string::npos)
+      << Narrow(name);
   EXPECT_EQ(Path::GetExtension(name), u".tmp");
   EXPECT_TRUE(io::File::Exists(first));
   std::error_code ignored;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,46 +56,60 @@ std::string ReadAll(const std::filesystem::path& path) {
 }
 
 TEST(PlatformErrorTest, FailuresCarryWin32Codes) {
-  SKIP_UNLESS_POSIX_BACKEND();
   TempDir dir;
   const std::u16string file = Wide(dir.WriteFile("f.txt", "abc"));
   const std::u16string sub = Wide(dir.MakeDir("sub"));
   dir.WriteFile("full/x", "x");
-  std::filesystem::create_symlink(dir / "loop", dir / "loop");
+  if (testsupport::kPosixBackend) std::filesystem::create_symlink(dir / "loop", dir / "loop");
 
+  // The code Windows gives, where it is the system's fixed answer; the other
+  // cases are facts of the POSIX backend (no drives, no shares, names that must
+  // be UTF-8, its own length limits) and of links, which MinGW cannot make under Wine.
+  constexpr ErrorCode kPosixOnly = 0xFFFFFFFFu;
   struct Case {
     const char* name;
     std::u16string path;
     std::uint32_t access;
     Disposition disposition;
     ErrorCode expected;
+    ErrorCode onWindows;
   };
   const std::vector<Case> cases = {
-      {"missing file", Wide(dir.path() / "none"), kGenericRead, Disposition::OpenExisting, kErrorFileNotFound},
-      {"missing parent", Wide(dir.path() / "no" / "none"), kGenericRead, Disposition::OpenExisting, kErrorPathNotFound},
-      {"missing parent when creating", Wide(dir.path() / "no" / "none"), kGenericWrite, Disposition::CreateAlways,
-       kErrorPathNotFound},
-      {"a file as a folder", file + u"/x", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound},
-      {"truncate a missing file", Wide(dir.path() / "none"), kGenericWrite, Disposition::TruncateExisting,
+      {"missing file", Wide(dir.path() / "none"), kGenericRead, Disposition::OpenExisting, kErrorFileNotFound,
        kErrorFileNotFound},
-      {"create-new on an existing file", file, kGenericWrite, Disposition::CreateNew, kErrorFileExists},
-      {"a directory", sub, kGenericRead, Disposition::OpenExisting, kErrorAccessDenied},
-      {"a directory for writing", sub, kGenericWrite, Disposition::OpenAlways, kErrorAccessDenied},
+      {"missing parent", Wide(dir.path() / "no" / "none"), kGenericRead, Disposition::OpenExisting, kErrorPathNotFound,
+       kErrorPathNotFound},
+      {"missing parent when creating", Wide(dir.path() / "no" / "none"), kGenericWrite, Disposition::CreateAlways,
+       kErrorPathNotFound, kErrorPathNotFound},
+      {"a file as a folder", file + u"/x", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound,
+       kErrorPathNotFound},
+      {"truncate a missing file", Wide(dir.path() / "none"), kGenericWrite, Disposition::TruncateExisting,
+       kErrorFileNotFound, kErrorFileNotFound},
+      {"create-new on an existing file", file, kGenericWrite, Disposition::CreateNew, kErrorFileExists,
+       kErrorFileExists},
+      {"a directory", sub, kGenericRead, Disposition::OpenExisting, kErrorAccessDenied, kErrorAccessDenied},
+      {"a directory for writing", sub, kGenericWrite, Disposition::OpenAlways, kErrorAccessDenied, kErrorAccessDenied},
       {"a name too long", Wide(dir.path()) + u"/" + std::u16string(300, u'n'), kGenericRead, Disposition::OpenExisting,
-       kErrorFilenameExcedRange},
+       kErrorFilenameExcedRange, kPosixOnly},
       {"a path of 32767 characters", std::u16string(32767, u'p'), kGenericRead, Disposition::OpenExisting,
-       kErrorFilenameExcedRange},
-      {"a link loop", Wide(dir.path() / "loop"), kGenericRead, Disposition::OpenExisting, kErrorCantResolveFilename},
-      {"a drive letter names nothing here", u"C:\\x", kGenericRead, Disposition::OpenAlways, kErrorPathNotFound},
-      {"nor does a share", u"\\\\srv\\share\\x", kGenericRead, Disposition::OpenAlways, 53},
-      {"an embedded NUL", file + std::u16string(1, u'\0'), kGenericRead, Disposition::OpenExisting, kErrorInvalidName},
-      {"a lone surrogate", Wide(dir.path()) + u"/\xDC00", kGenericWrite, Disposition::CreateAlways, kErrorInvalidName},
-      {"an empty path", u"", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound},
+       kErrorFilenameExcedRange, kPosixOnly},
+      {"a link loop", Wide(dir.path() / "loop"), kGenericRead, Disposition::OpenExisting, kErrorCantResolveFilename,
+       kPosixOnly},
+      {"a drive letter names nothing here", u"C:\\x", kGenericRead, Disposition::OpenAlways, kErrorPathNotFound,
+       kPosixOnly},
+      {"nor does a share", u"\\\\srv\\share\\x", kGenericRead, Disposition::OpenAlways, 53, kPosixOnly},
+      {"an embedded NUL", file + std::u16string(1, u'\0'), kGenericRead, Disposition::OpenExisting, kErrorInvalidName,
+       kErrorInvalidName},
+      {"a lone surrogate", Wide(dir.path()) + u"/\xDC00", kGenericWrite, Disposition::CreateAlways, kErrorInvalidName,
+       kPosixOnly},
+      {"an empty path", u"", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound, kErrorPathNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const ErrorCode expected = testsupport::kPosixBackend ? c.expected : c.onWindows;
+    if (expected == kPosixOnly) continue;
     ScopedHandle handle;
-    EXPECT_EQ(Open(c.path, c.access, kShareBoth, c.disposition, &handle), c.expected);
+    EXPECT_EQ(Open(c.path, c.access, kShareBoth, c.disposition, &handle), expected);
     EXPECT_EQ(handle.get(), kInvalidHandle);
   }
   EXPECT_EQ(ReadAll(dir / "f.txt"), "abc");
@@ -144,13 +159,17 @@ TEST(PlatformDispositionTest, CreateOpenAndTruncate) {
   {
     ScopedHandle handle;
     ASSERT_EQ(Open(fresh, kGenericWrite, kShareBoth, Disposition::CreateNew, &handle), kSuccess);
+    std::uint32_t done = 0;
+    ASSERT_EQ(WriteFile(handle.get(), "kept", 4, &done), kSuccess);
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "fresh.bin"));
   {
-    // Truncating needs write access, as on Windows.
+    // Truncating needs write access, as on Windows; the refused open leaves the data alone.
     ScopedHandle handle;
     EXPECT_EQ(Open(fresh, kGenericRead, kShareBoth, Disposition::TruncateExisting, &handle), kErrorInvalidParameter);
+    EXPECT_EQ(handle.get(), kInvalidHandle);
   }
+  EXPECT_EQ(ReadAll(dir / "fresh.bin"), "kept");
 }
 
 TEST(PlatformHandleTest, ReadWriteSeekAndEndOfFile) {
@@ -197,8 +216,15 @@ TEST(PlatformHandleTest, AccessIsEnforcedPerHandle) {
   std::uint32_t done = 7;
   EXPECT_EQ(WriteFile(reader.get(), "x", 1, &done), kErrorAccessDenied);
   EXPECT_EQ(done, 0u);
-  EXPECT_EQ(SetEndOfFile(reader.get()), kErrorAccessDenied);
+  const ErrorCode truncated = SetEndOfFile(reader.get());
+  if (testsupport::kPosixBackend) {
+    EXPECT_EQ(truncated, kErrorAccessDenied);
+  } else {
+    // Windows refuses with 5; Wine passes the host's refusal of the truncation on as 87.
+    EXPECT_TRUE(truncated == kErrorAccessDenied || truncated == kErrorInvalidParameter) << truncated;
+  }
   EXPECT_EQ(ReadFile(writer.get(), buffer, 1, &done), kErrorAccessDenied);
+  EXPECT_EQ(ReadAll(dir / "a.bin"), "abc");
 }
 
 TEST(PlatformShareTest, ShareModesBetweenHandlesOfThisProcess) {
@@ -260,16 +286,22 @@ TEST(PlatformPipeTest, PipeHandles) {
   EXPECT_NE(GetFileSize(readEnd, &size), kSuccess);
   EXPECT_NE(SetFilePointer(readEnd, 0, MoveMethod::Begin, nullptr), kSuccess);
   EXPECT_EQ(CloseHandle(readEnd), kSuccess);
-  if (testsupport::kPosixBackend) {
-    EXPECT_EQ(WriteFile(writeEnd, "x", 1, &done), kErrorBrokenPipe);
-  }
+  // Writing to a pipe nobody reads is ERROR_NO_DATA, as Windows reports it.
+  EXPECT_EQ(WriteFile(writeEnd, "x", 1, &done), kErrorNoData);
+  EXPECT_EQ(done, 0u);
   EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
-  EXPECT_EQ(AdoptNativeHandle(-5), kInvalidHandle);
+  // -1 is no descriptor on POSIX and INVALID_HANDLE_VALUE on Windows.
+  EXPECT_EQ(AdoptNativeHandle(-1), kInvalidHandle);
+  if (testsupport::kPosixBackend) {
+    // Any negative descriptor is none; on Windows small negative values are the
+    // system's pseudo handles, passed through as they are.
+    EXPECT_EQ(AdoptNativeHandle(-5), kInvalidHandle);
+  }
 }
 
 TEST(PlatformStatusTest, QueryPathStatusRules) {
-  SKIP_UNLESS_POSIX_BACKEND();
   TempDir dir;
+  const bool windows = !testsupport::kPosixBackend;
   const std::u16string file = Wide(dir.WriteFile("f.txt", "abcd"));
   const std::u16string sub = Wide(dir.MakeDir("sub"));
   struct Case {
@@ -285,7 +317,8 @@ TEST(PlatformStatusTest, QueryPathStatusRules) {
       {u"\\", true, true},
       {u"//", false, false},
       {u"C:", false, false},
-      {u"C:\\", false, false},
+      // A drive root names a folder on Windows only.
+      {u"C:\\", windows, windows},
       {file + u"*", false, false},
       {Wide(dir.path() / "?"), false, false},
       {u"", false, false},
@@ -304,11 +337,15 @@ TEST(PlatformStatusTest, QueryPathStatusRules) {
 }
 
 TEST(PlatformStatusTest, AttributeData) {
-  SKIP_UNLESS_POSIX_BACKEND();
   TempDir dir;
   const std::u16string file = Wide(dir.WriteFile("f.txt", "abcd"));
   const std::u16string sub = Wide(dir.MakeDir("sub"));
-  std::filesystem::create_directory_symlink(dir / "sub", dir / "sublink");
+  std::error_code linkError;
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "sublink", linkError);
+  // MinGW's run-time library under Wine cannot make links; POSIX always can.
+  if (testsupport::kPosixBackend) {
+    ASSERT_FALSE(linkError) << linkError.message();
+  }
   AttributeData data;
   ASSERT_EQ(GetAttributeData(file, &data), kSuccess);
   EXPECT_EQ(data.size, 4u);
@@ -322,14 +359,15 @@ TEST(PlatformStatusTest, AttributeData) {
   ASSERT_EQ(GetAttributeData(sub, &data), kSuccess);
   EXPECT_NE(data.attributes & kAttributeDirectory, 0u);
   EXPECT_EQ(data.attributes & kAttributeReparsePoint, 0u);
-  ASSERT_EQ(GetAttributeData(Wide(dir.path() / "sublink"), &data), kSuccess);
-  EXPECT_NE(data.attributes & kAttributeReparsePoint, 0u);
+  if (!linkError) {
+    ASSERT_EQ(GetAttributeData(Wide(dir.path() / "sublink"), &data), kSuccess);
+    EXPECT_NE(data.attributes & kAttributeReparsePoint, 0u);
+  }
   EXPECT_EQ(GetAttributeData(Wide(dir.path() / "none"), &data), kErrorFileNotFound);
   EXPECT_EQ(GetAttributeData(Wide(dir.path() / "no" / "none"), &data), kErrorPathNotFound);
 }
 
 TEST(PlatformFileSystemTest, DeleteCreateAndRemove) {
-  SKIP_UNLESS_POSIX_BACKEND();
   TempDir dir;
   const std::u16string file = Wide(dir.WriteFile("f.txt", "x"));
   const std::u16string sub = Wide(dir.path() / "sub");
@@ -351,7 +389,13 @@ TEST(PlatformFileSystemTest, DeleteCreateAndRemove) {
   // A link to a directory is removed as a link; its target stays.
   const std::filesystem::path target = dir.MakeDir("target");
   dir.WriteFile("target/kept", "x");
-  std::filesystem::create_directory_symlink(target, dir / "link");
+  std::error_code linkError;
+  std::filesystem::create_directory_symlink(target, dir / "link", linkError);
+  if (linkError) {
+    // MinGW's run-time library under Wine cannot make links; POSIX always can.
+    EXPECT_FALSE(testsupport::kPosixBackend) << linkError.message();
+    return;
+  }
   EXPECT_EQ(RemoveDirectory(Wide(dir.path() / "link")), kSuccess);
   EXPECT_TRUE(std::filesystem::exists(target / "kept"));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "link"));
@@ -372,26 +416,30 @@ std::vector<std::u16string> FindAll(const std::u16string& pattern, ErrorCode* fi
 }
 
 TEST(PlatformFindTest, WildcardsAndDots) {
-  SKIP_UNLESS_POSIX_BACKEND();
   TempDir dir;
   for (const char* name : {"abc", "a.txt", "b.TXT", "ac", "noext", "\xF0\x9F\x98\x80x"}) dir.WriteFile(name, "x");
   dir.MakeDir("d.dir");
   const std::u16string base = Wide(dir.path());
+  using Names = std::vector<std::u16string>;
   struct Case {
     std::u16string pattern;
-    std::vector<std::u16string> names;
+    Names names;
+    // Where Windows matches otherwise: without regard to case, and '?' as one
+    // UTF-16 unit (half of a surrogate pair).
+    std::optional<Names> onWindows = std::nullopt;
   };
   const std::vector<Case> cases = {
       {u"*", {u".", u"..", u"a.txt", u"abc", u"ac", u"b.TXT", u"d.dir", u"noext", u"\U0001F600x"}},
       {u"*.*", {u".", u"..", u"a.txt", u"abc", u"ac", u"b.TXT", u"d.dir", u"noext", u"\U0001F600x"}},
-      {u"*.txt", {u"a.txt"}},  // case-sensitive
+      {u"*.txt", {u"a.txt"}, Names{u"a.txt", u"b.TXT"}},  // case-sensitive on POSIX
       {u"a?c", {u"abc"}},
       {u"a*c", {u"abc", u"ac"}},
       {u"*b*", {u"abc", u"b.TXT"}},
       {u"a**", {u"a.txt", u"abc", u"ac"}},
-      {u"*t*x*", {u"a.txt"}},  // "noext" has its x before its t
-      {u"*.TXT", {u"b.TXT"}},
-      {u"?x", {u"\U0001F600x"}},  // '?' takes a whole surrogate pair
+      {u"*t*x*", {u"a.txt"}, Names{u"a.txt", u"b.TXT"}},  // "noext" has its x before its t
+      {u"*.TXT", {u"b.TXT"}, Names{u"a.txt", u"b.TXT"}},
+      {u"?x", {u"\U0001F600x"}, Names{}},  // on POSIX '?' takes a whole surrogate pair
+      {u"??x", {}, Names{u"\U0001F600x"}},
       {u"abc", {u"abc"}},
       {u"noext.*", {u"noext"}},
       {u"d.*", {u"d.dir"}},
@@ -399,14 +447,15 @@ TEST(PlatformFindTest, WildcardsAndDots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.pattern));
     ErrorCode error = 99;
+    const Names& wanted = !testsupport::kPosixBackend && c.onWindows ? *c.onWindows : c.names;
     std::vector<std::u16string> names = FindAll(base + u"\\" + c.pattern, &error);
-    EXPECT_EQ(error, kSuccess);
+    EXPECT_EQ(error, wanted.empty() ? kErrorFileNotFound : kSuccess);
     // "." and ".." come first, as on Windows; the rest in the system's order.
     if (names.size() >= 2 && names[0] == u".") {
       EXPECT_EQ(names[1], u"..");
     }
     std::sort(names.begin(), names.end());
-    std::vector<std::u16string> expected = c.names;
+    std::vector<std::u16string> expected = wanted;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
   }
@@ -426,7 +475,6 @@ TEST(PlatformFindTest, WildcardsAndDots) {
 }
 
 TEST(PlatformTempTest, TemporaryPathAndFiles) {
-  SKIP_UNLESS_POSIX_BACKEND();
   const std::u16string temp = GetTempPath(259);
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), u'\\');
@@ -445,22 +493,35 @@ TEST(PlatformTempTest, TemporaryPathAndFiles) {
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
   for (const std::u16string& name : names) {
     const std::u16string leaf = name.substr(base.size() + 1);
-    EXPECT_EQ(leaf.size(), 11u);
+    ASSERT_GE(leaf.size(), 8u) << Narrow(leaf);
     EXPECT_EQ(leaf.substr(0, 3), u"tmp");  // at most three characters of the prefix
-    EXPECT_EQ(leaf.substr(7), u".tmp");
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / Narrow(leaf)), 0u);
+    EXPECT_EQ(leaf.substr(leaf.size() - 4), u".tmp");
+    // The unique number in hexadecimal: four digits from the POSIX backend; Windows
+    // writes it without leading zeros.
+    const std::u16string digits = leaf.substr(3, leaf.size() - 7);
+    if (testsupport::kPosixBackend) {
+      EXPECT_EQ(digits.size(), 4u) << Narrow(leaf);
+    } else {
+      EXPECT_LE(digits.size(), 4u) << Narrow(leaf);
+    }
+    EXPECT_EQ(digits.find_first_not_of(u"0123456789abcdefABCDEF"), std::u16string::npos) << Narrow(leaf);
+    EXPECT_EQ(std::filesystem::file_size(dir / Narrow(leaf)), 0u);
   }
   std::u16string name;
   EXPECT_EQ(GetTempFileName(base + u"/missing", u"tmp", &name), kErrorDirectory);
 }
 
 TEST(PlatformSystemTest, CurrentDirectoryClockAndZone) {
-  SKIP_UNLESS_POSIX_BACKEND();
   const std::u16string current = GetCurrentDirectory();
   ASSERT_FALSE(current.empty());
-  EXPECT_EQ(current[0], u'\\');
+  if (testsupport::kPosixBackend) {
+    EXPECT_EQ(current[0], u'\\');  // "/home/u" as "\home\u"
+  } else {
+    ASSERT_GE(current.size(), 3u);
+    EXPECT_EQ(current.substr(1, 2), u":\\");
+  }
   EXPECT_EQ(current.find(u'/'), std::u16string::npos);
-  EXPECT_EQ(Narrow(current).size(), std::filesystem::current_path().string().size());
+  EXPECT_EQ(Narrow(current).size(), std::filesystem::current_path().u8string().size());
 
   const auto now =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -481,6 +542,10 @@ struct TextCase {
   const char* name;
   std::string utf8;
   std::u16string wide;
+  // False where only the number of replacement characters is the system's own
+  // choice (Windows releases and Wine differ): there a Windows build checks that
+  // the result is replacement characters only, never a lone surrogate.
+  bool exactOnWindows = true;
 };
 
 TEST(PlatformTextTest, Utf8ToUtf16) {
@@ -493,17 +558,27 @@ TEST(PlatformTextTest, Utf8ToUtf16) {
       {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"truncated sequence", "\xE2\x82", u"\uFFFD"},
       {"truncated then ascii", "\xE2\x82x", u"\uFFFDx"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
       {"invalid lead", "\xFF", u"\uFFFD"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
     const int length = MultiByteToWide(kCodePageUtf8, c.utf8.data(), static_cast<int>(c.utf8.size()), nullptr, 0);
-    ASSERT_EQ(length, static_cast<int>(c.wide.size()));
+    const bool exact = testsupport::kPosixBackend || c.exactOnWindows;
+    if (exact) {
+      ASSERT_EQ(length, static_cast<int>(c.wide.size()));
+    } else {
+      ASSERT_GE(length, 1);
+      ASSERT_LE(length, static_cast<int>(c.utf8.size()));
+    }
     std::u16string out(static_cast<std::size_t>(length), u'\0');
     EXPECT_EQ(MultiByteToWide(kCodePageUtf8, c.utf8.data(), static_cast<int>(c.utf8.size()), &out[0], length), length);
-    EXPECT_EQ(out, c.wide);
+    if (exact) {
+      EXPECT_EQ(out, c.wide);
+    } else {
+      EXPECT_EQ(out, std::u16string(out.size(), u'\uFFFD'));
+    }
   }
   // -1 converts the terminator too; a buffer too small gets nothing.
   EXPECT_EQ(MultiByteToWide(kCodePageUtf8, "ab", -1, nullptr, 0), 3);
@@ -550,7 +625,10 @@ TEST(PlatformTextTest, Utf16ToUtf8AndOtherCodePages) {
                             "A",
                             2, wide, 4),
             2);
-  EXPECT_EQ(wide[0], u'\uFFFD');
+  // Windows' table for code page 20127 drops the high bit of a byte above 0x7F
+  // (0xE9 reads as 'i'); the POSIX backend has no such table and replaces it.
+  EXPECT_EQ(wide[0], testsupport::kPosixBackend ? u'\uFFFD' : u'i');
+  EXPECT_EQ(wide[1], u'A');
   char narrow[4] = {0};
   EXPECT_EQ(WideToMultiByte(28591, u"\u00E9\u20AC", 2, narrow, 4), 2);
   EXPECT_EQ(std::string(narrow, 2), "\xE9?");

@@ -101,7 +101,15 @@ TEST(WindowsPaths, WineDriveZIsADirectory) {
   EXPECT_TRUE(Directory::Exists(u"Z:/"));
   EXPECT_FALSE(Directory::Exists(u"Z:"));
   EXPECT_FALSE(File::Exists(u"Z:\\"));
-  EXPECT_EQ(Path::GetFullPath(u"\\"), u"Z:\\");
+  // Completed against the real current directory on Z:, a path keeps its drive...
+  const std::u16string cwd = Path::GetCurrentDirectory();
+  EXPECT_EQ(Path::GetFullPath(u"Z:"), cwd);
+  EXPECT_EQ(Path::GetFullPath(u"Z:\\work\\..\\"), u"Z:\\");
+  EXPECT_EQ(Path::GetFullPath(u"\\x\\y"), u"Z:\\x\\y");
+  // ...but a bare root is canonical as it is: no drive is added to it.
+  EXPECT_EQ(Path::GetFullPath(u"\\"), u"\\");
+  EXPECT_EQ(Path::GetFullPath(u"/"), u"\\");
+  EXPECT_TRUE(Directory::Exists(Path::GetFullPath(u"\\x\\..")));
 }
 
 TEST(WindowsPaths, TempFilesLiveInTheTemporaryFolderOfADrive) {

@@ -36,16 +36,16 @@ TempDir::~TempDir() {
 }
 
 fs::path TempDir::WriteFile(const std::string& relative, const std::string& bytes) const {
-  const fs::path target = path_ / relative;
+  const fs::path target = *this / relative;
   fs::create_directories(target.parent_path());
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + target.string());
+  if (!out) throw std::runtime_error("cannot write " + target.u8string());
   return target;
 }
 
 fs::path TempDir::MakeDir(const std::string& relative) const {
-  const fs::path target = path_ / relative;
+  const fs::path target = *this / relative;
   fs::create_directories(target);
   return target;
 }
@@ -81,7 +81,7 @@ std::u16string Wide(const std::string& utf8) {
   return out;
 }
 
-std::u16string Wide(const fs::path& path) { return Wide(path.string()); }
+std::u16string Wide(const fs::path& path) { return Wide(path.u8string()); }
 
 std::string Narrow(const std::u16string& text) {
   std::string out;

@@ -16,10 +16,12 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // `relative` below this folder, as a native path.
-  std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
+  // `relative` (UTF-8, whatever the system's narrow code page) below this folder, as a native path.
+  std::filesystem::path operator/(const std::string& relative) const {
+    return path_ / std::filesystem::u8path(relative);
+  }
 
-  // Writes `bytes` to `relative` (parents created) and returns its native path.
+  // Writes `bytes` to `relative` (UTF-8; parents created) and returns its native path.
   std::filesystem::path WriteFile(const std::string& relative, const std::string& bytes) const;
   std::filesystem::path MakeDir(const std::string& relative) const;
 
@@ -27,7 +29,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A native path as the library's UTF-16 string (UTF-8 decoded; ASCII paths pass as they are).
+// A native path as the library's UTF-16 string, from its UTF-8 form on every system.
 std::u16string Wide(const std::filesystem::path& path);
 std::u16string Wide(const std::string& utf8);
 // A UTF-16 string as UTF-8, for messages in assertions.
