@@ -57,6 +57,12 @@ echo "== cross build"
 cmake -S "$VIDEODVD_ROOT" -B "$build_dir" "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(jobs_count)"
 
+# The suites' real DVD-Video folders, made here: under Wine the tests have no
+# POSIX shell to run the script themselves, and use folders made beforehand.
+for variant in pal-menu ntsc-menu pal-nomenu ntsc-nomenu; do
+  bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$build_dir/samples/$variant" "$variant" >/dev/null
+done
+
 echo "== tests under Wine"
 status=0
 # A test program that Wine fails to start (seen once in many runs, with no
@@ -78,8 +84,7 @@ if [ ! -x "$native_tool" ] || [ ! -f "$windows_tool" ]; then
   echo "missing: $native_tool or $windows_tool"
   status=1
 else
-  sample="$build_dir/sample/pal-menu"
-  bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$sample" pal-menu >/dev/null
+  sample="$build_dir/samples/pal-menu"
   sample_drive="Z:$(printf '%s' "$sample" | tr '/' '\\')"
   for command in "check" "plan --json"; do
     # shellcheck disable=SC2086 # the command's words are meant to split
