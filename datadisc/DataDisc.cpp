@@ -2,15 +2,30 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "datadisc/ImageWriter.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
 
 namespace fs = std::filesystem;
 
 namespace quarn::datadisc {
+
+// The public codes are the writer's own, passed through unchanged.
+static_assert(burner::kImageErrorFileNotFound == kImageErrorFileNotFound);
+static_assert(burner::kImageErrorSourceChanged == kImageErrorSourceChanged);
+static_assert(burner::kImageErrorWriteFault == kImageErrorWriteFault);
+static_assert(burner::kImageErrorReadFault == kImageErrorReadFault);
+static_assert(burner::kImageErrorInvalidParameter == kImageErrorInvalidParameter);
+static_assert(burner::kImageErrorInvalidName == kImageErrorInvalidName);
+static_assert(burner::kImageErrorFileTooLarge == kImageErrorFileTooLarge);
+static_assert(burner::kImageErrorCancelled == kImageErrorCancelled);
+static_assert(burner::kDataDiscModeDvdVideo == kImageModeDvdVideo);
+
 namespace {
 
 using NodeRef = quarn::Ref<burner::IDataFile>;
@@ -68,6 +83,28 @@ bool ReadInto(burner::IDataFile* folder, const fs::path& directory, std::vector<
     if (!folder->GetChildren()->Add(node.get())) return false;
   }
   return true;
+}
+
+// The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `folder`
+// whose bytes lie in the existing file `destination`, or "" when none does.
+// Renaming the finished image over such a file would destroy the source.
+std::string SourceAt(burner::IDataFile* folder, const fs::path& destination, const std::string& path, int depth) {
+  burner::IDataFileList* children = folder->GetChildren();
+  const std::int32_t count = children != nullptr && depth <= 1000 ? children->Count() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    NodeRef child = NodeRef::Adopt(children->GetAt(i));
+    if (!child) continue;
+    const std::string childPath = path + "/" + (child->GetName() != nullptr ? child->GetName() : "");
+    if (child->IsFolder()) {
+      std::string found = SourceAt(child.get(), destination, childPath, depth + 1);
+      if (!found.empty()) return found;
+    } else if (child->GetSourceKind() == burner::kSourceKindFile && child->GetSourcePath() != nullptr &&
+               *child->GetSourcePath() != '\0') {
+      std::error_code error;
+      if (fs::equivalent(destination, fs::u8path(child->GetSourcePath()), error) && !error) return childPath;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -128,6 +165,59 @@ bool DataDisc::SetRoot(burner::IDataFile* root) {
   if (root_ != nullptr) root_->Release();
   root_ = root;
   return true;
+}
+
+bool DataDisc::Outcome(bool ok, std::uint32_t error, std::string text) {
+  imageError_ = ok ? 0 : error;
+  imageErrorText_ = ok ? std::string() : std::move(text);
+  return ok;
+}
+
+bool DataDisc::GetImageSize(std::uint64_t* bytes) {
+  if (bytes == nullptr) return Outcome(false, kImageErrorInvalidParameter, "No place for the image size was given");
+  if (root_ == nullptr) return Outcome(false, kImageErrorInvalidParameter, "There is no tree to write");
+  if (mode_ != burner::kDataDiscModeDvdVideo) {
+    return Outcome(false, kImageErrorInvalidParameter, "No image mode was selected (SetMode)");
+  }
+  ImageOptions image;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  ImageResult result;
+  if (!PlanDiscImage(root_, image, &result)) return Outcome(false, result.error, std::move(result.message));
+  *bytes = result.imageBytes;
+  return Outcome(true, 0, {});
+}
+
+bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) {
+  if (utf8Path == nullptr || *utf8Path == '\0') {
+    return Outcome(false, kImageErrorInvalidParameter, "No destination for the image was given");
+  }
+  if (root_ == nullptr) return Outcome(false, kImageErrorInvalidParameter, "There is no tree to write");
+  if (mode_ != burner::kDataDiscModeDvdVideo) {
+    return Outcome(false, kImageErrorInvalidParameter, "No image mode was selected (SetMode)");
+  }
+  std::error_code error;
+  const fs::path destination = fs::u8path(utf8Path);
+  if (fs::exists(destination, error) && !error) {
+    const std::string source = SourceAt(root_, destination, "", 0);
+    if (!source.empty()) {
+      return Outcome(false, kImageErrorInvalidParameter,
+                     "The destination \"" + std::string(utf8Path) + "\" holds the bytes of \"" + source +
+                         "\"; writing the image there would destroy them");
+    }
+  }
+  ImageOptions image;
+  image.destination = utf8Path;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  if (options != nullptr) {
+    image.timestamp = options->timestamp;
+    image.progress = options->progress;
+    image.progressContext = options->progressContext;
+  }
+  ImageResult result;
+  const bool ok = WriteDiscImage(root_, image, &result);
+  return Outcome(ok, result.error, std::move(result.message));
 }
 
 }  // namespace quarn::datadisc

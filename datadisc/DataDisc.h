@@ -21,12 +21,23 @@ class DataDisc final : public burner::IDataDisc {
   bool GetRoot(burner::IDataFile** root) override;
   std::int32_t GetMode() override { return mode_; }
   bool SetRoot(burner::IDataFile* root) override;
+  void SetVolumeLabel(const char* utf8Label) override { volumeLabel_ = utf8Label != nullptr ? utf8Label : ""; }
+  const char* GetVolumeLabel() override { return volumeLabel_.c_str(); }
+  bool GetImageSize(std::uint64_t* bytes) override;
+  bool WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) override;
+  std::uint32_t GetImageError() override { return imageError_; }
+  const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
 
  private:
   ~DataDisc() override;
+  // Records the outcome of GetImageSize or WriteImage; returns `ok`.
+  bool Outcome(bool ok, std::uint32_t error, std::string text);
 
   std::int32_t mode_ = 0;
   burner::IDataFile* root_ = nullptr;  // one reference
+  std::string volumeLabel_;
+  std::uint32_t imageError_ = 0;
+  std::string imageErrorText_;
 };
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes;

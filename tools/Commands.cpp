@@ -104,11 +104,7 @@ class VideoDVDHandle {
   quarn::burner::IVideoDVD* dvd_;
 };
 
-struct Build {
-  Plan plan;
-  LayoutDiagnostic diagnostic{};
-  std::string failure;  // the sentence for a refused folder
-};
+}  // namespace
 
 Build RunBuild(const std::string& folder) {
   Build build;
@@ -120,12 +116,14 @@ Build RunBuild(const std::string& folder) {
   if (!build.plan.ok) build.failure = Describe(build.diagnostic);
   quarn::burner::IDataFile* root = nullptr;
   if (dvd->GetResultTree(&root) && root != nullptr) {
+    build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
     FlattenTree(root, &build.plan);
     if (build.plan.ok) build.plan.warnings = CheckPlacement(build.plan, NodeFileReader(root));
-    root->Release();
   }
   return build;
 }
+
+namespace {
 
 std::string JsonNumberOrNull(bool present, std::uint64_t value) {
   return present ? std::to_string(value) : "null";
@@ -178,6 +176,8 @@ Summary Summarize(const Plan& plan) {
   return s;
 }
 
+}  // namespace
+
 void ReportFailure(const Build& build) {
   std::cerr << "videodvd: " << build.plan.folder << " is not a valid DVD-Video folder: " << ErrorName(build.plan.code)
             << " (" << Hex(build.plan.code) << ")\n  " << build.failure << "\n";
@@ -186,8 +186,6 @@ void ReportFailure(const Build& build) {
 void ReportWarnings(const Plan& plan) {
   for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << warning << "\n";
 }
-
-}  // namespace
 
 int Run(const Options& options) {
   std::error_code error;

@@ -3,6 +3,11 @@
 
 #include <string>
 
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/ReferenceCounted.h"
+#include "tools/PlanModel.h"
+
 namespace videodvd_tool {
 
 constexpr const char* kVersion = "0.1.0";
@@ -12,14 +17,38 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
 struct Options {
-  std::string command;  // "check", "plan" or "map"
+  std::string command;  // "check", "plan", "map" or "image"
   std::string folder;
-  bool json = false;    // plan --json
-  bool strict = false;  // check --strict
-  std::string output;   // map -o
+  bool json = false;           // plan --json
+  bool strict = false;         // check --strict
+  std::string output;          // map -o, image -o
+  std::string label;           // image -V; empty: made from the folder's name
+  std::string media = "dvd5";  // image --media: "dvd5" or "dvd9"
+  bool force = false;          // image --force: write although the placement check warns
 };
 
 // Runs one command; returns the exit status.
 int Run(const Options& options);
+
+// Lays out options.folder, refuses it (1) when the layout fails or, without
+// --force, when the placement check warns, and writes its disc image to
+// options.output (2 when that fails, the file and the reason on stderr).
+int RunImage(const Options& options);
+
+// One build of a folder: the tool's plan of the result tree, the library's
+// diagnostic, and the result tree itself (when the library gave one).
+struct Build {
+  Plan plan;
+  quarn::burner::LayoutDiagnostic diagnostic{};
+  std::string failure;  // the sentence for a refused folder
+  quarn::Ref<quarn::burner::IDataFile> root;
+};
+
+// Lays out `folder` with the library and checks the placement of a successful build.
+Build RunBuild(const std::string& folder);
+// "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
+void ReportFailure(const Build& build);
+// One "videodvd: warning: ..." line per placement warning, on stderr.
+void ReportWarnings(const Plan& plan);
 
 }  // namespace videodvd_tool

@@ -1,9 +1,10 @@
-// videodvd: check, plan and map a DVD-Video folder.
+// videodvd: check, plan and map a DVD-Video folder, and write its disc image.
 //
 // Exit status: 0 success; 1 the folder was refused as DVD-Video (or, with
-// --strict, will not be laid out where its information files say); 2 usage
-// errors and folders that cannot be read. Messages go to stderr; results to
-// stdout (or the file given with -o).
+// --strict, or for image without --force, will not be laid out where its
+// information files say); 2 usage errors, folders that cannot be read and
+// images that cannot be written. Messages go to stderr; results to stdout (or
+// the file given with -o).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,12 +29,19 @@ constexpr const char* kUsage =
     "                                not start where the information files name it is an error too\n"
     "  plan FOLDER [--json]          the disc plan: every file's start sector, size and filler sectors\n"
     "  map FOLDER -o FILE.svg        a picture of the disc layout\n"
+    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force]\n"
+    "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
+    "                                to the folder's name in upper case; --media sets the disc size warned\n"
+    "                                about (default dvd5); --force writes although files will not start\n"
+    "                                where the information files name them. SOURCE_DATE_EPOCH fixes the\n"
+    "                                image's times\n"
     "\n"
     "Options:\n"
     "  -h, --help                    show this help\n"
     "  --version                     show the version\n"
     "\n"
-    "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error or unreadable folder.\n";
+    "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or\n"
+    "image not written.\n";
 
 int UsageError(const std::string& message) {
   std::cerr << "videodvd: " << message << "\nTry 'videodvd --help'.\n";
@@ -58,7 +66,7 @@ int main(int argc, char** argv) {
 
   videodvd_tool::Options options;
   options.command = args[0];
-  if (options.command != "check" && options.command != "plan" && options.command != "map")
+  if (options.command != "check" && options.command != "plan" && options.command != "map" && options.command != "image")
     return UsageError("unknown command '" + options.command + "'");
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -66,9 +74,19 @@ int main(int argc, char** argv) {
       options.json = true;
     } else if (arg == "--strict" && options.command == "check") {
       options.strict = true;
-    } else if (arg == "-o" && options.command == "map") {
-      if (i + 1 >= args.size()) return UsageError("-o needs a file name");
+    } else if (arg == "-o" && (options.command == "map" || options.command == "image")) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError("-o needs a file name");
       options.output = args[++i];
+    } else if (arg == "-V" && options.command == "image") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError("-V needs a label");
+      options.label = args[++i];
+    } else if (arg == "--media" && options.command == "image") {
+      if (i + 1 >= args.size()) return UsageError("--media needs dvd5 or dvd9");
+      options.media = args[++i];
+      if (options.media != "dvd5" && options.media != "dvd9")
+        return UsageError("unknown medium '" + options.media + "' (dvd5 or dvd9)");
+    } else if (arg == "--force" && options.command == "image") {
+      options.force = true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       return UsageError("unknown option '" + arg + "' for " + options.command);
     } else if (options.folder.empty()) {
@@ -79,5 +97,9 @@ int main(int argc, char** argv) {
   }
   if (options.folder.empty()) return UsageError(options.command + " needs a FOLDER");
   if (options.command == "map" && options.output.empty()) return UsageError("map needs -o FILE.svg");
+  if (options.command == "image") {
+    if (options.output.empty()) return UsageError("image needs -o FILE.iso");
+    return videodvd_tool::RunImage(options);
+  }
   return videodvd_tool::Run(options);
 }

@@ -16,6 +16,31 @@ namespace quarn::burner {
 // The image format of a DVD-Video disc: UDF 1.02 with an ISO 9660 bridge.
 constexpr std::int32_t kDataDiscModeDvdVideo = 4;
 
+// Failure codes of GetImageSize and WriteImage, in Win32 numbering (as every
+// code of these libraries). A failure the system reports carries its own code.
+constexpr std::uint32_t kImageErrorFileNotFound = 2;       // a source file is not there
+constexpr std::uint32_t kImageErrorSourceChanged = 13;     // a source's size is not its node's size
+constexpr std::uint32_t kImageErrorWriteFault = 29;        // the image could not be written
+constexpr std::uint32_t kImageErrorReadFault = 30;         // a source could not be read
+constexpr std::uint32_t kImageErrorInvalidParameter = 87;  // no tree, no mode 4, a bad destination or node
+constexpr std::uint32_t kImageErrorInvalidName = 123;      // a name no file system of the image can record
+constexpr std::uint32_t kImageErrorFileTooLarge = 223;     // a file that needs more extents than allowed
+constexpr std::uint32_t kImageErrorCancelled = 1223;       // the progress callback asked to stop
+
+// Called by WriteImage on its thread after each stretch written (at least every
+// 64 MiB, and once before the first byte): bytes written so far and the image's
+// total. Return false to stop; WriteImage then fails with kImageErrorCancelled.
+using ImageProgressCallback = bool (*)(void* context, std::uint64_t writtenBytes, std::uint64_t totalBytes);
+
+struct ImageWriteOptions {
+  // Every time the image records, in seconds since 1970-01-01 UTC; -1 takes the
+  // current time (as does any negative value). The same tree, label and
+  // timestamp give a byte-identical image.
+  std::int64_t timestamp = -1;
+  ImageProgressCallback progress = nullptr;  // null: no progress reports
+  void* progressContext = nullptr;           // passed with every call to `progress`
+};
+
 class IDataDisc : public quarn::ReferenceCounted {
  public:
   // Reads the folder at the UTF-8 path `path` from disk into a new tree and makes
@@ -46,6 +71,41 @@ class IDataDisc : public quarn::ReferenceCounted {
   // object, adding a reference and giving back the previous root's. False, and
   // nothing changed, when `root` is not a folder.
   virtual bool SetRoot(IDataFile* root) = 0;
+
+  // -- Writing the image (mode 4). The object keeps the outcome of its last
+  // GetImageSize or WriteImage: GetImageError and GetImageErrorText. ----------
+
+  // Sets the volume label (UTF-8) that the next image records; each file system
+  // records as much of it as it can (ISO 9660: 32 d-characters). Null or "" gives
+  // "DVD_VIDEO". "" on a new object.
+  virtual void SetVolumeLabel(const char* utf8Label) = 0;
+  // The label set with SetVolumeLabel ("" when none was); valid until the next call to it.
+  virtual const char* GetVolumeLabel() = 0;
+  // Stores in `bytes` the size the image of the current tree would have, without
+  // writing anything, and returns true. False (with `bytes` unchanged and the
+  // reason in GetImageError) without a tree, without mode 4, or when the tree
+  // cannot be written (see WriteImage); `bytes` null: false with 87.
+  virtual bool GetImageSize(std::uint64_t* bytes) = 0;
+  // Writes the current tree as an image file at the UTF-8 path `utf8Path`, on the
+  // caller's thread; `options` may be null (current time, no progress). The image
+  // is written under a temporary name in the destination's folder and renamed
+  // over the destination when complete. True on success. On failure (no tree, no
+  // mode 4, a destination that is one of the tree's own source files, a name or
+  // file the image cannot record, a source file missing or of another size than
+  // its node, a read or write failure, a full disk, a stop asked by the progress
+  // callback) false: the temporary is removed, an existing file at the
+  // destination is left as it was, and GetImageError / GetImageErrorText name the
+  // file and the reason. The tree and its source files must not change while it
+  // runs.
+  virtual bool WriteImage(const char* utf8Path, const ImageWriteOptions* options) = 0;
+  // The code of the last GetImageSize or WriteImage: 0 on success or before any,
+  // else one of the kImageError codes below or the system's (Win32 numbering:
+  // 112 a full disk, 5 a denied access, ...).
+  virtual std::uint32_t GetImageError() = 0;
+  // A sentence (UTF-8) naming the file and the reason for GetImageError, such as
+  //   The source file "/dvd/VIDEO_TS/VTS_01_1.VOB" (for "/VIDEO_TS/VTS_01_1.VOB") is missing
+  // "" on success. Valid until the next GetImageSize or WriteImage.
+  virtual const char* GetImageErrorText() = 0;
 };
 
 }  // namespace quarn::burner

@@ -1,0 +1,331 @@
+// Writing an image through the data-disc object's public operations: what a
+// program that only sees IDataDisc gets (the label, the times, progress and
+// stopping, the error it can show a person), and a real DVD-Video folder read
+// back through libdvdread when it is installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datadisc/DataFile.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/Library.h"
+#include "support/ImageCheck.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+#if VIDEODVD_HAVE_DVDREAD
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::burner::IDataDisc;
+using quarn::burner::ImageWriteOptions;
+using quarn::burner::Library;
+
+using DiscRef = quarn::Ref<IDataDisc>;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().u8string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DataDiscImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nodesBefore_ = quarn::datadisc::LiveNodeCount();
+    dir_.WriteFile("src/VIDEO_TS/VIDEO_TS.IFO", std::string(3 * 2048, 'i'));
+    dir_.WriteFile("src/VIDEO_TS/VIDEO_TS.BUP", std::string(3 * 2048, 'b'));
+    dir_.WriteFile("src/notes.txt", "a few bytes");
+    dir_.MakeDir("out");
+  }
+  void TearDown() override { EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_); }
+
+  // A data-disc object in mode 4 holding the tree of src/.
+  DiscRef LoadedDisc() {
+    DiscRef disc = DiscRef::Adopt(Library::CreateDataDisc());
+    EXPECT_TRUE(disc->SetMode(quarn::burner::kDataDiscModeDvdVideo));
+    EXPECT_TRUE(disc->LoadFolder((dir_ / "src").u8string().c_str(), 0));
+    return disc;
+  }
+  std::string Out(const std::string& name) const { return (dir_ / "out" / name).u8string(); }
+
+  testsupport::TempDir dir_;
+
+ private:
+  std::int64_t nodesBefore_ = 0;
+};
+
+TEST_F(DataDiscImageTest, RefusesWhatCannotBeWrittenAndSaysWhy) {
+  struct Case {
+    const char* what;
+    bool mode;
+    bool tree;
+    const char* path;  // "" stands for null
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"no tree", true, false, "disc.iso", "There is no tree to write"},
+      {"no mode", false, true, "disc.iso", "No image mode was selected (SetMode)"},
+      {"null destination", true, true, "", "No destination for the image was given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscRef disc = DiscRef::Adopt(Library::CreateDataDisc());
+    if (c.mode) disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+    if (c.tree) disc->LoadFolder((dir_ / "src").u8string().c_str(), 0);
+    const std::string path = *c.path != '\0' ? Out(c.path) : std::string();
+    EXPECT_FALSE(disc->WriteImage(*c.path != '\0' ? path.c_str() : nullptr, nullptr));
+    EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorInvalidParameter);
+    EXPECT_STREQ(disc->GetImageErrorText(), c.text);
+    if (*c.path != '\0') {
+      std::uint64_t bytes = 12345;
+      EXPECT_FALSE(disc->GetImageSize(&bytes));
+      EXPECT_EQ(bytes, 12345u);
+      EXPECT_STREQ(disc->GetImageErrorText(), c.text);
+    }
+  }
+  EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{});
+
+  DiscRef disc = LoadedDisc();
+  EXPECT_FALSE(disc->GetImageSize(nullptr));
+  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorInvalidParameter);
+  // The next success clears the report.
+  std::uint64_t bytes = 0;
+  EXPECT_TRUE(disc->GetImageSize(&bytes));
+  EXPECT_EQ(disc->GetImageError(), 0u);
+  EXPECT_STREQ(disc->GetImageErrorText(), "");
+}
+
+TEST_F(DataDiscImageTest, WritesTheTreeWithItsLabelAtThePlannedSize) {
+  struct Case {
+    const char* label;  // null: none set
+    const char* udf;
+    const char* iso;
+  };
+  const std::vector<Case> cases = {{nullptr, "DVD_VIDEO", "DVD_VIDEO"},
+                                   {"", "DVD_VIDEO", "DVD_VIDEO"},
+                                   {"Summer 2024", "Summer 2024", "SUMMER_2024"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label != nullptr ? c.label : "(none)");
+    DiscRef disc = LoadedDisc();
+    if (c.label != nullptr) disc->SetVolumeLabel(c.label);
+    EXPECT_STREQ(disc->GetVolumeLabel(), c.label != nullptr ? c.label : "");
+    std::uint64_t planned = 0;
+    ASSERT_TRUE(disc->GetImageSize(&planned)) << disc->GetImageErrorText();
+    ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), nullptr)) << disc->GetImageErrorText();
+    EXPECT_EQ(disc->GetImageError(), 0u);
+    EXPECT_EQ(fs::file_size(Out("disc.iso")), planned);
+
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(Out("disc.iso"));
+    const testsupport::ParsedImage parsed = testsupport::ParseImage(image);
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    EXPECT_EQ(parsed.udfLabel, c.udf);
+    EXPECT_EQ(parsed.isoLabel, c.iso);
+    // The root folder's own name ("src") is not recorded: its children are the disc's.
+    ASSERT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.BUP"), 1u);
+    const testsupport::ImageExtent notes = parsed.udf.at("/notes.txt");
+    const auto at = image.begin() + static_cast<std::ptrdiff_t>(std::size_t{notes.sector} * 2048);
+    EXPECT_EQ(std::string(at, at + static_cast<std::ptrdiff_t>(notes.size)), "a few bytes");
+  }
+}
+
+struct Progress {
+  std::vector<std::uint64_t> written;
+  std::uint64_t total = 0;
+  std::size_t stopAfter = SIZE_MAX;  // calls that return true
+};
+
+bool Record(void* context, std::uint64_t written, std::uint64_t total) {
+  auto* progress = static_cast<Progress*>(context);
+  progress->written.push_back(written);
+  progress->total = total;
+  return progress->written.size() <= progress->stopAfter;
+}
+
+TEST_F(DataDiscImageTest, ProgressRunsToTheTotalAndCanStopTheWrite) {
+  dir_.WriteFile("src/big.bin", std::string(3u << 20, 'x'));
+  DiscRef disc = LoadedDisc();
+  Progress full;
+  ImageWriteOptions options;
+  options.progress = &Record;
+  options.progressContext = &full;
+  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), &options)) << disc->GetImageErrorText();
+  ASSERT_GE(full.written.size(), 2u);
+  EXPECT_EQ(full.written.front(), 0u);
+  EXPECT_TRUE(std::is_sorted(full.written.begin(), full.written.end()));
+  EXPECT_EQ(full.written.back(), full.total);
+  EXPECT_EQ(full.total, fs::file_size(Out("disc.iso")));
+
+  // Stopped at each point it reports, the write fails, keeps the old image and leaves nothing behind.
+  for (std::size_t stop = 0; stop + 1 < full.written.size(); ++stop) {
+    SCOPED_TRACE("stopped after " + std::to_string(stop) + " reports");
+    std::ofstream(Out("old.iso"), std::ios::binary) << "the old image";
+    Progress stopped;
+    stopped.stopAfter = stop;
+    options.progressContext = &stopped;
+    EXPECT_FALSE(disc->WriteImage(Out("old.iso").c_str(), &options));
+    EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorCancelled);
+    EXPECT_EQ(std::string(disc->GetImageErrorText()), "Writing \"" + Out("old.iso") + "\" was cancelled");
+    EXPECT_EQ(stopped.written.size(), stop + 1);
+    EXPECT_EQ(Slurp(Out("old.iso")), "the old image");
+    EXPECT_EQ(Entries(dir_ / "out"), (std::vector<std::string>{"disc.iso", "old.iso"}));
+  }
+}
+
+TEST_F(DataDiscImageTest, TheTimestampFixesTheBytes) {
+  const auto write = [&](const std::string& name, std::int64_t timestamp) {
+    DiscRef disc = LoadedDisc();
+    ImageWriteOptions options;
+    options.timestamp = timestamp;
+    EXPECT_TRUE(disc->WriteImage(Out(name).c_str(), &options)) << disc->GetImageErrorText();
+    return testsupport::ReadWholeFile(Out(name));
+  };
+  const std::vector<std::uint8_t> first = write("a.iso", 1700000000);
+  EXPECT_TRUE(first == write("b.iso", 1700000000));
+  EXPECT_FALSE(first == write("c.iso", 1600000000));
+}
+
+TEST_F(DataDiscImageTest, ASourceThatChangedAfterLoadingIsNamed) {
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& src);
+    std::uint32_t code;
+    const char* text;  // after the source's path
+  };
+  const std::vector<Case> cases = {
+      {"removed", [](const fs::path& src) { fs::remove(src / "notes.txt"); }, quarn::burner::kImageErrorFileNotFound,
+       "\" (for \"/notes.txt\") is missing"},
+      {"grown", [](const fs::path& src) { std::ofstream(src / "notes.txt", std::ios::app) << "more"; },
+       quarn::burner::kImageErrorSourceChanged, "\" (for \"/notes.txt\") is 15 bytes, not 11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.WriteFile("src/notes.txt", "a few bytes");
+    DiscRef disc = LoadedDisc();
+    std::ofstream(Out("disc.iso"), std::ios::binary) << "the old image";
+    c.change(dir_ / "src");
+    EXPECT_FALSE(disc->WriteImage(Out("disc.iso").c_str(), nullptr));
+    EXPECT_EQ(disc->GetImageError(), c.code);
+    const std::string text = disc->GetImageErrorText();
+    EXPECT_NE(text.find((dir_ / "src" / "notes.txt").u8string() + c.text), std::string::npos) << text;
+    EXPECT_EQ(Slurp(Out("disc.iso")), "the old image");
+    EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"disc.iso"});
+  }
+}
+
+TEST_F(DataDiscImageTest, RefusesToWriteOverOneOfItsOwnSources) {
+  fs::create_hard_link(dir_ / "src" / "notes.txt", dir_ / "out" / "link.iso");
+  struct Case {
+    std::string destination;
+    const char* source;
+  };
+  const std::vector<Case> cases = {{(dir_ / "src" / "VIDEO_TS" / "VIDEO_TS.BUP").u8string(), "/VIDEO_TS/VIDEO_TS.BUP"},
+                                   {(dir_ / "src" / "VIDEO_TS" / ".." / "notes.txt").u8string(), "/notes.txt"},
+                                   {Out("link.iso"), "/notes.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const std::string before = Slurp(fs::u8path(c.destination));
+    DiscRef disc = LoadedDisc();
+    EXPECT_FALSE(disc->WriteImage(c.destination.c_str(), nullptr));
+    EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorInvalidParameter);
+    EXPECT_EQ(std::string(disc->GetImageErrorText()), "The destination \"" + c.destination +
+                                                          "\" holds the bytes of \"" + c.source +
+                                                          "\"; writing the image there would destroy them");
+    EXPECT_EQ(Slurp(fs::u8path(c.destination)), before);
+  }
+  EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"link.iso"});
+  EXPECT_EQ(Entries(dir_ / "src" / "VIDEO_TS"), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO"}));
+}
+
+#if VIDEODVD_HAVE_DVDREAD
+// A dvdauthor folder needs no filler, so the folder as loaded is already in disc
+// order: its image must read back through libdvdread file by file.
+TEST(DataDiscImageDvdReadTest, LibdvdreadReadsEveryFileOfARealFolder) {
+  for (const char* variant : {"pal-menu", "ntsc-menu"}) {
+    SCOPED_TRACE(variant);
+    std::string why;
+    const fs::path folder = testsupport::SampleFolder(variant, &why);
+    if (folder.empty()) GTEST_SKIP() << why;
+    testsupport::TempDir dir;
+    DiscRef disc = DiscRef::Adopt(Library::CreateDataDisc());
+    disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+    ASSERT_TRUE(disc->LoadFolder(folder.u8string().c_str(), 0));
+    const std::string iso = (dir / "disc.iso").u8string();
+    ASSERT_TRUE(disc->WriteImage(iso.c_str(), nullptr)) << disc->GetImageErrorText();
+
+    dvd_reader_t* dvd = DVDOpen(iso.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    ASSERT_NE(vmg, nullptr);
+    const int titleSets = vmg->vmgi_mat->vmg_nr_of_title_sets;
+    ifoClose(vmg);
+    ASSERT_EQ(titleSets, 2);
+    for (int number = 0; number <= titleSets; ++number) {
+      if (number > 0) {
+        ifo_handle_t* vts = ifoOpen(dvd, number);
+        EXPECT_NE(vts, nullptr) << "title set " << number;
+        if (vts != nullptr) ifoClose(vts);
+      }
+      char base[16];
+      std::snprintf(base, sizeof base, number == 0 ? "VIDEO_TS" : "VTS_%02d_", number);
+      struct Part {
+        dvd_read_domain_t domain;
+        std::vector<std::string> files;
+      };
+      const std::string b = base;
+      const std::vector<Part> parts = number == 0 ? std::vector<Part>{{DVD_READ_INFO_FILE, {b + ".IFO"}},
+                                                                      {DVD_READ_INFO_BACKUP_FILE, {b + ".BUP"}},
+                                                                      {DVD_READ_MENU_VOBS, {b + ".VOB"}}}
+                                                  : std::vector<Part>{{DVD_READ_INFO_FILE, {b + "0.IFO"}},
+                                                                      {DVD_READ_INFO_BACKUP_FILE, {b + "0.BUP"}},
+                                                                      {DVD_READ_MENU_VOBS, {b + "0.VOB"}},
+                                                                      {DVD_READ_TITLE_VOBS, {}}};
+      for (Part part : parts) {
+        // libdvdread reads a title set's title VOBs as one run from VTS_nn_1.VOB on.
+        for (int p = 1; p <= 9 && part.domain == DVD_READ_TITLE_VOBS; ++p) {
+          const std::string name = b + std::to_string(p) + ".VOB";
+          if (fs::exists(folder / "VIDEO_TS" / name)) part.files.push_back(name);
+        }
+        ASSERT_FALSE(part.files.empty());
+        SCOPED_TRACE(part.files.front());
+        std::string want;
+        for (const std::string& name : part.files) want += Slurp(folder / "VIDEO_TS" / name);
+        ASSERT_FALSE(want.empty());
+        dvd_file_t* file = DVDOpenFile(dvd, number, part.domain);
+        ASSERT_NE(file, nullptr);
+        std::string got(want.size(), '\0');
+        if (part.domain == DVD_READ_INFO_FILE || part.domain == DVD_READ_INFO_BACKUP_FILE) {
+          EXPECT_EQ(DVDReadBytes(file, got.data(), got.size()), static_cast<ssize_t>(got.size()));
+        } else {
+          const std::size_t blocks = want.size() / 2048;
+          EXPECT_EQ(DVDFileSize(file), static_cast<ssize_t>(blocks));
+          EXPECT_EQ(DVDReadBlocks(file, 0, blocks, reinterpret_cast<unsigned char*>(got.data())),
+                    static_cast<ssize_t>(blocks));
+        }
+        EXPECT_TRUE(got == want) << "libdvdread reads other bytes than the folder's";
+        DVDCloseFile(file);
+      }
+    }
+    DVDClose(dvd);
+  }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,440 @@
+// `videodvd image` run as a user runs it: a subprocess on real DVD-Video folders
+// made by ffmpeg and dvdauthor. The images are read back with the independent
+// reader of tests/support (both file systems, every descriptor checked) and with
+// isoinfo of genisoimage when it is installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ImageCheck.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ParsedImage;
+
+constexpr std::size_t kSector = 2048;
+
+struct ImageRun {
+  int status = -1;  // exit status, or 128 + the signal that ended the shell's job
+  std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ShellQuote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Thousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+std::string ToolPath() { return ShellQuote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd"); }
+
+// Runs `script` with bash, stdout and stderr together in the result's `err`.
+ImageRun Bash(const std::string& script, const fs::path& scratch) {
+  static int counter = 0;
+  const fs::path log = scratch / ("log" + std::to_string(counter++));
+  const std::string command = "bash -c " + ShellQuote(script) + " >" + ShellQuote(log.string()) + " 2>&1 </dev/null";
+  const int raw = std::system(command.c_str());
+  ImageRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = Slurp(log);
+  return run;
+}
+
+// `videodvd image ARGS...` with the environment assignments `env` ("NAME=value ...").
+ImageRun Image(const std::vector<std::string>& args, const fs::path& scratch, const std::string& env = "") {
+  std::string script = env + (env.empty() ? "" : " ") + ToolPath() + " image";
+  for (const std::string& arg : args) script += " " + ShellQuote(arg);
+  return Bash(script, scratch);
+}
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (static_cast<std::uint32_t>(b.at(at)) << 24) | (static_cast<std::uint32_t>(b.at(at + 1)) << 16) |
+         (static_cast<std::uint32_t>(b.at(at + 2)) << 8) | b.at(at + 3);
+}
+std::uint16_t Be16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>((b.at(at) << 8) | b.at(at + 1));
+}
+void PutBe32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->at(at + i) = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
+}
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Moves every title set of the video manager `sectors` further out (in the IFO
+// and its backup alike), so that the layout must put a filler before VTS_01_0.IFO.
+void ShiftTitleSets(const fs::path& videoTs, std::uint32_t sectors) {
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+    std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(videoTs / name);
+    const std::size_t table = std::size_t{Be32(ifo, 0xC4)} * kSector;
+    for (std::uint16_t t = 0; t < Be16(ifo, table); ++t) {
+      const std::size_t entry = table + 8 + 12u * t;
+      PutBe32(&ifo, entry + 8, Be32(ifo, entry + 8) + sectors);
+    }
+    WriteBytes(videoTs / name, ifo);
+  }
+}
+
+// An MPEG-2 pack header, a system header, then the private stream 2 packet of
+// the PCI: the navigation pack at the start of every VOBU.
+bool IsNavigationPack(const std::vector<std::uint8_t>& image, std::uint64_t sector) {
+  const std::size_t at = static_cast<std::size_t>(sector) * kSector;
+  if (at + kSector > image.size()) return false;
+  const std::uint8_t* p = image.data() + at;
+  if (!(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA && (p[4] & 0xC0) == 0x40)) return false;
+  std::size_t offset = 14 + (p[13] & 7);
+  if (!(p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBB)) return false;
+  offset += 6 + ((p[offset + 4] << 8) | p[offset + 5]);
+  return p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBF && p[offset + 6] == 0;
+}
+
+// What a standalone player relies on, read from the image alone: each title
+// set's IFO where VIDEO_TS.IFO says, its title VOBs where the IFO says, and
+// every VOBU address of its map on a navigation pack.
+void CheckPlayerSectors(const std::vector<std::uint8_t>& image, const ParsedImage& parsed) {
+  const std::uint32_t vmg = parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector;
+  const std::size_t vmgAt = std::size_t{vmg} * kSector;
+  const std::size_t table = vmgAt + std::size_t{Be32(image, vmgAt + 0xC4)} * kSector;
+  std::map<int, std::uint32_t> starts;
+  for (std::uint16_t t = 0; t < Be16(image, table); ++t) {
+    starts[image.at(table + 8 + 12u * t + 6)] = Be32(image, table + 8 + 12u * t + 8);
+  }
+  ASSERT_FALSE(starts.empty());
+  for (const auto& [number, start] : starts) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/VIDEO_TS/VTS_%02d_0.IFO", number);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(parsed.udf.count(name), 1u);
+    const std::uint32_t vts = parsed.udf.at(name).sector;
+    EXPECT_EQ(vts, vmg + start);
+    const std::size_t vtsAt = std::size_t{vts} * kSector;
+    const std::uint32_t titleVobs = Be32(image, vtsAt + 0xC4);
+    std::snprintf(name, sizeof name, "/VIDEO_TS/VTS_%02d_1.VOB", number);
+    ASSERT_EQ(parsed.udf.count(name), 1u);
+    EXPECT_EQ(parsed.udf.at(name).sector, vts + titleVobs);
+    const std::size_t admap = vtsAt + std::size_t{Be32(image, vtsAt + 0xE4)} * kSector;
+    const std::uint32_t entries = (Be32(image, admap) + 1 - 4) / 4;
+    ASSERT_GT(entries, 0u);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint64_t sector = std::uint64_t{vts} + titleVobs + Be32(image, admap + 4 + 4 * i);
+      EXPECT_TRUE(IsNavigationPack(image, sector)) << "VOBU " << i << " at image sector " << sector;
+    }
+  }
+}
+
+// Every file of `folder` is in the image under the same path on the UDF side,
+// at the same sector and size on the ISO 9660 side, and holds the same bytes.
+void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImage& parsed, const fs::path& folder) {
+  std::size_t files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string path = "/" + fs::relative(entry.path(), folder).generic_u8string();
+    SCOPED_TRACE(path);
+    ASSERT_EQ(parsed.udf.count(path), 1u);
+    const testsupport::ImageExtent& udf = parsed.udf.at(path);
+    ASSERT_EQ(parsed.iso.count(path + ";1"), 1u);
+    EXPECT_EQ(parsed.iso.at(path + ";1").sector, udf.sector);
+    EXPECT_EQ(parsed.iso.at(path + ";1").size, udf.size);
+    const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(entry.path());
+    ASSERT_EQ(udf.size, want.size());
+    const std::size_t at = std::size_t{udf.sector} * kSector;
+    ASSERT_LE(at + want.size(), image.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), image.begin() + static_cast<std::ptrdiff_t>(at)))
+        << "the image's bytes differ from the file";
+  }
+  std::size_t imageFiles = 0;
+  for (const auto& [path, extent] : parsed.udf) imageFiles += extent.isFolder ? 0 : 1;
+  EXPECT_EQ(imageFiles, files) << "the image lists files the folder does not have";
+}
+
+// isoinfo's listing of the ISO 9660 side: "/VIDEO_TS/VTS_01_1.VOB;1" => sector.
+std::map<std::string, std::uint32_t> IsoinfoSectors(const fs::path& image, const fs::path& scratch) {
+  const ImageRun run = Bash("isoinfo -l -i " + ShellQuote(image.string()), scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::map<std::string, std::uint32_t> sectors;
+  std::istringstream lines(run.err);
+  std::string line, folder;
+  const std::regex heading("^Directory listing of (.*)$");
+  const std::regex file("^-\\S+\\s+\\d+\\s+\\d+\\s+\\d+\\s+\\d+ .*\\[\\s*(\\d+) \\d+\\]  (.*?) ?$");
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, match, heading)) {
+      folder = match[1];
+    } else if (std::regex_match(line, match, file)) {
+      sectors[folder + std::string(match[2])] = static_cast<std::uint32_t>(std::stoul(match[1]));
+    }
+  }
+  return sectors;
+}
+
+// Names in `folder` that are not `keep`: leftovers such as a temporary image.
+std::vector<std::string> OtherEntries(const fs::path& folder, const std::vector<std::string>& keep) {
+  std::vector<std::string> others;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().u8string();
+    if (std::find(keep.begin(), keep.end(), name) == keep.end()) others.push_back(name);
+  }
+  return others;
+}
+
+class ImageCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
+    }
+    fs::create_directory(temp_ / "out");
+  }
+  fs::path Sample(const std::string& variant) {
+    std::string why;
+    const fs::path folder = testsupport::SampleFolder(variant, &why);
+    if (folder.empty()) ADD_FAILURE() << "no sample: " << why;
+    return folder;
+  }
+  // A copy of a sample in this test's folder, under `name`, to change.
+  fs::path Copy(const std::string& variant, const std::string& name) {
+    const fs::path copy = temp_ / name;
+    fs::copy(Sample(variant), copy, fs::copy_options::recursive);
+    return copy;
+  }
+  fs::path Out(const std::string& name) const { return temp_ / "out" / name; }
+  const fs::path& Scratch() const { return temp_.path(); }
+
+  testsupport::TempDir temp_;
+};
+
+TEST_F(ImageCommandTest, WritesImagesThatBothFileSystemsAndAPlayerReadAlike) {
+  struct Case {
+    const char* variant;
+    std::uint32_t gap;  // sectors the title sets are moved out, for a filler before VTS_01_0.IFO
+    const char* folderName;
+    const char* label;  // -V; null: the default from the folder's name
+    const char* wantLabel;
+  };
+  const std::vector<Case> cases = {
+      {"pal-menu", 0, "pal-menu", nullptr, "PAL-MENU"},
+      {"ntsc-nomenu", 0, "Ntsc", "Holiday 2024", "Holiday 2024"},
+      {"pal-menu", 7, "a folder whose name is far longer than a label", nullptr, "A FOLDER WHOSE NAME IS FAR LONGE"},
+      {"ntsc-menu", 16, "gap16", nullptr, "GAP16"},
+  };
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + " gap " + std::to_string(c.gap));
+    const fs::path folder = Copy(c.variant, c.folderName);
+    if (c.gap > 0) ShiftTitleSets(folder / "VIDEO_TS", c.gap);
+    const fs::path iso = Out(std::string(c.folderName) + ".iso");
+    std::vector<std::string> args = {folder.string(), "-o", iso.string()};
+    if (c.label != nullptr) args.insert(args.end(), {"-V", c.label});
+    const ImageRun run = Image(args, Scratch());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("videodvd: wrote " + iso.string() + " ("), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << "a progress bar drawn into a log: " << run.err;
+
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(iso);
+    const ParsedImage parsed = testsupport::ParseImage(image);
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    EXPECT_EQ(parsed.udfLabel, c.wantLabel);
+    EXPECT_EQ(image.size() % kSector, 0u);
+    EXPECT_NE(run.err.find(" (" + Thousands(image.size()) + " bytes, "), std::string::npos) << run.err;
+    CheckFilesOfFolder(image, parsed, folder);
+    CheckPlayerSectors(image, parsed);
+    if (haveIsoinfo) {
+      const std::map<std::string, std::uint32_t> listed = IsoinfoSectors(iso, Scratch());
+      std::size_t files = 0;
+      for (const auto& [path, extent] : parsed.udf) {
+        if (extent.isFolder) continue;
+        ++files;
+        ASSERT_EQ(listed.count(path + ";1"), 1u) << "isoinfo does not list " << path;
+        EXPECT_EQ(listed.at(path + ";1"), extent.sector) << path;
+      }
+      EXPECT_EQ(listed.size(), files);
+    }
+    EXPECT_EQ(OtherEntries(Out(""), {iso.filename().string()}), std::vector<std::string>{});
+    fs::remove(iso);
+  }
+  if (!haveIsoinfo) std::printf("isoinfo not found (genisoimage package): its listing was not compared\n");
+}
+
+TEST_F(ImageCommandTest, SourceDateEpochMakesTheImageReproducible) {
+  const fs::path folder = Sample("pal-nomenu");
+  const auto write = [&](const std::string& name, const std::string& env) {
+    const ImageRun run = Image({folder.string(), "-o", Out(name).string()}, Scratch(), env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return testsupport::ReadWholeFile(Out(name));
+  };
+  const std::vector<std::uint8_t> first = write("first.iso", "SOURCE_DATE_EPOCH=1700000000");
+  const std::vector<std::uint8_t> second = write("second.iso", "SOURCE_DATE_EPOCH=1700000000");
+  const std::vector<std::uint8_t> later = write("later.iso", "SOURCE_DATE_EPOCH=1700086400");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the same folder and SOURCE_DATE_EPOCH gave different images";
+  EXPECT_EQ(first.size(), later.size());
+  EXPECT_FALSE(first == later) << "SOURCE_DATE_EPOCH did not reach the recorded times";
+}
+
+TEST_F(ImageCommandTest, RefusedFoldersWriteNothingAndLeaveAnExistingImageAlone) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& videoTs);
+    std::vector<std::string> flags;
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a backup copy of another length",
+       [](const fs::path& v) { fs::resize_file(v / "VTS_01_0.BUP", fs::file_size(v / "VTS_01_0.BUP") + 2048); },
+       {},
+       1,
+       "is not a valid DVD-Video folder: "},
+      {"no VIDEO_TS.IFO",
+       [](const fs::path& v) { fs::remove(v / "VIDEO_TS.IFO"); },
+       {},
+       1,
+       "VIDEO_TS.IFO is missing or cannot be opened"},
+      {"a menu that is not whole sectors, without --force",
+       [](const fs::path& v) { std::ofstream(v / "VTS_01_0.VOB", std::ios::app | std::ios::binary) << "abc"; },
+       {},
+       1,
+       "no image written: files will not start where the information files name them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = temp_ / "spoilt";
+    fs::remove_all(folder);
+    fs::copy(Sample("pal-menu"), folder, fs::copy_options::recursive);
+    c.spoil(folder / "VIDEO_TS");
+    const fs::path iso = Out("disc.iso");
+    std::ofstream(iso, std::ios::binary) << "an earlier image";
+    std::vector<std::string> args = {folder.string(), "-o", iso.string()};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const ImageRun run = Image(args, Scratch());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(Slurp(iso), "an earlier image");
+    EXPECT_EQ(OtherEntries(Out(""), {"disc.iso"}), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ImageCommandTest, ForceWritesAFolderThePlacementCheckWarnsAbout) {
+  const fs::path folder = Copy("pal-menu", "partial");
+  std::ofstream(folder / "VIDEO_TS" / "VTS_01_0.VOB", std::ios::app | std::ios::binary) << "abc";
+  const fs::path iso = Out("forced.iso");
+  const ImageRun run = Image({folder.string(), "-o", iso.string(), "--force"}, Scratch());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("videodvd: warning: VTS_01_1.VOB will start at sector "), std::string::npos) << run.err;
+  const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(iso);
+  const ParsedImage parsed = testsupport::ParseImage(image);
+  for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+  CheckFilesOfFolder(image, parsed, folder);
+}
+
+TEST_F(ImageCommandTest, UsageErrorsAndUnwritableDestinationsExitWithTwo) {
+  const fs::path folder = Sample("pal-nomenu");
+  fs::create_directory(Out("a folder"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string env;
+    std::string message;
+  };
+  const std::string dir = folder.string();
+  const std::vector<Case> cases = {
+      {{dir}, "", "image needs -o FILE.iso"},
+      {{dir, "-o"}, "", "-o needs a file name"},
+      {{dir, "-o", Out("x.iso").string(), "-V"}, "", "-V needs a label"},
+      {{dir, "-o", Out("x.iso").string(), "-V", ""}, "", "-V needs a label"},
+      {{dir, "-o", Out("x.iso").string(), "--media", "dvd10"}, "", "unknown medium 'dvd10'"},
+      {{dir, "-o", Out("x.iso").string(), "--media"}, "", "--media needs dvd5 or dvd9"},
+      {{dir, "-o", Out("x.iso").string(), "--json"}, "", "unknown option '--json' for image"},
+      {{dir, dir, "-o", Out("x.iso").string()}, "", "more than one folder given"},
+      {{"-o", Out("x.iso").string()}, "", "image needs a FOLDER"},
+      {{(folder / "missing").string(), "-o", Out("x.iso").string()}, "", "no such folder"},
+      {{dir, "-o", Out("x.iso").string()}, "SOURCE_DATE_EPOCH=yesterday", "SOURCE_DATE_EPOCH is not a whole number"},
+      {{dir, "-o", Out("x.iso").string()}, "SOURCE_DATE_EPOCH=-5", "SOURCE_DATE_EPOCH is not a whole number"},
+      {{dir, "-o", (Out("no such folder") / "x.iso").string()},
+       "",
+       "cannot write '" + (Out("no such folder") / "x.iso").string() + "': Cannot create the image file "},
+      {{dir, "-o", Out("a folder").string()}, "", "cannot write '" + Out("a folder").string() + "': Cannot rename "},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " [" + arg + "]";
+    SCOPED_TRACE(c.env + shown);
+    const ImageRun run = Image(c.args, Scratch(), c.env);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(OtherEntries(Out(""), {"a folder"}), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(Out("a folder")));
+  }
+}
+
+// An interrupted write removes its temporary file, leaves the earlier image as
+// it was and ends the tool by the same signal, so that a calling script stops
+// too. Two large sparse files make the image bigger than a DVD-5, so the write
+// lasts long enough to be stopped and the medium warning shows.
+TEST_F(ImageCommandTest, AnInterruptLeavesNoTemporaryAndTheEarlierImageUntouched) {
+  const fs::path folder = Copy("pal-menu", "large");
+  for (const char* name : {"EXTRA/ONE.BIN", "EXTRA/TWO.BIN"}) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary).close();
+    fs::resize_file(folder / name, 2400ull << 20);
+  }
+  struct Case {
+    const char* signal;
+    int status;
+    const char* media;
+    bool warned;
+  };
+  const std::vector<Case> cases = {{"INT", 128 + 2, "dvd5", true}, {"TERM", 128 + 15, "dvd9", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const fs::path iso = Out("disc.iso");
+    std::ofstream(iso, std::ios::binary) << "an earlier image";
+    // Job control gives the background job the default signal handling a
+    // terminal's foreground job has. Signalled as soon as its temporary file is
+    // there, the tool is seconds away from the end of its write.
+    const std::string script = "set -m; " + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " +
+                               ShellQuote(iso.string()) + " --media " + c.media +
+                               " & pid=$!; "
+                               "for i in $(seq 3000); do ls -a " +
+                               ShellQuote(Out("").string()) +
+                               " | grep -q part && break; sleep 0.01; done; "
+                               "kill -" +
+                               c.signal + " $pid; wait $pid";
+    const ImageRun run = Bash(script, Scratch());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find("videodvd: interrupted; no image written to '" + iso.string() + "'"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("will not fit a DVD-5 (4,700,372,992 bytes)") != std::string::npos, c.warned) << run.err;
+    EXPECT_EQ(Slurp(iso), "an earlier image");
+    EXPECT_EQ(OtherEntries(Out(""), {"disc.iso"}), std::vector<std::string>{});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// videodvd image: lays a folder out and writes its disc image through the
+// data-disc library's public interface.
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/Library.h"
+#include "quarn/burner/ReferenceCounted.h"
+#include "tools/Commands.h"
+#include "tools/Terminal.h"
+
+namespace videodvd_tool {
+namespace {
+
+constexpr std::uint64_t kDvd5Bytes = 4700372992;  // single-layer DVD±R
+constexpr std::uint64_t kDvd9Bytes = 8543666176;  // dual-layer DVD+R DL
+constexpr std::size_t kLabelCharacters = 32;      // what the ISO 9660 volume identifier holds
+
+// The signal that asked us to stop, set by the handler; the progress callback
+// then stops the writer, which removes its temporary file. Only a flag: nothing
+// else is safe in a handler.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int signal) { interrupted = signal; }
+
+std::string Thousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+// The folder's own name, ASCII letters upper-cased, cut to 32 characters (not
+// bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it has none.
+std::string DefaultLabel(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(folder), error);
+  if (error) path = std::filesystem::u8path(folder);
+  path = path.lexically_normal();
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  const std::string name = path.filename().u8string();
+  std::string label;
+  std::size_t characters = 0;
+  for (char c : name) {
+    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (!continuation && characters++ == kLabelCharacters) break;
+    label += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return label.empty() ? "DVD_VIDEO" : label;
+}
+
+// SOURCE_DATE_EPOCH (decimal seconds since 1970) fixes every recorded time, so
+// that the same folder gives the same image; without it, the current time.
+bool ImageTimestamp(std::int64_t* timestamp) {
+  *timestamp = -1;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return true;
+  std::int64_t value = 0;
+  for (const char* p = epoch; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || value > (INT64_MAX - 9) / 10) return false;
+    value = value * 10 + (*p - '0');
+  }
+  *timestamp = value;
+  return true;
+}
+
+// The progress bar on a terminal: redrawn in place only when the shown tenth of
+// a percent changes, so a fast disk does not spend its time drawing.
+class ProgressBar {
+ public:
+  explicit ProgressBar(bool draw) : draw_(draw) {}
+  ~ProgressBar() { Finish(); }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  static bool Callback(void* context, std::uint64_t written, std::uint64_t total) {
+    static_cast<ProgressBar*>(context)->Show(written, total);
+    return interrupted == 0;
+  }
+
+  // Ends the bar's line, once.
+  void Finish() {
+    if (drawn_) std::fputc('\n', stderr);
+    drawn_ = false;
+  }
+
+ private:
+  void Show(std::uint64_t written, std::uint64_t total) {
+    if (!draw_ || total == 0) return;
+    const int permille = static_cast<int>(written >= total ? 1000 : written * 1000 / total);
+    if (permille == shown_) return;
+    shown_ = permille;
+    constexpr int kWidth = 30;
+    char bar[kWidth + 1];
+    for (int i = 0; i < kWidth; ++i) bar[i] = i < permille * kWidth / 1000 ? '#' : '.';
+    bar[kWidth] = '\0';
+    std::fprintf(stderr, "\r[%s] %3d.%d%%  %s of %s MB", bar, permille / 10, permille % 10,
+                 Thousands(written >> 20).c_str(), Thousands(total >> 20).c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+  bool draw_;
+  bool drawn_ = false;
+  int shown_ = -1;
+};
+
+// Catches SIGINT and SIGTERM for its lifetime and puts the previous handling
+// back. A signal that was ignored when we started (a background job of a shell
+// without job control) stays ignored.
+class InterruptGuard {
+ public:
+  InterruptGuard() : previousInt_(Catch(SIGINT)), previousTerm_(Catch(SIGTERM)) { interrupted = 0; }
+  ~InterruptGuard() {
+    std::signal(SIGINT, previousInt_);
+    std::signal(SIGTERM, previousTerm_);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  using Handler = void (*)(int);
+  static Handler Catch(int signal) {
+    const Handler previous = std::signal(signal, OnInterrupt);
+    if (previous == SIG_IGN) std::signal(signal, SIG_IGN);
+    return previous == SIG_ERR ? SIG_DFL : previous;
+  }
+
+  Handler previousInt_;
+  Handler previousTerm_;
+};
+
+}  // namespace
+
+int RunImage(const Options& options) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.folder, error)) {
+    std::cerr << "videodvd: cannot read folder '" << options.folder
+              << "': " << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
+    return kExitUsage;
+  }
+  std::int64_t timestamp = -1;
+  if (!ImageTimestamp(&timestamp)) {
+    std::cerr << "videodvd: SOURCE_DATE_EPOCH is not a whole number of seconds since 1970\n";
+    return kExitUsage;
+  }
+
+  const Build build = RunBuild(options.folder);
+  if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
+    std::cerr << "videodvd: cannot read folder '" << options.folder << "'\n";
+    return kExitUsage;
+  }
+  if (!build.plan.ok) {
+    ReportFailure(build);
+    return kExitRefused;
+  }
+  ReportWarnings(build.plan);
+  if (!build.plan.warnings.empty() && !options.force) {
+    std::cerr << "videodvd: no image written: files will not start where the information files name them"
+                 " (--force writes it all the same)\n";
+    return kExitRefused;
+  }
+  if (!build.root) {
+    std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
+    return kExitUsage;
+  }
+
+  quarn::Ref<quarn::burner::IDataDisc> disc =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  const std::string label = options.label.empty() ? DefaultLabel(options.folder) : options.label;
+  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+  disc->SetRoot(build.root.get());
+  disc->SetVolumeLabel(label.c_str());
+
+  std::uint64_t imageBytes = 0;
+  if (!disc->GetImageSize(&imageBytes)) {
+    std::cerr << "videodvd: cannot write '" << options.output << "': " << disc->GetImageErrorText() << "\n";
+    return kExitUsage;
+  }
+  const bool dvd9 = options.media == "dvd9";
+  const std::uint64_t capacity = dvd9 ? kDvd9Bytes : kDvd5Bytes;
+  if (imageBytes > capacity) {
+    std::cerr << "videodvd: warning: the image (" << Thousands(imageBytes) << " bytes) will not fit a "
+              << (dvd9 ? "DVD-9" : "DVD-5") << " (" << Thousands(capacity) << " bytes)\n";
+  }
+
+  bool written = false;
+  {
+    const InterruptGuard guard;
+    ProgressBar bar(StderrIsTerminal());
+    quarn::burner::ImageWriteOptions write;
+    write.timestamp = timestamp;
+    write.progress = &ProgressBar::Callback;
+    write.progressContext = &bar;
+    written = disc->WriteImage(options.output.c_str(), &write);
+    bar.Finish();
+  }
+  if (!written && interrupted != 0 && disc->GetImageError() == quarn::burner::kImageErrorCancelled) {
+    std::cerr << "videodvd: interrupted; no image written to '" << options.output << "'\n";
+    std::cerr.flush();
+    // Dying of the signal tells a calling shell or script that the user stopped us.
+    std::raise(static_cast<int>(interrupted));
+    return kExitUsage;
+  }
+  if (!written) {
+    std::cerr << "videodvd: cannot write '" << options.output << "': " << disc->GetImageErrorText() << "\n";
+    return kExitUsage;
+  }
+  std::cerr << "videodvd: wrote " << options.output << " (" << Thousands(imageBytes) << " bytes, "
+            << Thousands(imageBytes / 2048) << " sectors, label " << label << ")\n";
+  return kExitOk;
+}
+
+}  // namespace videodvd_tool
