@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on a built-in sample: builds the tool, makes a small DVD-Video
 # folder (a few seconds of test pattern with a menu and two title sets, made by
-# ffmpeg and dvdauthor), then checks it and shows its disc plan.
+# ffmpeg and dvdauthor), checks it, shows its disc plan, draws its layout and
+# writes its disc image.
 #
 #   scripts/sample.sh [OUT_DIR]     (default: sample/ in the repository)
 #
@@ -31,3 +32,8 @@ echo "\$ videodvd plan $folder"
 echo
 echo "\$ videodvd map $folder -o $out_dir/pal-menu.svg"
 "$tool" map "$folder" -o "$out_dir/pal-menu.svg"
+echo
+echo "\$ videodvd image $folder -o $out_dir/pal-menu.iso"
+"$tool" image "$folder" -o "$out_dir/pal-menu.iso"
+echo
+echo "The disc image is $out_dir/pal-menu.iso; the layout picture is $out_dir/pal-menu.svg."
