@@ -32,21 +32,21 @@ std::uint64_t FormatArg::AsUnsigned() const {
 
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, zero = false, alt = false;
   int width = -1;
   int precision = -1;
   char16_t conversion = 0;
 };
 
-void Pad(std::u16string& out, const std::u16string& body, const Spec& spec, std::size_t signLength) {
-  const std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
+void Pad(std::u16string& out, const std::u16string& body, const Directive& directive, std::size_t signLength) {
+  const std::size_t width = directive.width < 0 ? 0 : static_cast<std::size_t>(directive.width);
   if (body.size() >= width) {
     out += body;
-  } else if (spec.left) {
+  } else if (directive.left) {
     out += body;
     out.append(width - body.size(), u' ');
-  } else if (spec.zero) {
+  } else if (directive.zero) {
     // Zeros go between the sign (or 0x prefix) and the digits.
     out.append(body, 0, signLength);
     out.append(width - body.size(), u'0');
@@ -67,17 +67,17 @@ std::u16string Digits(std::uint64_t value, unsigned base, bool upper) {
   return text;
 }
 
-void FormatInteger(std::u16string& out, const FormatArg& arg, Spec spec) {
+void FormatInteger(std::u16string& out, const FormatArg& arg, Directive directive) {
   std::u16string prefix;
   std::uint64_t magnitude = 0;
   unsigned base = 10;
-  const bool upper = spec.conversion == u'X';
-  if (spec.conversion == u'd' || spec.conversion == u'i') {
+  const bool upper = directive.conversion == u'X';
+  if (directive.conversion == u'd' || directive.conversion == u'i') {
     const std::int64_t value = arg.AsSigned();
     magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (value < 0) prefix = u"-";
-    else if (spec.plus) prefix = u"+";
-    else if (spec.space) prefix = u" ";
+    else if (directive.plus) prefix = u"+";
+    else if (directive.space) prefix = u" ";
   } else {
     magnitude = arg.AsUnsigned();
     if (arg.kind() == FormatArg::Kind::Signed && arg.AsSigned() < 0) {
@@ -85,22 +85,22 @@ void FormatInteger(std::u16string& out, const FormatArg& arg, Spec spec) {
       const std::int64_t value = arg.AsSigned();
       if (value >= INT32_MIN) magnitude = static_cast<std::uint32_t>(value);
     }
-    if (spec.conversion == u'x' || spec.conversion == u'X') base = 16;
-    if (spec.conversion == u'o') base = 8;
-    if (spec.alt && magnitude != 0 && base == 16) prefix = upper ? u"0X" : u"0x";
+    if (directive.conversion == u'x' || directive.conversion == u'X') base = 16;
+    if (directive.conversion == u'o') base = 8;
+    if (directive.alt && magnitude != 0 && base == 16) prefix = upper ? u"0X" : u"0x";
   }
   std::u16string digits = Digits(magnitude, base, upper);
-  if (spec.precision >= 0) {
-    spec.zero = false;
-    if (spec.precision == 0 && magnitude == 0) digits.clear();
-    if (digits.size() < static_cast<std::size_t>(spec.precision))
-      digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), u'0');
+  if (directive.precision >= 0) {
+    directive.zero = false;
+    if (directive.precision == 0 && magnitude == 0) digits.clear();
+    if (digits.size() < static_cast<std::size_t>(directive.precision))
+      digits.insert(0, static_cast<std::size_t>(directive.precision) - digits.size(), u'0');
   }
-  if (spec.alt && base == 8 && (digits.empty() || digits[0] != u'0')) digits.insert(digits.begin(), u'0');
-  Pad(out, prefix + digits, spec, prefix.size());
+  if (directive.alt && base == 8 && (digits.empty() || digits[0] != u'0')) digits.insert(digits.begin(), u'0');
+  Pad(out, prefix + digits, directive, prefix.size());
 }
 
-void FormatText(std::u16string& out, const FormatArg& arg, Spec spec) {
+void FormatText(std::u16string& out, const FormatArg& arg, Directive directive) {
   std::u16string text;
   if (arg.kind() == FormatArg::Kind::WideText) {
     text = arg.wide() ? arg.wide() : u"(null)";
@@ -110,10 +110,10 @@ void FormatText(std::u16string& out, const FormatArg& arg, Spec spec) {
   } else {
     text = Digits(arg.AsUnsigned(), 10, false);  // a number under %s: shown as a number, never read as a pointer
   }
-  if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-    text.resize(static_cast<std::size_t>(spec.precision));
-  spec.zero = false;
-  Pad(out, text, spec, 0);
+  if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision))
+    text.resize(static_cast<std::size_t>(directive.precision));
+  directive.zero = false;
+  Pad(out, text, directive, 0);
 }
 
 }  // namespace
@@ -132,14 +132,14 @@ std::u16string FormatArgs(const std::u16string& format, const FormatArg* args, s
       continue;
     }
     const std::size_t start = i++;
-    Spec spec;
+    Directive directive;
     for (; i < n; ++i) {
       const char16_t f = format[i];
-      if (f == u'-') spec.left = true;
-      else if (f == u'+') spec.plus = true;
-      else if (f == u' ') spec.space = true;
-      else if (f == u'0') spec.zero = true;
-      else if (f == u'#') spec.alt = true;
+      if (f == u'-') directive.left = true;
+      else if (f == u'+') directive.plus = true;
+      else if (f == u' ') directive.space = true;
+      else if (f == u'0') directive.zero = true;
+      else if (f == u'#') directive.alt = true;
       else break;
     }
     bool missing = false;
@@ -158,16 +158,16 @@ std::u16string FormatArgs(const std::u16string& format, const FormatArg* args, s
       }
       if (value >= 0) *target = value;
     };
-    number(&spec.width);
-    if (spec.width < -1) {
-      spec.left = true;
-      spec.width = -spec.width;
+    number(&directive.width);
+    if (directive.width < -1) {
+      directive.left = true;
+      directive.width = -directive.width;
     }
     if (i < n && format[i] == u'.') {
       ++i;
-      spec.precision = 0;
-      number(&spec.precision);
-      if (spec.precision < 0) spec.precision = -1;
+      directive.precision = 0;
+      number(&directive.precision);
+      if (directive.precision < 0) directive.precision = -1;
     }
     // Length modifiers carry no meaning here: every argument knows its own width.
     while (i < n) {
@@ -185,25 +185,25 @@ std::u16string FormatArgs(const std::u16string& format, const FormatArg* args, s
       out.append(format, start, std::u16string::npos);
       break;
     }
-    spec.conversion = format[i++];
-    switch (spec.conversion) {
+    directive.conversion = format[i++];
+    switch (directive.conversion) {
       case u'%':
         out += u'%';
         break;
       case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
         if (missing || next >= count) out.append(format, start, i - start);
-        else FormatInteger(out, args[next++], spec);
+        else FormatInteger(out, args[next++], directive);
         break;
       case u's': case u'S':
         if (missing || next >= count) out.append(format, start, i - start);
-        else FormatText(out, args[next++], spec);
+        else FormatText(out, args[next++], directive);
         break;
       case u'c': case u'C':
         if (missing || next >= count) {
           out.append(format, start, i - start);
         } else {
-          spec.zero = false;
-          Pad(out, std::u16string(1, static_cast<char16_t>(args[next++].AsUnsigned())), spec, 0);
+          directive.zero = false;
+          Pad(out, std::u16string(1, static_cast<char16_t>(args[next++].AsUnsigned())), directive, 0);
         }
         break;
       default:
