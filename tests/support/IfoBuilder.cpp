@@ -94,51 +94,51 @@ std::string PartOfTitleTable(const VtsIfoBuilder& b) {
 
 // One chain: the header, then the small parts, then the command table last so
 // that a huge command table does not push the other offsets past 16 bits.
-std::string ProgramChain(const PgcSpec& spec) {
+std::string ProgramChain(const PgcSpec& chain) {
   std::string c(236, '\0');
-  Put8(c, 2, spec.programCount);
-  Put8(c, 3, spec.cellCount);
+  Put8(c, 2, chain.programCount);
+  Put8(c, 3, chain.cellCount);
   PutBE16(c, 0x9C, 0);                      // no next chain
   std::uint32_t offsets[4] = {0, 0, 0, 0};  // commands, program map, cell playback, cell position
-  if (spec.programMap) {
+  if (chain.programMap) {
     offsets[1] = static_cast<std::uint32_t>(c.size());
-    for (int i = 0; i < spec.programCount; ++i) c.push_back(static_cast<char>(i + 1));
+    for (int i = 0; i < chain.programCount; ++i) c.push_back(static_cast<char>(i + 1));
   }
-  if (spec.cellPlayback) {
+  if (chain.cellPlayback) {
     offsets[2] = static_cast<std::uint32_t>(c.size());
-    for (int i = 0; i < spec.cellCount; ++i) {
+    for (int i = 0; i < chain.cellCount; ++i) {
       std::string cell(24, '\0');
       PutBE32(cell, 16, 0);
       PutBE32(cell, 20, 99);
       c += cell;
     }
   }
-  if (spec.cellPosition) {
+  if (chain.cellPosition) {
     offsets[3] = static_cast<std::uint32_t>(c.size());
-    for (int i = 0; i < spec.cellCount; ++i) {
+    for (int i = 0; i < chain.cellCount; ++i) {
       std::string position(4, '\0');
       PutBE16(position, 0, 1);
       Put8(position, 3, static_cast<std::uint8_t>(i + 1));
       c += position;
     }
   }
-  if (spec.commandTable) {
+  if (chain.commandTable) {
     offsets[0] = static_cast<std::uint32_t>(c.size());
     const std::size_t at = c.size();
     const std::size_t commands =
-        std::size_t{spec.preCommands} + std::size_t{spec.postCommands} + std::size_t{spec.cellCommands};
+        std::size_t{chain.preCommands} + std::size_t{chain.postCommands} + std::size_t{chain.cellCommands};
     c.resize(at + 8 + 8 * commands, '\0');
-    PutBE16(c, at, spec.preCommands);
-    PutBE16(c, at + 2, spec.postCommands);
-    PutBE16(c, at + 4, spec.cellCommands);
+    PutBE16(c, at, chain.preCommands);
+    PutBE16(c, at + 2, chain.postCommands);
+    PutBE16(c, at + 4, chain.cellCommands);
     PutBE16(c, at + 6, static_cast<std::uint16_t>((8 + 8 * commands - 1) & 0xFFFF));
     for (std::size_t i = 0; i < commands; ++i) Put8(c, at + 8 + 8 * i, 0x30);  // an exit command
   }
   for (std::uint32_t offset : offsets) {
     if (offset > 0xFFFF) throw std::logic_error("program chain part beyond a 16-bit offset");
   }
-  const std::optional<std::uint16_t> overrides[4] = {spec.commandTableOffset, spec.programMapOffset,
-                                                     spec.cellPlaybackOffset, spec.cellPositionOffset};
+  const std::optional<std::uint16_t> overrides[4] = {chain.commandTableOffset, chain.programMapOffset,
+                                                     chain.cellPlaybackOffset, chain.cellPositionOffset};
   for (int i = 0; i < 4; ++i) {
     PutBE16(c, 0xE4 + 2 * i, overrides[i].value_or(static_cast<std::uint16_t>(offsets[i])));
   }
@@ -152,9 +152,9 @@ std::string ProgramChainTable(const VtsIfoBuilder& b) {
   }
   std::string t(8 + 8 * pointers.size(), '\0');
   std::vector<std::uint32_t> chainOffsets;
-  for (const PgcSpec& spec : b.chains) {
+  for (const PgcSpec& chain : b.chains) {
     chainOffsets.push_back(static_cast<std::uint32_t>(t.size()));
-    t += ProgramChain(spec);
+    t += ProgramChain(chain);
   }
   PutBE16(t, 0, b.pgcCount.value_or(static_cast<std::uint16_t>(pointers.size())));
   PutBE32(t, 4, static_cast<std::uint32_t>(t.size() - 1));
