@@ -33,8 +33,10 @@ namespace quarn::burner {
 
 bool GetLayoutDiagnostic(IVideoDVD* dvd, LayoutDiagnostic* diagnostic) {
   if (dvd == nullptr || diagnostic == nullptr) return false;
-  // Every IVideoDVD comes from Library::CreateVideoDVD, whose objects are VideoDVD.
-  *diagnostic = static_cast<VideoDVD*>(dvd)->diagnostic();
+  // An IVideoDVD that a caller implemented itself has no diagnostic to give.
+  const auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  *diagnostic = object->diagnostic();
   return true;
 }
 

@@ -431,6 +431,18 @@ TEST_F(VideoDVDTest, DiagnosticNamesTheCheckThatRefusedTheBuild) {
   }
   EXPECT_FALSE(quarn::burner::GetLayoutDiagnostic(dvd.get(), nullptr));
   EXPECT_FALSE(quarn::burner::GetLayoutDiagnostic(nullptr, &diagnostic));
+
+  // An IVideoDVD of the caller's own is not taken for one of the library's.
+  struct OwnVideoDVD : quarn::burner::IVideoDVD {
+    bool BuildFromFolder(const char*) override { return false; }
+    bool BuildFromTree(quarn::burner::IDataFile*) override { return false; }
+    bool GetResultTree(quarn::burner::IDataFile**) override { return false; }
+    std::uint32_t GetLastError() override { return quarn::burner::NoError; }
+    void Release() override {}
+  } own;
+  diagnostic.titleSet = 77;
+  EXPECT_FALSE(quarn::burner::GetLayoutDiagnostic(&own, &diagnostic));
+  EXPECT_EQ(diagnostic.titleSet, 77);
 }
 
 }  // namespace

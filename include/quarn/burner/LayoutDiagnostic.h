@@ -49,7 +49,7 @@ struct LayoutDiagnostic {
 
 // Fills `*diagnostic` for the last build of `dvd`, an object made by
 // Library::CreateVideoDVD. False, and `*diagnostic` unchanged, when either
-// pointer is null.
+// pointer is null or `dvd` is not such an object.
 QUARN_VIDEODVD_API bool GetLayoutDiagnostic(IVideoDVD* dvd, LayoutDiagnostic* diagnostic);
 
 }  // namespace quarn::burner
