@@ -118,7 +118,7 @@ std::string RenderSvgMap(const Plan& plan) {
       << Escape(plan.folder) << "</text>\n"
       << "<text x=\"" << Number(kMargin) << "\" y=\"48\" font-size=\"12\" fill=\"#555555\">"
       << (plan.ok ? "valid" : std::string("refused: ") + ErrorName(plan.code)) << ", " << totalSectors
-      << " sectors; block widths grow with size; hatched blocks are filler sectors; numbers below are start "
+      << " sectors; block widths grow with size (s: sectors); hatched blocks are filler sectors; numbers below are start "
          "sectors</text>\n";
 
   double y = kTop;
