@@ -28,20 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using quarn::datadisc::ImageNode;
+using testsupport::Be16;
+using testsupport::Be32;
+using testsupport::CheckPlayerSectors;
 using testsupport::ParsedImage;
+using testsupport::PutBe32;
+using testsupport::ShiftTitleSets;
 using testsupport::TempDir;
 
 constexpr std::uint32_t kSector = 2048;
 
-std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return (static_cast<std::uint32_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-}
-std::uint16_t Be16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
-void PutBe32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
-}
 
 bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -73,20 +69,6 @@ fs::path MakeSample(const TempDir& dir, const std::string& variant, std::string*
   return out / "VIDEO_TS";
 }
 
-// Shifts what the information files of the video manager say about title set
-// starts by `sectors` from title set `from` on (in the IFO and in its backup).
-void ShiftTitleSets(const fs::path& videoTs, int from, std::uint32_t sectors) {
-  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
-    std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(videoTs / name);
-    const std::size_t table = static_cast<std::size_t>(Be32(ifo, 0xC4)) * kSector;
-    const std::uint16_t titles = Be16(ifo, table);
-    for (std::uint16_t t = 0; t < titles; ++t) {
-      const std::size_t entry = table + 8 + 12u * t;
-      if (ifo[entry + 6] >= from) PutBe32(&ifo, entry + 8, Be32(ifo, entry + 8) + sectors);
-    }
-    std::ofstream(videoTs / name, std::ios::binary).write(reinterpret_cast<const char*>(ifo.data()), ifo.size());
-  }
-}
 
 // Moves the title VOBs of title set `number` back by `sectors` in its IFO and BUP.
 void ShiftTitleVobs(const fs::path& videoTs, int number, std::uint32_t sectors) {
@@ -146,51 +128,7 @@ ImageNode DiscTree(const fs::path& videoTs) {
   return ImageNode::Folder("", {ImageNode::Folder("AUDIO_TS"), folder});
 }
 
-// An MPEG-2 pack header, then a system header, then a private stream 2 packet
-// holding the PCI (substream 0): the navigation pack that starts every VOBU.
-bool IsNavigationPack(const std::vector<std::uint8_t>& image, std::uint64_t sector) {
-  const std::size_t at = static_cast<std::size_t>(sector) * kSector;
-  if (at + kSector > image.size()) return false;
-  const std::uint8_t* p = image.data() + at;
-  if (!(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA && (p[4] & 0xC0) == 0x40)) return false;
-  std::size_t offset = 14 + (p[13] & 7);
-  if (!(p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBB)) return false;
-  offset += 6 + ((p[offset + 4] << 8) | p[offset + 5]);
-  return p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBF && p[offset + 6] == 0;
-}
 
-// What a standalone player relies on: title set starts and VOBU addresses.
-void CheckPlayerSectors(const std::vector<std::uint8_t>& image, const ParsedImage& parsed) {
-  const std::uint32_t vmg = parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector;
-  const std::size_t vmgAt = static_cast<std::size_t>(vmg) * kSector;
-  const std::size_t table = vmgAt + static_cast<std::size_t>(Be32(image, vmgAt + 0xC4)) * kSector;
-  const std::uint16_t titles = Be16(image, table);
-  ASSERT_GT(titles, 0);
-  std::map<int, std::uint32_t> starts;
-  for (std::uint16_t t = 0; t < titles; ++t) {
-    const std::size_t entry = table + 8 + 12u * t;
-    starts[image[entry + 6]] = Be32(image, entry + 8);
-  }
-  for (const auto& [number, start] : starts) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/VIDEO_TS/VTS_%02d_0.IFO", number);
-    SCOPED_TRACE(name);
-    ASSERT_EQ(parsed.udf.count(name), 1u);
-    const std::uint32_t vts = parsed.udf.at(name).sector;
-    EXPECT_EQ(vts, vmg + start);
-    const std::size_t vtsAt = static_cast<std::size_t>(vts) * kSector;
-    const std::uint32_t titleVobs = Be32(image, vtsAt + 0xC4);
-    std::snprintf(name, sizeof(name), "/VIDEO_TS/VTS_%02d_1.VOB", number);
-    EXPECT_EQ(parsed.udf.at(name).sector, vts + titleVobs);
-    const std::size_t admap = vtsAt + static_cast<std::size_t>(Be32(image, vtsAt + 0xE4)) * kSector;
-    const std::uint32_t entries = (Be32(image, admap) + 1 - 4) / 4;
-    ASSERT_GT(entries, 0u);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-      const std::uint64_t sector = static_cast<std::uint64_t>(vts) + titleVobs + Be32(image, admap + 4 + 4 * i);
-      EXPECT_TRUE(IsNavigationPack(image, sector)) << "VOBU " << i << " at image sector " << sector;
-    }
-  }
-}
 
 // isoinfo's listing ("[ sector 00]  NAME;1") of one side, as path -> (sector, size).
 std::map<std::string, std::pair<std::uint32_t, std::uint64_t>> IsoinfoListing(const fs::path& image, bool joliet,

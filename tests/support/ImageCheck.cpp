@@ -1,6 +1,9 @@
 #include "support/ImageCheck.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -494,5 +497,85 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 ParsedImage ParseImage(const std::vector<std::uint8_t>& image) { return Parser(image).Run(); }
+
+// --- DVD-Video checks on an image ----------------------------------------------
+
+namespace {
+constexpr std::size_t kPlayerSector = 2048;
+}  // namespace
+
+void WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (static_cast<std::uint32_t>(b.at(at)) << 24) | (static_cast<std::uint32_t>(b.at(at + 1)) << 16) |
+         (static_cast<std::uint32_t>(b.at(at + 2)) << 8) | b.at(at + 3);
+}
+
+std::uint16_t Be16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>((b.at(at) << 8) | b.at(at + 1));
+}
+
+void PutBe32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->at(at + i) = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
+}
+
+void ShiftTitleSets(const std::filesystem::path& videoTs, int from, std::uint32_t sectors) {
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+    std::vector<std::uint8_t> ifo = ReadWholeFile(videoTs / name);
+    const std::size_t table = std::size_t{Be32(ifo, 0xC4)} * kPlayerSector;
+    for (std::uint16_t t = 0; t < Be16(ifo, table); ++t) {
+      const std::size_t entry = table + 8 + 12u * t;
+      if (ifo.at(entry + 6) >= from) PutBe32(&ifo, entry + 8, Be32(ifo, entry + 8) + sectors);
+    }
+    WriteWholeFile(videoTs / name, ifo);
+  }
+}
+
+bool IsNavigationPack(const std::vector<std::uint8_t>& image, std::uint64_t sector) {
+  const std::size_t at = static_cast<std::size_t>(sector) * kPlayerSector;
+  if (at + kPlayerSector > image.size()) return false;
+  const std::uint8_t* p = image.data() + at;
+  if (!(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA && (p[4] & 0xC0) == 0x40)) return false;
+  std::size_t offset = 14 + (p[13] & 7);
+  if (!(p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBB)) return false;
+  offset += 6 + ((p[offset + 4] << 8) | p[offset + 5]);
+  if (offset + 7 > kPlayerSector) return false;
+  return p[offset] == 0 && p[offset + 1] == 0 && p[offset + 2] == 1 && p[offset + 3] == 0xBF && p[offset + 6] == 0;
+}
+
+void CheckPlayerSectors(const std::vector<std::uint8_t>& image, const ParsedImage& parsed) {
+  ASSERT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.IFO"), 1u);
+  const std::uint32_t vmg = parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector;
+  const std::size_t vmgAt = std::size_t{vmg} * kPlayerSector;
+  const std::size_t table = vmgAt + std::size_t{Be32(image, vmgAt + 0xC4)} * kPlayerSector;
+  std::map<int, std::uint32_t> starts;
+  for (std::uint16_t t = 0; t < Be16(image, table); ++t) {
+    starts[image.at(table + 8 + 12u * t + 6)] = Be32(image, table + 8 + 12u * t + 8);
+  }
+  ASSERT_FALSE(starts.empty());
+  for (const auto& [number, start] : starts) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/VIDEO_TS/VTS_%02d_0.IFO", number);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(parsed.udf.count(name), 1u);
+    const std::uint32_t vts = parsed.udf.at(name).sector;
+    EXPECT_EQ(vts, vmg + start);
+    const std::size_t vtsAt = std::size_t{vts} * kPlayerSector;
+    const std::uint32_t titleVobs = Be32(image, vtsAt + 0xC4);
+    std::snprintf(name, sizeof name, "/VIDEO_TS/VTS_%02d_1.VOB", number);
+    ASSERT_EQ(parsed.udf.count(name), 1u);
+    EXPECT_EQ(parsed.udf.at(name).sector, vts + titleVobs);
+    const std::size_t admap = vtsAt + std::size_t{Be32(image, vtsAt + 0xE4)} * kPlayerSector;
+    const std::uint32_t entries = (Be32(image, admap) + 1 - 4) / 4;
+    ASSERT_GT(entries, 0u);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint64_t sector = std::uint64_t{vts} + titleVobs + Be32(image, admap + 4 + 4 * i);
+      EXPECT_TRUE(IsNavigationPack(image, sector)) << "VOBU " << i << " at image sector " << sector;
+    }
+  }
+}
 
 }  // namespace testsupport

@@ -47,4 +47,27 @@ ParsedImage ParseImage(const std::vector<std::uint8_t>& image);
 // CRC-CCITT of ECMA-167 (polynomial 0x1021, initial 0), written here anew.
 std::uint16_t EcmaCrc(const std::uint8_t* data, std::size_t length);
 
+void WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// Big-endian fields of a byte buffer (bounds-checked: a test reading past the
+// end throws rather than reading foreign memory).
+std::uint32_t Be32(const std::vector<std::uint8_t>& bytes, std::size_t at);
+std::uint16_t Be16(const std::vector<std::uint8_t>& bytes, std::size_t at);
+void PutBe32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t value);
+
+// Moves the start sector of title set `from` and of every later one `sectors`
+// further out in VIDEO_TS.IFO and VIDEO_TS.BUP alike, so that the layout must put
+// a filler before VTS_<from>_0.IFO.
+void ShiftTitleSets(const std::filesystem::path& videoTs, int from, std::uint32_t sectors);
+
+// True when `sector` of the image holds a navigation pack, which starts every
+// VOBU: an MPEG-2 pack header, a system header, then the private stream 2
+// packet of the PCI.
+bool IsNavigationPack(const std::vector<std::uint8_t>& image, std::uint64_t sector);
+
+// What a standalone player relies on, read from the image alone (gtest
+// assertions): each title set's IFO where VIDEO_TS.IFO says, its title VOBs
+// where the IFO says, and every VOBU address of its map on a navigation pack.
+void CheckPlayerSectors(const std::vector<std::uint8_t>& image, const ParsedImage& parsed);
+
 }  // namespace testsupport
