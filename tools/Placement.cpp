@@ -59,7 +59,7 @@ std::vector<std::string> CheckPlacement(const Plan& plan, const FileReader& read
   if (read("VIDEO_TS.IFO", std::uint64_t{ttSrptSector} * kSectorSize, 8, &header)) {
     const std::uint32_t titles = Be16(header, 0);
     std::string entries;
-    if (titles > 0 && read("VIDEO_TS.IFO", std::uint64_t{ttSrptSector} * kSectorSize + 8, 12u * titles, &entries)) {
+    if (titles > 0 && read("VIDEO_TS.IFO", std::uint64_t{ttSrptSector} * kSectorSize + 8, std::size_t{12} * titles, &entries)) {
       for (std::uint32_t t = 0; t < titles; ++t) starts.insert(Be32(entries, 12u * t + 8));
     }
   }
