@@ -1,8 +1,8 @@
 #include "ifo/IfoFileImpl.h"
 
+#include "fileaccess/DVDFile.h"
 #include "ifo/IfoException.h"
 #include "ifo/IfoReader.h"
-#include "layout/DVDFile.h"
 #include "quarn/burner/IDataFile.h"
 
 IfoFileImpl::IfoFileImpl() = default;

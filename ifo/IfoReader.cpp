@@ -1,6 +1,6 @@
 #include "ifo/IfoReader.h"
 
-#include "layout/DVDFile.h"
+#include "fileaccess/DVDFile.h"
 
 IfoReader::IfoReader(DVDFileImpl& file) : file_(file) {
   const std::int64_t length = file.GetSize() > 0 ? file.GetSize() : 0;

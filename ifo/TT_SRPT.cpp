@@ -2,10 +2,11 @@
 
 #include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
+#include "quarn/burner/Sector.h"
 
 std::unique_ptr<TT_SRPT> ReadTT_SRPT(IfoReader& in, std::uint32_t sector) {
   auto table = std::make_unique<TT_SRPT>();
-  in.Seek(static_cast<std::uint64_t>(sector) * 2048);
+  in.Seek(static_cast<std::uint64_t>(sector) * quarn::burner::kSectorSize);
   in.ReadItem(table->header);
   const std::uint16_t titleCount = FromBigEndian16(table->header.title_count);
   for (std::uint16_t i = 0; i < titleCount; ++i) {

@@ -4,6 +4,7 @@
 
 #include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
+#include "quarn/burner/Sector.h"
 
 std::unique_ptr<VMGI_MAT> ReadVMGI_MAT(IfoReader& in) {
   auto mat = std::make_unique<VMGI_MAT>();
@@ -38,7 +39,7 @@ std::unique_ptr<VMGI_MAT> ReadVMGI_MAT(IfoReader& in) {
   RequireValue(mat->title_set_count[1] != 0);
   // The management table fills at least its own 1024 bytes and ends within the information file.
   RequireValue(matLastByte >= 1024);
-  RequireValue(matLastByte / 2048 <= vmgiLast);
+  RequireValue(matLastByte / quarn::burner::kSectorSize <= vmgiLast);
   // The first-play chain lies inside the management table.
   RequireValue(FromBigEndian32(mat->first_play_pgc_offset) < matLastByte);
   // Menu VOBs, when present, lie after the information file and before the end of the video manager.

@@ -4,6 +4,7 @@
 
 #include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
+#include "quarn/burner/Sector.h"
 
 std::unique_ptr<VTSI_MAT> ReadVTSI_MAT(IfoReader& in) {
   auto mat = std::make_unique<VTSI_MAT>();
@@ -27,7 +28,7 @@ std::unique_ptr<VTSI_MAT> ReadVTSI_MAT(IfoReader& in) {
   // length; taken in 64 bits so that a huge vtsi_last_sector cannot wrap around and pass.
   RequireValue(2 * static_cast<std::uint64_t>(vtsiLast) <= vtsLast);
   // The management table ends within the information file.
-  RequireValue(FromBigEndian32(mat->vtsi_mat_last_byte) / 2048 <= vtsiLast);
+  RequireValue(FromBigEndian32(mat->vtsi_mat_last_byte) / quarn::burner::kSectorSize <= vtsiLast);
   RequireValue(vobsPlaced(mat->vtsm_vobs_sector));
   RequireValue(vobsPlaced(mat->vtstt_vobs_sector));
   // The four tables that are read must exist; those only located must still be inside the file.

@@ -1,6 +1,7 @@
 #include "ifo/VTSIfoFileImpl.h"
 
 #include "ifo/BigEndian.h"
+#include "quarn/burner/Sector.h"
 
 VTSIfoFileImpl::VTSIfoFileImpl() = default;
 
@@ -14,7 +15,8 @@ bool VTSIfoFileImpl::Parse() {
     info.vtsi_mat = ReadVTSI_MAT(in);
     const VTSI_MAT& mat = *info.vtsi_mat;
     info.vts_ptt_srpt = ReadVTS_PTT_SRPT(in, FromBigEndian32(mat.vts_ptt_srpt_sector));
-    info.vts_pgcit = ReadVTS_PGCIT(in, static_cast<std::uint64_t>(FromBigEndian32(mat.vts_pgcit_sector)) * 2048);
+    info.vts_pgcit = ReadVTS_PGCIT(
+        in, static_cast<std::uint64_t>(FromBigEndian32(mat.vts_pgcit_sector)) * quarn::burner::kSectorSize);
     info.vts_c_adt = ReadC_ADT(in, FromBigEndian32(mat.vts_c_adt_sector));
     info.vts_vobu_admap = ReadVOBU_ADMAP(in, FromBigEndian32(mat.vts_vobu_admap_sector));
   });

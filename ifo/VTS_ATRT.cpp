@@ -2,10 +2,11 @@
 
 #include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
+#include "quarn/burner/Sector.h"
 
 std::unique_ptr<VTS_ATRT> ReadVTS_ATRT(IfoReader& in, std::uint32_t sector) {
   auto table = std::make_unique<VTS_ATRT>();
-  const std::uint64_t start = static_cast<std::uint64_t>(sector) * 2048;
+  const std::uint64_t start = static_cast<std::uint64_t>(sector) * quarn::burner::kSectorSize;
   in.Seek(start);
   in.ReadItem(table->header);
   const std::uint16_t titleSetCount = FromBigEndian16(table->header.title_set_count);

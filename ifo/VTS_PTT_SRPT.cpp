@@ -2,10 +2,11 @@
 
 #include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
+#include "quarn/burner/Sector.h"
 
 std::unique_ptr<VTS_PTT_SRPT> ReadVTS_PTT_SRPT(IfoReader& in, std::uint32_t sector) {
   auto table = std::make_unique<VTS_PTT_SRPT>();
-  in.Seek(static_cast<std::uint64_t>(sector) * 2048);
+  in.Seek(static_cast<std::uint64_t>(sector) * quarn::burner::kSectorSize);
   in.ReadItem(table->header);
   const std::uint16_t titleCount = FromBigEndian16(table->header.title_count);
   // Titles of a title set are numbered 1 to 99.

@@ -3,6 +3,7 @@
 // by a filler node of exactly that many sectors.
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Library.h"
+#include "quarn/burner/Sector.h"
 
 using quarn::burner::IDataFile;
 
@@ -45,7 +46,7 @@ void VideoDVD::RebuildChildren(FileRecord& parentRecord) {
       quarn::Ref<IDataFile> filler = quarn::Ref<IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
       filler->SetFolder(false);
       filler->SetSourceKind(quarn::burner::kSourceKindFiller);
-      filler->SetSize(static_cast<std::int64_t>(record.fillerSectors) * 2048);
+      filler->SetSize(static_cast<std::int64_t>(record.fillerSectors) * quarn::burner::kSectorSize);
       children->Add(filler.get());
     }
   }

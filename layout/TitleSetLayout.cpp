@@ -5,10 +5,10 @@
 // title video objects VTS_nn_1.VOB to VTS_nn_9.VOB back to back, and its backup
 // copy VTS_nn_0.BUP in the title set's last sectors. Sector numbers count from
 // the title set's first sector; arithmetic is 32-bit signed and wrapping.
-#include "io/StringUtil.h"
+#include "fileaccess/DVDFile.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VTSIfoFileImpl.h"
-#include "layout/DVDFile.h"
+#include "io/StringUtil.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -48,7 +48,8 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   if (!backup.IsOpen()) Fail(TitleSetNotFound, LayoutCheck::FileMissing, FileName(bupPath), number);
 
   if (!information.IsValid()) {
-    if (information.HasSizeError()) Fail(TitleSetSizeError, LayoutCheck::InformationTooShort, FileName(ifoPath), number);
+    if (information.HasSizeError())
+      Fail(TitleSetSizeError, LayoutCheck::InformationTooShort, FileName(ifoPath), number);
     Fail(InvalidStructure, LayoutCheck::InformationBadValue, FileName(ifoPath), number);
   }
   const std::int32_t I = information.GetSizeInSectors();
@@ -68,11 +69,13 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   // Title files lie back to back; a missing one does not end the run, and the
   // filler goes after the last one present.
   std::int32_t T = 0;
+  IDataFile* firstTitle = nullptr;
   IDataFile* lastTitle = nullptr;
   for (std::int32_t p = 1; p <= 9; ++p) {
     DVDFileImpl title;
     if (title.Open(folder, quarn::Format(u"/VTS_%02i_%01i.VOB", number, p).c_str())) {
       T = Add32(T, title.GetSizeInSectors());
+      if (firstTitle == nullptr) firstTitle = title.GetDataFile();
       lastTitle = title.GetDataFile();
       title.Close();
     }
@@ -101,4 +104,13 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
 
   const std::int32_t D = distance > 0 ? distance : titleSetSectors;
   SetFiller(backup.GetDataFile(), Sub32(Sub32(Sub32(Sub32(D, area), g), a), B));
+
+  // The title search table names where the title set starts; its information
+  // file names the rest. The first title file present carries the title video
+  // objects' start, and the backup copy ends where the title set ends.
+  const std::string ifoName = FileName(ifoPath);
+  NoteNamedStart(information.GetDataFile(), number, 0, false, "VIDEO_TS.IFO");
+  if (hasMenu) NoteNamedStart(menu.GetDataFile(), number, FromBigEndian32(mat.vtsm_vobs_sector), false, ifoName);
+  NoteNamedStart(firstTitle, number, FromBigEndian32(mat.vtstt_vobs_sector), false, ifoName);
+  NoteNamedStart(backup.GetDataFile(), number, std::int64_t{FromBigEndian32(mat.vts_last_sector)} + 1, true, ifoName);
 }

@@ -2,7 +2,7 @@
 // DVD-Video files in the order they must lie on the disc.
 #include <algorithm>
 
-#include "layout/TextConversion.h"
+#include "fileaccess/TextConversion.h"
 #include "layout/VideoDVD.h"
 
 using quarn::burner::IDataFile;

@@ -73,6 +73,11 @@ bool VideoDVD::GetResultTree(IDataFile** root) {
 }
 
 void VideoDVD::ReleaseRecords() {
+  // What was noted about the records' nodes goes with them.
+  namedStarts_.clear();
+  findings_.clear();
+  comparedStarts_ = 0;
+  titleSetStarts_.clear();
   for (FileRecord& record : records_) {
     if (record.node != nullptr) record.node->Release();
     record.node = nullptr;
@@ -93,8 +98,10 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
   // The layout looks its files up in a copied tree that is already in disc order.
   RebuildChildren(records_.front());
   if (!LayoutDisc()) return false;
-  if (!HasFiller()) return true;
-  ClearChildren();
-  RebuildChildren(records_.front());
+  if (HasFiller()) {
+    ClearChildren();
+    RebuildChildren(records_.front());
+  }
+  FindMisplacedFiles();
   return true;
 }

@@ -21,6 +21,18 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
 
+// A file's start as an information file names it, noted by the layout for the
+// placement findings. The sector counts from the first sector of title set
+// `titleSet` (0: the video manager); a backup copy is named by where it ends,
+// so its start depends on its own length.
+struct NamedStart {
+  quarn::burner::IDataFile* node = nullptr;  // the file's copy, not owned
+  std::int32_t titleSet = 0;
+  std::int64_t sector = 0;  // the start, or for a backup copy the sector after its end
+  bool byEnd = false;       // true for a backup copy
+  std::string namedBy;      // "VIDEO_TS.IFO", "VTS_01_0.IFO"
+};
+
 // One node of the copied tree.
 struct FileRecord {
   quarn::burner::IDataFile* node = nullptr;    // the copy; one reference, owned
@@ -92,6 +104,17 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
                        std::int64_t actual = 0, std::int64_t expected = 0);
   void SetTitleSetCount(std::int32_t count) { diagnostic_.titleSetCount = count; }
 
+  // The files of the last successful build that will not start where their
+  // information files name them, in the order the starts were named; `compared`
+  // receives the number of starts compared. Both empty after a failed build.
+  std::vector<quarn::burner::PlacementFinding> placementFindings() const { return findings_; }
+  std::uint32_t comparedStarts() const { return comparedStarts_; }
+  // Notes where an information file names the start of `file` (see NamedStart).
+  void NoteNamedStart(quarn::burner::IDataFile* file, std::int32_t titleSet, std::int64_t sector, bool byEnd,
+                      std::string namedBy);
+  // Compares every noted start with where the result tree puts the file.
+  void FindMisplacedFiles();
+
   // The video manager layout: checks VIDEO_TS.IFO, VIDEO_TS.BUP and VIDEO_TS.VOB
   // against the information file, records their fillers and fills
   // `titleSetStarts` with the distinct title set start sectors, ascending.
@@ -111,6 +134,10 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::uint32_t lastError_ = quarn::burner::NoError;
   std::vector<FileRecord> records_;
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
+  std::vector<std::int32_t> titleSetStarts_;  // of the last layout, ascending
+  std::vector<NamedStart> namedStarts_;
+  std::vector<quarn::burner::PlacementFinding> findings_;
+  std::uint32_t comparedStarts_ = 0;
 
   static quarn::burner::LayoutDiagnostic NoDiagnostic();
   // Records the failed check for the diagnostic and stops the layout with `code`.

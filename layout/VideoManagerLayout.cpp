@@ -9,12 +9,12 @@
 // 32-bit fields do, so a hostile field cannot cause undefined behaviour.
 #include <set>
 
+#include "fileaccess/DVDFile.h"
+#include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VMGMIfoFileImpl.h"
-#include "layout/DVDFile.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
-#include "layout/TextConversion.h"
 #include "layout/VideoDVD.h"
 
 using quarn::burner::LayoutCheck;
@@ -31,6 +31,7 @@ bool VideoDVD::LayoutDisc() {
   std::vector<std::int32_t> titleSetStarts;
   try {
     LayoutVideoManager(folder.get(), titleSetStarts);
+    titleSetStarts_ = titleSetStarts;
     LayoutTitleSets(folder.get(), titleSetStarts);
   } catch (const InvalidDVDStructureException& failure) {
     lastError_ = failure.code;
@@ -115,4 +116,8 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
 
   const std::int32_t next = titleSetStarts.empty() ? managerSectors : titleSetStarts.front();
   SetFiller(backup.GetDataFile(), Sub32(Sub32(Sub32(next, e), d), B));
+
+  if (hasMenu) NoteNamedStart(menu.GetDataFile(), 0, FromBigEndian32(mat.vmgm_vobs_sector), false, "VIDEO_TS.IFO");
+  // The backup copy ends where the video manager ends.
+  NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");
 }

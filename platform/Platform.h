@@ -20,6 +20,20 @@
 #include <string>
 #include <vector>
 
+// The platform layer is one shared library that both libraries of the project
+// call, so that its state exists once in a process; this marks its interface.
+// Its static twin, linked into the tests, is built with the same definition.
+#if defined(_WIN32)
+#if defined(QUARN_PLATFORM_BUILD)
+#define QUARN_PLATFORM_API __declspec(dllexport)
+#else
+// Called through the import library's stubs, which link against the DLL and the static twin alike.
+#define QUARN_PLATFORM_API
+#endif
+#else
+#define QUARN_PLATFORM_API __attribute__((visibility("default")))
+#endif
+
 namespace quarn::platform {
 
 // ---------------------------------------------------------------------------
@@ -60,7 +74,7 @@ constexpr ErrorCode kErrorCantResolveFilename = 1921;  // too many levels of lin
 // no text for the code. On POSIX an errno without a Win32 counterpart comes back
 // from the operations below as 0x20000000 | errno (the application bit of Win32
 // codes), and its text is that errno's.
-std::u16string SystemErrorText(ErrorCode code);
+QUARN_PLATFORM_API std::u16string SystemErrorText(ErrorCode code);
 
 // ---------------------------------------------------------------------------
 // File handles.
@@ -101,32 +115,33 @@ enum class MoveMethod : std::uint32_t { Begin = 0, Current = 1, End = 2 };
 // a UNC path with 53 (bad network path); this holds for every path operation.
 // A file that a handle of this process holds open without FILE_SHARE_DELETE (4)
 // cannot be deleted (kErrorSharingViolation), as on Windows.
-ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
-                   Disposition disposition, std::uint32_t attributes, Handle* handle);
+QUARN_PLATFORM_API ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                                      Disposition disposition, std::uint32_t attributes, Handle* handle);
 
 // Wraps a handle that the caller already owns at the system level (a pipe end,
 // a terminal) so that the file operations below accept it. On POSIX `native` is a
 // file descriptor; ownership passes to the returned handle.
-Handle AdoptNativeHandle(std::intptr_t native);
+QUARN_PLATFORM_API Handle AdoptNativeHandle(std::intptr_t native);
 
 // An anonymous pipe (CreatePipe on Windows, pipe(2) on POSIX): bytes written to
 // `*writeEnd` are read from `*readEnd`. The caller owns and closes both handles.
-ErrorCode CreatePipe(Handle* readEnd, Handle* writeEnd);
+QUARN_PLATFORM_API ErrorCode CreatePipe(Handle* readEnd, Handle* writeEnd);
 
-FileType GetFileType(Handle handle);
-ErrorCode GetFileSize(Handle handle, std::int64_t* size);
+QUARN_PLATFORM_API FileType GetFileType(Handle handle);
+QUARN_PLATFORM_API ErrorCode GetFileSize(Handle handle, std::int64_t* size);
 // One read of at most `count` bytes; `*done` receives the number read (0 at the end).
-ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
+QUARN_PLATFORM_API ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
 // One write of `count` bytes; `*done` receives the number written. As a
 // synchronous WriteFile it returns only when all bytes are written or an error
 // stopped it (then `*done` holds what was written before). A pipe whose reading
 // end is closed fails with kErrorNoData, as on Windows, and never ends the process.
-ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done);
+QUARN_PLATFORM_API ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done);
 // Moves the file pointer; `*newPosition` (may be null) receives the position reached.
-ErrorCode SetFilePointer(Handle handle, std::int64_t distance, MoveMethod method, std::int64_t* newPosition);
+QUARN_PLATFORM_API ErrorCode SetFilePointer(Handle handle, std::int64_t distance, MoveMethod method,
+                                            std::int64_t* newPosition);
 // Makes the current file pointer the end of the file (truncating or extending).
-ErrorCode SetEndOfFile(Handle handle);
-ErrorCode CloseHandle(Handle handle);
+QUARN_PLATFORM_API ErrorCode SetEndOfFile(Handle handle);
+QUARN_PLATFORM_API ErrorCode CloseHandle(Handle handle);
 
 // ---------------------------------------------------------------------------
 // File-system queries and changes.
@@ -146,7 +161,7 @@ struct PathStatus {
   bool isDirectory = false;
   std::int64_t size = 0;
 };
-bool QueryPathStatus(const std::u16string& path, PathStatus* status);
+QUARN_PLATFORM_API bool QueryPathStatus(const std::u16string& path, PathStatus* status);
 
 // The standard attribute data of a path (GetFileAttributesExW). Times are file
 // times: 100-nanosecond units since 1601-01-01 00:00 UTC. The query does not
@@ -158,12 +173,12 @@ struct AttributeData {
   std::uint64_t lastWriteTime = 0;
   std::uint64_t size = 0;
 };
-ErrorCode GetAttributeData(const std::u16string& path, AttributeData* data);
+QUARN_PLATFORM_API ErrorCode GetAttributeData(const std::u16string& path, AttributeData* data);
 
-ErrorCode DeleteFile(const std::u16string& path);
-ErrorCode CreateDirectory(const std::u16string& path);
+QUARN_PLATFORM_API ErrorCode DeleteFile(const std::u16string& path);
+QUARN_PLATFORM_API ErrorCode CreateDirectory(const std::u16string& path);
 // Removes an empty directory, or a symbolic link to a directory as a link.
-ErrorCode RemoveDirectory(const std::u16string& path);
+QUARN_PLATFORM_API ErrorCode RemoveDirectory(const std::u16string& path);
 
 // Directory search (FindFirstFileW / FindNextFileW). The last component of
 // `pattern` may hold '*' and '?'; on POSIX the backend matches those two itself,
@@ -176,32 +191,33 @@ struct FindEntry {
 using FindHandle = std::intptr_t;
 constexpr FindHandle kInvalidFindHandle = -1;
 // Returns kInvalidFindHandle and sets *error (kErrorFileNotFound when nothing matches).
-FindHandle FindFirst(const std::u16string& pattern, FindEntry* entry, ErrorCode* error);
+QUARN_PLATFORM_API FindHandle FindFirst(const std::u16string& pattern, FindEntry* entry, ErrorCode* error);
 // False when no entry is left (then *error is kErrorNoMoreFiles) or on failure.
-bool FindNext(FindHandle search, FindEntry* entry, ErrorCode* error);
-void FindClose(FindHandle search);
+QUARN_PLATFORM_API bool FindNext(FindHandle search, FindEntry* entry, ErrorCode* error);
+QUARN_PLATFORM_API void FindClose(FindHandle search);
 
 // The temporary directory as GetTempPathW reports it into a buffer of `capacity`
 // characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form
 // (backslashes), with a final separator.
-std::u16string GetTempPath(std::uint32_t capacity);
+QUARN_PLATFORM_API std::u16string GetTempPath(std::uint32_t capacity);
 // Creates an empty file with a unique name "<prefix><hex>.tmp" in `directory`
 // (GetTempFileNameW with unique number 0) and stores its full name.
-ErrorCode GetTempFileName(const std::u16string& directory, const std::u16string& prefix, std::u16string* name);
+QUARN_PLATFORM_API ErrorCode GetTempFileName(const std::u16string& directory, const std::u16string& prefix,
+                                             std::u16string* name);
 
 // The process's current directory in Windows form: on POSIX "/home/u" comes back as
 // "\home\u" (the root itself as "\"). Empty when the system reports none.
-std::u16string GetCurrentDirectory();
+QUARN_PLATFORM_API std::u16string GetCurrentDirectory();
 
 // ---------------------------------------------------------------------------
 // Time.
 
 // The current universal time as a file time.
-std::uint64_t GetSystemTimeAsFileTime();
+QUARN_PLATFORM_API std::uint64_t GetSystemTimeAsFileTime();
 // The current zone's offset from universal time, in 100-nanosecond units, for
 // the universal time `fileTime` (local = universal + offset). Uses the zone's
 // rules in force at that time, as the system's file-time conversions do.
-std::int64_t LocalOffsetAt(std::uint64_t fileTime);
+QUARN_PLATFORM_API std::int64_t LocalOffsetAt(std::uint64_t fileTime);
 
 // ---------------------------------------------------------------------------
 // Text.
@@ -211,18 +227,18 @@ std::int64_t LocalOffsetAt(std::uint64_t fileTime);
 // ISO 8859-1 gives 28591, ASCII gives 20127; any other set is treated as UTF-8).
 using CodePage = std::uint32_t;
 constexpr CodePage kCodePageUtf8 = 65001;
-CodePage AnsiCodePage();
+QUARN_PLATFORM_API CodePage AnsiCodePage();
 // MultiByteToWideChar / WideCharToMultiByte without flags, in the two-pass form:
 // with `out` null they return the length of the result; otherwise they convert
 // into `out` (of `outLength` units) and return the number written. A `length` of -1
 // converts up to and including the terminating zero. Malformed input is replaced
 // (U+FFFD, or '?' for a code page that cannot hold a character), never reported.
-int MultiByteToWide(CodePage codePage, const char* text, int length, char16_t* out, int outLength);
-int WideToMultiByte(CodePage codePage, const char16_t* text, int length, char* out, int outLength);
+QUARN_PLATFORM_API int MultiByteToWide(CodePage codePage, const char* text, int length, char16_t* out, int outLength);
+QUARN_PLATFORM_API int WideToMultiByte(CodePage codePage, const char16_t* text, int length, char* out, int outLength);
 
 // The run-time library's case mappings (towupper / toupper) in the current locale.
-char16_t ToUpperWide(char16_t c);
-char ToUpperNarrow(char c);
+QUARN_PLATFORM_API char16_t ToUpperWide(char16_t c);
+QUARN_PLATFORM_API char ToUpperNarrow(char c);
 
 // ---------------------------------------------------------------------------
 // Bulk copy.
@@ -232,6 +248,6 @@ char ToUpperNarrow(char c);
 // copied, less than `count` only when `source` ends first. Uses the system's
 // in-kernel copy where there is one (copy_file_range on Linux), so the bytes
 // need not pass through the caller; otherwise reads and writes in large blocks.
-ErrorCode CopyFileData(Handle source, Handle target, std::int64_t count, std::int64_t* copied);
+QUARN_PLATFORM_API ErrorCode CopyFileData(Handle source, Handle target, std::int64_t count, std::int64_t* copied);
 
 }  // namespace quarn::platform

@@ -13,29 +13,12 @@
 #include "quarn/burner/Library.h"
 #include "tools/Json.h"
 #include "tools/Plan.h"
-#include "tools/Placement.h"
 #include "tools/SvgMap.h"
 
 namespace videodvd_tool {
 
 using quarn::burner::LayoutCheck;
 using quarn::burner::LayoutDiagnostic;
-
-const char* ErrorName(std::uint32_t code) {
-  switch (code) {
-    case quarn::burner::NoError: return "NoError";
-    case quarn::burner::InvalidStructure: return "InvalidStructure";
-    case quarn::burner::VideoManagerSizeError: return "VideoManagerSizeError";
-    case quarn::burner::VideoManagerMenuEmpty: return "VideoManagerMenuEmpty";
-    case quarn::burner::VideoManagerMenuMismatch: return "VideoManagerMenuMismatch";
-    case quarn::burner::TitleSetNotFound: return "TitleSetNotFound";
-    case quarn::burner::TitleSetSizeError: return "TitleSetSizeError";
-    case quarn::burner::TitleSetVideoError: return "TitleSetVideoError";
-    case quarn::burner::TitleSetMenuMismatch: return "TitleSetMenuMismatch";
-    case quarn::burner::TitleSearchTableError: return "TitleSearchTableError";
-    default: return "Unknown";
-  }
-}
 
 namespace {
 
@@ -62,33 +45,60 @@ std::string Describe(const LayoutDiagnostic& d) {
   const std::string actual = std::to_string(d.actual);
   const std::string expected = std::to_string(d.expected);
   switch (d.check) {
-    case LayoutCheck::None: return "no check failed";
-    case LayoutCheck::FolderUnreadable: return "the folder could not be read";
+    case LayoutCheck::None:
+      return "no check failed";
+    case LayoutCheck::FolderUnreadable:
+      return "the folder could not be read";
     case LayoutCheck::VideoTsMissing:
       return "there is no VIDEO_TS folder in the folder (the name must be upper case)";
-    case LayoutCheck::FileMissing: return file + " is missing or cannot be opened" + where;
+    case LayoutCheck::FileMissing:
+      return file + " is missing or cannot be opened" + where;
     case LayoutCheck::TitleSearchTable:
       return "VIDEO_TS.IFO: its title search pointer table is cut short or holds a refused value";
-    case LayoutCheck::InformationTooShort: return file + " is too short for its own tables" + where;
-    case LayoutCheck::InformationBadValue: return file + " holds a field value that is not allowed" + where;
+    case LayoutCheck::InformationTooShort:
+      return file + " is too short for its own tables" + where;
+    case LayoutCheck::InformationBadValue:
+      return file + " holds a field value that is not allowed" + where;
     case LayoutCheck::BackupLengthDiffers:
       return file + " is " + actual + " sectors long, but " + ifo + " is " + expected + where;
     case LayoutCheck::TitleSetCountDiffers:
-      return "VIDEO_TS.IFO lists " + expected + " title sets, but its titles start at " + actual +
-             " distinct sectors";
+      return "VIDEO_TS.IFO lists " + expected + " title sets, but its titles start at " + actual + " distinct sectors";
     case LayoutCheck::ManagerTooSmall:
-      return "VIDEO_TS.IFO gives the video manager " + actual + " sectors, but its files need at least " +
-             expected;
-    case LayoutCheck::MenuNotNamed: return file + " exists, but " + ifo + " names no menu" + where;
-    case LayoutCheck::MenuNamedButMissing: return ifo + " names a menu, but " + file + " is missing" + where;
-    case LayoutCheck::MenuEmpty: return file + " holds no whole sector (" + actual + " bytes)" + where;
+      return "VIDEO_TS.IFO gives the video manager " + actual + " sectors, but its files need at least " + expected;
+    case LayoutCheck::MenuNotNamed:
+      return file + " exists, but " + ifo + " names no menu" + where;
+    case LayoutCheck::MenuNamedButMissing:
+      return ifo + " names a menu, but " + file + " is missing" + where;
+    case LayoutCheck::MenuEmpty:
+      return file + " holds no whole sector (" + actual + " bytes)" + where;
     case LayoutCheck::NoTitleVideo:
-      return TitleSetFile(d.titleSet, "1.VOB") + " to " + TitleSetFile(d.titleSet, "9.VOB") +
-             " hold no whole sector" + where;
+      return TitleSetFile(d.titleSet, "1.VOB") + " to " + TitleSetFile(d.titleSet, "9.VOB") + " hold no whole sector" +
+             where;
     case LayoutCheck::TitleSetTooSmall:
       return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
   }
   return "an unknown check failed";
+}
+
+// "VTS_02_0.IFO will start at sector 1450, VIDEO_TS.IFO names 1447", with the
+// file that shifts it where the library names one.
+std::string DescribeFinding(const quarn::burner::PlacementFinding& f) {
+  std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.start) + ", " + f.namedBy +
+                         " names " + std::to_string(f.named);
+  if (f.cause[0] != '\0')
+    sentence +=
+        " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) + " bytes, not a whole number of sectors)";
+  return sentence;
+}
+
+std::vector<std::string> PlacementWarnings(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetPlacementFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
+  std::vector<quarn::burner::PlacementFinding> findings(count);
+  quarn::burner::GetPlacementFindings(dvd, findings.data(), count, &count, nullptr);
+  std::vector<std::string> warnings;
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) warnings.push_back(DescribeFinding(findings[i]));
+  return warnings;
 }
 
 class VideoDVDHandle {
@@ -118,16 +128,14 @@ Build RunBuild(const std::string& folder) {
   if (dvd->GetResultTree(&root) && root != nullptr) {
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
     FlattenTree(root, &build.plan);
-    if (build.plan.ok) build.plan.warnings = CheckPlacement(build.plan, NodeFileReader(root));
+    if (build.plan.ok) build.plan.warnings = PlacementWarnings(dvd.get());
   }
   return build;
 }
 
 namespace {
 
-std::string JsonNumberOrNull(bool present, std::uint64_t value) {
-  return present ? std::to_string(value) : "null";
-}
+std::string JsonNumberOrNull(bool present, std::uint64_t value) { return present ? std::to_string(value) : "null"; }
 
 void PrintJson(const Plan& plan, std::ostream& out) {
   out << "{\"folder\": " << JsonString(plan.folder) << ", \"ok\": " << (plan.ok ? "true" : "false")
@@ -146,14 +154,21 @@ void PrintJson(const Plan& plan, std::ostream& out) {
 }
 
 void PrintTable(const Plan& plan, std::ostream& out) {
-  out << std::setw(10) << "start" << std::setw(10) << "sectors" << std::setw(14) << "bytes" << "  name\n";
+  out << std::setw(10) << "start" << std::setw(10) << "sectors" << std::setw(14) << "bytes"
+      << "  name\n";
   for (const PlanItem& item : plan.items) {
-    std::string name = item.kind == ItemKind::Filler ? "(filler)" : item.kind == ItemKind::Folder ? item.path + "/" : item.path;
+    std::string name = item.kind == ItemKind::Filler   ? "(filler)"
+                       : item.kind == ItemKind::Folder ? item.path + "/"
+                                                       : item.path;
     if (name == "//") name = "/";
-    if (item.hasStart) out << std::setw(10) << item.start;
-    else out << std::setw(10) << "-";
-    if (item.kind == ItemKind::Folder) out << std::setw(10) << "-" << std::setw(14) << "-";
-    else out << std::setw(10) << item.sectors << std::setw(14) << item.bytes;
+    if (item.hasStart)
+      out << std::setw(10) << item.start;
+    else
+      out << std::setw(10) << "-";
+    if (item.kind == ItemKind::Folder)
+      out << std::setw(10) << "-" << std::setw(14) << "-";
+    else
+      out << std::setw(10) << item.sectors << std::setw(14) << item.bytes;
     out << "  " << std::string(static_cast<std::size_t>(item.kind == ItemKind::Filler ? 2 : 0), ' ') << name << "\n";
   }
 }
@@ -190,8 +205,8 @@ void ReportWarnings(const Plan& plan) {
 int Run(const Options& options) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.folder, error)) {
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "': "
-              << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
+    std::cerr << "videodvd: cannot read folder '" << options.folder
+              << "': " << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
     return kExitUsage;
   }
   const Build build = RunBuild(options.folder);
@@ -212,8 +227,8 @@ int Run(const Options& options) {
     }
     ReportWarnings(build.plan);
     const Summary s = Summarize(build.plan);
-    std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ")
-              << s.files << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
+    std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ") << s.files
+              << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
               << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
     if (options.strict && !build.plan.warnings.empty()) {
       std::cerr << "videodvd: --strict: files will not start where the information files name them\n";

@@ -1,6 +1,5 @@
 #include "tools/Plan.h"
 
-#include <fstream>
 #include <vector>
 
 namespace videodvd_tool {
@@ -57,41 +56,11 @@ void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, 
   }
 }
 
-bool ReadNode(IDataFile* node, std::uint64_t offset, std::size_t count, std::string* out) {
-  out->assign(count, '\0');
-  if (node->GetSourceKind() == quarn::burner::kSourceKindFile) {
-    std::ifstream in(node->GetSourcePath(), std::ios::binary);
-    if (!in.seekg(static_cast<std::streamoff>(offset))) return false;
-    in.read(&(*out)[0], static_cast<std::streamsize>(count));
-    return static_cast<std::size_t>(in.gcount()) == count;
-  }
-  if (node->GetSourceKind() != quarn::burner::kSourceKindStream || node->GetStream() == nullptr) return false;
-  quarn::burner::IDataStream* stream = node->GetStream();
-  void* context = node->GetStreamContext();
-  if (!stream->Open(context)) return false;
-  bool ok = stream->Seek(static_cast<std::int64_t>(offset), context);
-  std::size_t done = 0;
-  while (ok && done < count) {
-    const std::int32_t n = stream->Read(&(*out)[done], static_cast<std::int32_t>(count - done), context);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  stream->Close(context);
-  return ok && done == count;
-}
-
 }  // namespace
 
 void FlattenTree(IDataFile* root, Plan* plan) {
   std::uint64_t start = 0;
   Visit(root, std::string(), 0, false, &start, plan);
-}
-
-FileReader NodeFileReader(IDataFile* root) {
-  return [root](const std::string& name, std::uint64_t offset, std::size_t count, std::string* out) {
-    NodeRef node(root->FindByPath(("/VIDEO_TS/" + name).c_str(), 0));
-    return node.get() != nullptr && !node.get()->IsFolder() && ReadNode(node.get(), offset, count, out);
-  };
 }
 
 }  // namespace videodvd_tool

@@ -1,11 +1,9 @@
-// Flattens a result tree of the library into the tool's Plan, and reads the
-// bytes of a VIDEO_TS file through its node for the placement check.
+// Flattens a result tree of the library into the tool's Plan.
 #pragma once
 
 #include <string>
 
 #include "quarn/burner/IDataFile.h"
-#include "tools/Placement.h"
 #include "tools/PlanModel.h"
 
 namespace videodvd_tool {
@@ -14,9 +12,5 @@ namespace videodvd_tool {
 // in list order). Items directly in the root's VIDEO_TS folder get their start
 // sector: the whole sectors of the items before them in that folder.
 void FlattenTree(quarn::burner::IDataFile* root, Plan* plan);
-
-// A FileReader over the VIDEO_TS folder of `root` (files on disk and stream-backed
-// nodes alike). `root` must outlive the reader.
-FileReader NodeFileReader(quarn::burner::IDataFile* root);
 
 }  // namespace videodvd_tool

@@ -7,17 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "quarn/burner/Sector.h"
+#include "quarn/burner/VideoDVDError.h"
+
 namespace videodvd_tool {
 
-constexpr std::uint64_t kSectorSize = 2048;
+using quarn::burner::ErrorName;
+constexpr std::uint64_t kSectorSize = quarn::burner::kSectorSize;
 
 enum class ItemKind { Folder, File, Filler };
 
 struct PlanItem {
   ItemKind kind = ItemKind::File;
-  std::string path;        // "/VIDEO_TS/VTS_01_1.VOB"; empty for a filler
-  std::string name;        // last component; empty for a filler
-  int depth = 0;           // 0 for the root
+  std::string path;  // "/VIDEO_TS/VTS_01_1.VOB"; empty for a filler
+  std::string name;  // last component; empty for a filler
+  int depth = 0;     // 0 for the root
   std::uint64_t bytes = 0;
   std::uint64_t sectors = 0;  // whole sectors the item occupies when written (bytes rounded up)
   bool hasStart = false;      // only items directly in VIDEO_TS have a start
@@ -31,9 +35,6 @@ struct Plan {
   std::vector<PlanItem> items;
   std::vector<std::string> warnings;
 };
-
-// The name of a library error code ("TitleSetNotFound"), or "Unknown".
-const char* ErrorName(std::uint32_t code);
 
 // Sectors a byte length occupies when written.
 inline std::uint64_t WholeSectors(std::uint64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }

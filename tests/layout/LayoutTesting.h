@@ -4,9 +4,10 @@
 // result tree, counting whole sectors from VIDEO_TS.IFO in child-list order,
 // every file starts at the sector that the information files name.
 //
-// The sector fields are read by the tool's placement check (tools/Placement.h),
-// which parses VIDEO_TS.IFO and every VTS_nn_0.IFO itself, without the layout
-// code or the IFO model, through the nodes of the result tree.
+// The sector fields are read by the tests' own placement check
+// (support/PlacementCheck.h), which parses VIDEO_TS.IFO and every VTS_nn_0.IFO
+// itself, without the layout code or the IFO model, through the nodes of the
+// result tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,9 +18,8 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "support/DvdFolder.h"
+#include "support/PlacementCheck.h"
 #include "support/Trees.h"
-#include "tools/Placement.h"
-#include "tools/Plan.h"
 
 namespace layouttest {
 
@@ -42,19 +42,51 @@ inline quarn::burner::LayoutDiagnostic DiagnosticOf(quarn::burner::IVideoDVD* dv
   return diagnostic;
 }
 
-// Success when the build succeeded, exactly `expectedChecked` file starts were
-// compared (VIDEO_TS.VOB, VIDEO_TS.BUP and per title set its IFO, menu, first
-// title file and BUP, as far as present) and none is out of place.
+// The library's placement findings of the last build, in the sentences the
+// independent check uses.
+inline std::vector<std::string> LibraryFindings(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetPlacementFindings(dvd, nullptr, 0, &count, nullptr)) return {"<no findings>"};
+  std::vector<quarn::burner::PlacementFinding> findings(count);
+  std::uint32_t again = 0;
+  quarn::burner::GetPlacementFindings(dvd, findings.data(), count, &again, nullptr);
+  std::vector<std::string> sentences;
+  for (const quarn::burner::PlacementFinding& f : findings) {
+    std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.start) + ", " + f.namedBy +
+                           " names " + std::to_string(f.named);
+    if (f.cause[0] != '\0')
+      sentence += " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) +
+                  " bytes, not a whole number of sectors)";
+    sentences.push_back(sentence);
+  }
+  return sentences;
+}
+
+// Success when the build succeeded, the library's placement findings are the
+// independent check's, exactly `expectedChecked` file starts were compared
+// (VIDEO_TS.VOB, VIDEO_TS.BUP and per title set its IFO, menu, first title file
+// and BUP, as far as present) and none is out of place.
 inline ::testing::AssertionResult FilesStartWhereNamed(quarn::burner::IVideoDVD* dvd, int expectedChecked) {
   if (dvd->GetLastError() != quarn::burner::NoError)
     return ::testing::AssertionFailure() << "the build failed with 0x" << std::hex << dvd->GetLastError();
   testsupport::NodeRef root;
   if (!dvd->GetResultTree(root.Receive()) || !root) return ::testing::AssertionFailure() << "no result tree";
-  videodvd_tool::Plan plan;
-  videodvd_tool::FlattenTree(root.get(), &plan);
   int checked = -1;
-  const std::vector<std::string> warnings =
-      videodvd_tool::CheckPlacement(plan, videodvd_tool::NodeFileReader(root.get()), &checked);
+  const std::vector<std::string> warnings = testsupport::CheckPlacement(root.get(), &checked);
+  // The library's own findings must say what the independent check says.
+  const std::vector<std::string> found = LibraryFindings(dvd);
+  std::uint32_t compared = 0, count = 0;
+  quarn::burner::GetPlacementFindings(dvd, nullptr, 0, &count, &compared);
+  if (static_cast<int>(compared) != checked)
+    return ::testing::AssertionFailure() << "the library compared " << compared << " file starts, the check "
+                                         << checked;
+  if (found != warnings) {
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "the library's findings differ from the check's:\n";
+    for (const std::string& f : found) failure << "  library: " << f << "\n";
+    for (const std::string& w : warnings) failure << "  check:   " << w << "\n";
+    return failure;
+  }
   if (checked <= 0) return ::testing::AssertionFailure() << "no file start was compared";
   if (checked != expectedChecked)
     return ::testing::AssertionFailure() << checked << " file starts compared, expected " << expectedChecked;

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 using layouttest::DvdRef;
 using layouttest::FilesStartWhereNamed;
+using layouttest::LibraryFindings;
 using layouttest::NewDvd;
 using layouttest::VideoTsChildren;
 using testsupport::DiscFiles;
@@ -243,6 +244,26 @@ TEST(PlacementTest, APartialSectorFileIsCaughtByThePlacementCheck) {
                       "(VTS_01_1.VOB is 204801 bytes, not a whole number of sectors)"),
             std::string::npos)
       << placed.message();
+  EXPECT_EQ(LibraryFindings(dvd.get()),
+            std::vector<std::string>{"VTS_01_0.BUP will start at sector 113, VTS_01_0.IFO names 112 "
+                                     "(VTS_01_1.VOB is 204801 bytes, not a whole number of sectors)"});
+
+  // Only as many findings as the caller has room for are copied; the count says how many there are.
+  quarn::burner::PlacementFinding finding{};
+  std::uint32_t count = 99, compared = 99;
+  ASSERT_TRUE(quarn::burner::GetPlacementFindings(dvd.get(), &finding, 1, &count, &compared));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(compared, 4u);
+  EXPECT_STREQ(finding.file, "VTS_01_0.BUP");
+  EXPECT_EQ(finding.causeBytes, 204801);
+
+  // A failed build leaves nothing to report; foreign objects and null pointers are refused.
+  ASSERT_FALSE(dvd->BuildFromTree(nullptr));
+  ASSERT_TRUE(quarn::burner::GetPlacementFindings(dvd.get(), nullptr, 0, &count, &compared));
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(compared, 0u);
+  EXPECT_FALSE(quarn::burner::GetPlacementFindings(nullptr, nullptr, 0, &count, nullptr));
+  EXPECT_FALSE(quarn::burner::GetPlacementFindings(dvd.get(), nullptr, 0, nullptr, nullptr));
 }
 
 // ---------------------------------------------------------------------------

@@ -21,35 +21,66 @@ namespace quarn::burner {
 // The check that failed, one value per check of the layout.
 enum class LayoutCheck : std::uint32_t {
   None = 0,
-  FolderUnreadable = 1,         // the folder could not be read into a tree (or no tree was given)
-  VideoTsMissing = 2,           // no VIDEO_TS folder directly below the root
-  FileMissing = 3,              // `file` is missing or cannot be opened
-  TitleSearchTable = 4,         // VIDEO_TS.IFO: its title search pointer table is short or refused
-  InformationTooShort = 5,      // `file` is too short for its own tables
-  InformationBadValue = 6,      // `file` holds a refused field value
-  BackupLengthDiffers = 7,      // `file` (a .BUP) differs from its .IFO in whole sectors: actual vs expected
-  TitleSetCountDiffers = 8,     // distinct title set starts (actual) vs the title set count (expected)
-  ManagerTooSmall = 9,          // video manager sectors (actual) smaller than needed (expected)
-  MenuNotNamed = 10,            // `file` (a menu .VOB) exists but the information file names no menu
-  MenuNamedButMissing = 11,     // the information file names a menu but `file` is missing
-  MenuEmpty = 12,               // `file` (a menu .VOB) holds no whole sector
-  NoTitleVideo = 13,            // the title set's VTS_nn_1.VOB to VTS_nn_9.VOB hold no whole sector
-  TitleSetTooSmall = 14,        // title set sectors (actual) smaller than needed (expected)
+  FolderUnreadable = 1,      // the folder could not be read into a tree (or no tree was given)
+  VideoTsMissing = 2,        // no VIDEO_TS folder directly below the root
+  FileMissing = 3,           // `file` is missing or cannot be opened
+  TitleSearchTable = 4,      // VIDEO_TS.IFO: its title search pointer table is short or refused
+  InformationTooShort = 5,   // `file` is too short for its own tables
+  InformationBadValue = 6,   // `file` holds a refused field value
+  BackupLengthDiffers = 7,   // `file` (a .BUP) differs from its .IFO in whole sectors: actual vs expected
+  TitleSetCountDiffers = 8,  // distinct title set starts (actual) vs the title set count (expected)
+  ManagerTooSmall = 9,       // video manager sectors (actual) smaller than needed (expected)
+  MenuNotNamed = 10,         // `file` (a menu .VOB) exists but the information file names no menu
+  MenuNamedButMissing = 11,  // the information file names a menu but `file` is missing
+  MenuEmpty = 12,            // `file` (a menu .VOB) holds no whole sector
+  NoTitleVideo = 13,         // the title set's VTS_nn_1.VOB to VTS_nn_9.VOB hold no whole sector
+  TitleSetTooSmall = 14,     // title set sectors (actual) smaller than needed (expected)
 };
 
 struct LayoutDiagnostic {
-  std::uint32_t code;           // the VideoDVDError of the build, as GetLastError reports it
-  LayoutCheck check;            // the check that failed
-  std::int32_t titleSet;        // 0 for the video manager, n for title set n, -1 when none applies
-  std::int32_t titleSetCount;   // title sets the video manager lists, 0 when not known yet
-  char file[32];                // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
-  std::int64_t actual;          // the value found, where the check compares numbers; else 0
-  std::int64_t expected;        // the value the check required; else 0
+  std::uint32_t code;          // the VideoDVDError of the build, as GetLastError reports it
+  LayoutCheck check;           // the check that failed
+  std::int32_t titleSet;       // 0 for the video manager, n for title set n, -1 when none applies
+  std::int32_t titleSetCount;  // title sets the video manager lists, 0 when not known yet
+  char file[32];               // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
+  std::int64_t actual;         // the value found, where the check compares numbers; else 0
+  std::int64_t expected;       // the value the check required; else 0
 };
 
 // Fills `*diagnostic` for the last build of `dvd`, an object made by
 // Library::CreateVideoDVD. False, and `*diagnostic` unchanged, when either
 // pointer is null or `dvd` is not such an object.
 QUARN_VIDEODVD_API bool GetLayoutDiagnostic(IVideoDVD* dvd, LayoutDiagnostic* diagnostic);
+
+// A file of VIDEO_TS that will not start where its information file names it.
+//
+// A build can succeed although some file will not start where it is named: the
+// layout counts a file that is not a whole number of sectors in whole sectors
+// (rounded down), while an image writer gives it the next whole sector, so every
+// later file moves. Starts are counted as a writer lays the result tree out:
+// each file in whole sectors (its bytes rounded up), each filler as it is, from
+// the first sector of VIDEO_TS.IFO.
+//
+// Plain data of fixed size, filled by the library and owned by the caller; the
+// names are zero-terminated and fit (DVD-Video names have 12 characters).
+struct PlacementFinding {
+  char file[32];       // the file that moves ("VTS_01_0.BUP")
+  char namedBy[32];    // the information file that names its start ("VTS_01_0.IFO")
+  std::int64_t start;  // the sector at which it will start
+  std::int64_t named;  // the sector its information file names
+  char cause[32];      // the nearest earlier file of VIDEO_TS that is not a whole number of sectors; empty when none
+  std::int64_t causeBytes;  // that file's length in bytes; 0 when there is none
+};
+
+// The placement findings of the last build of `dvd`, an object made by
+// Library::CreateVideoDVD, in disc order. Copies the first min(count, capacity)
+// findings into `findings` (which may be null when `capacity` is 0), stores
+// their number into `*count` and, when `compared` is not null, the number of
+// file starts that were compared into `*compared`: a caller can tell a clean
+// disc from one that had nothing to compare. After a failed build (or before
+// any) both numbers are 0. False, and nothing stored, when `dvd` or `count` is
+// null or `dvd` is not such an object.
+QUARN_VIDEODVD_API bool GetPlacementFindings(IVideoDVD* dvd, PlacementFinding* findings, std::uint32_t capacity,
+                                             std::uint32_t* count, std::uint32_t* compared);
 
 }  // namespace quarn::burner

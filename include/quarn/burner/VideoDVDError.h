@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "quarn/burner/Export.h"
+
 namespace quarn::burner {
 
 enum VideoDVDError : std::uint32_t {
@@ -35,5 +37,9 @@ enum VideoDVDError : std::uint32_t {
   // Reading VIDEO_TS.IFO stopped inside its title search pointer table.
   TitleSearchTableError = 0x0700000A,
 };
+
+// The name of a code above as it is spelled here ("TitleSetNotFound"), for
+// messages and logs; "Unknown" for any other number. The text is static.
+QUARN_VIDEODVD_API const char* ErrorName(std::uint32_t code);
 
 }  // namespace quarn::burner

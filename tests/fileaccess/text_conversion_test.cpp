@@ -4,7 +4,7 @@
 #include <clocale>
 #include <string>
 
-#include "layout/TextConversion.h"
+#include "fileaccess/TextConversion.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "io/TextEncoding.h"
 
 // Encoding 2 selects UTF-8; every other value selects the system's ANSI code page
 // (on POSIX the character set of the current locale).
-quarn::platform::CodePage CodePageOf(int encoding);
+quarn::io::CodePage CodePageOf(int encoding);
 
 // `length` bytes of `text` in the code page of `encoding`; -1 converts up to the
 // terminating zero, which is not part of the result.

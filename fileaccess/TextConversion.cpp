@@ -1,4 +1,4 @@
-#include "layout/TextConversion.h"
+#include "fileaccess/TextConversion.h"
 
 #include <cstring>
 
@@ -8,16 +8,16 @@ constexpr int kEncodingUtf8 = 2;
 
 }  // namespace
 
-quarn::platform::CodePage CodePageOf(int encoding) {
-  return encoding == kEncodingUtf8 ? quarn::platform::kCodePageUtf8 : quarn::platform::AnsiCodePage();
+quarn::io::CodePage CodePageOf(int encoding) {
+  return encoding == kEncodingUtf8 ? quarn::io::kCodePageUtf8 : quarn::io::AnsiCodePage();
 }
 
 std::u16string ToWide(const char* text, int length, int encoding) {
-  const quarn::platform::CodePage codePage = CodePageOf(encoding);
-  const int size = quarn::platform::MultiByteToWide(codePage, text, length, nullptr, 0);
+  const quarn::io::CodePage codePage = CodePageOf(encoding);
+  const int size = quarn::io::MultiByteToWide(codePage, text, length, nullptr, 0);
   if (size <= 0) return std::u16string();
   std::u16string result(static_cast<std::size_t>(size), u'\0');
-  const int written = quarn::platform::MultiByteToWide(codePage, text, length, result.data(), size);
+  const int written = quarn::io::MultiByteToWide(codePage, text, length, result.data(), size);
   result.resize(static_cast<std::size_t>(written > 0 ? written : 0));
   // With -1 the converter counted the terminator; it is not part of the text.
   if (length == -1 && !result.empty()) result.pop_back();
@@ -30,11 +30,11 @@ std::u16string ToWide(const char* text) {
 }
 
 std::string ToUtf8(const char16_t* text, int length) {
-  const quarn::platform::CodePage codePage = quarn::platform::kCodePageUtf8;
-  const int size = quarn::platform::WideToMultiByte(codePage, text, length, nullptr, 0);
+  const quarn::io::CodePage codePage = quarn::io::kCodePageUtf8;
+  const int size = quarn::io::WideToMultiByte(codePage, text, length, nullptr, 0);
   if (size <= 0) return std::string();
   std::string result(static_cast<std::size_t>(size), '\0');
-  const int written = quarn::platform::WideToMultiByte(codePage, text, length, result.data(), size);
+  const int written = quarn::io::WideToMultiByte(codePage, text, length, result.data(), size);
   result.resize(static_cast<std::size_t>(written > 0 ? written : 0));
   if (length == -1 && !result.empty()) result.pop_back();
   return result;

@@ -1,13 +1,14 @@
-#include "layout/DVDFile.h"
+#include "fileaccess/DVDFile.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "fileaccess/TextConversion.h"
 #include "io/Exception.h"
 #include "io/FileStream.h"
-#include "layout/TextConversion.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IDataStream.h"
+#include "quarn/burner/Sector.h"
 
 using quarn::burner::IDataFile;
 using quarn::burner::IDataStream;
@@ -221,4 +222,6 @@ bool DVDFileImpl::Seek(std::int64_t position) { return input_ ? input_->Seek(pos
 
 std::int64_t DVDFileImpl::GetSize() const { return input_ ? size_ : -1; }
 
-std::int32_t DVDFileImpl::GetSizeInSectors() const { return input_ ? static_cast<std::int32_t>(size_ / 2048) : -1; }
+std::int32_t DVDFileImpl::GetSizeInSectors() const {
+  return input_ ? static_cast<std::int32_t>(size_ / quarn::burner::kSectorSize) : -1;
+}

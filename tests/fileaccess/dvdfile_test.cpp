@@ -1,5 +1,5 @@
 // DVD file access: DVDFileImpl over files on disk and over node streams.
-#include "layout/DVDFile.h"
+#include "fileaccess/DVDFile.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +119,20 @@ TEST_P(DVDFileSourceTest, ReadsAnywhereGiveTheFilesBytes) {
     std::int32_t count;
   };
   const Step steps[] = {
-      {0, 8},         {-1, 12},         {block - 4, 8},      {-1, 3},          {2, 2},
-      {block, 1},     {10, static_cast<std::int32_t>(2 * block + 5)},          {-1, 100},
-      {block * 3, static_cast<std::int32_t>(block)},      {block * 3 + 700, 500}, {block * 3 + 777, 4},
-      {block - 1, 2}, {block * 2 - 1, static_cast<std::int32_t>(block + 2)},   {0, 0},
+      {0, 8},
+      {-1, 12},
+      {block - 4, 8},
+      {-1, 3},
+      {2, 2},
+      {block, 1},
+      {10, static_cast<std::int32_t>(2 * block + 5)},
+      {-1, 100},
+      {block * 3, static_cast<std::int32_t>(block)},
+      {block * 3 + 700, 500},
+      {block * 3 + 777, 4},
+      {block - 1, 2},
+      {block * 2 - 1, static_cast<std::int32_t>(block + 2)},
+      {0, 0},
   };
   std::int64_t position = 0;
   for (const Step& step : steps) {
@@ -132,9 +142,11 @@ TEST_P(DVDFileSourceTest, ReadsAnywhereGiveTheFilesBytes) {
     }
     std::string got(static_cast<std::size_t>(step.count), '\xAA');
     const std::int32_t n = file.Read(&got[0], step.count);
-    const std::int64_t expected = std::min<std::int64_t>(step.count, static_cast<std::int64_t>(bytes.size()) - position);
+    const std::int64_t expected =
+        std::min<std::int64_t>(step.count, static_cast<std::int64_t>(bytes.size()) - position);
     ASSERT_EQ(n, expected) << "at " << position << " for " << step.count;
-    EXPECT_EQ(got.substr(0, static_cast<std::size_t>(n)), bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(n)))
+    EXPECT_EQ(got.substr(0, static_cast<std::size_t>(n)),
+              bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(n)))
         << "at " << position << " for " << step.count;
     position += n;
   }

@@ -1,0 +1,110 @@
+// Placement findings: after a successful build, does every file of VIDEO_TS
+// start where its information file names it, counted as a writer lays the
+// result tree out?
+#include <cstring>
+#include <map>
+
+#include "fileaccess/TextConversion.h"
+#include "layout/VideoDVD.h"
+#include "quarn/burner/Sector.h"
+
+using quarn::burner::IDataFile;
+using quarn::burner::kSectorSize;
+
+namespace {
+
+// The sectors a writer gives `bytes`: whole sectors, the last one partly used.
+std::int64_t WrittenSectors(std::int64_t bytes) { return bytes > 0 ? (bytes + kSectorSize - 1) / kSectorSize : 0; }
+
+void CopyName(char (&field)[32], const std::string& name) {
+  std::memset(field, 0, sizeof field);
+  std::strncpy(field, name.c_str(), sizeof field - 1);
+}
+
+}  // namespace
+
+void VideoDVD::NoteNamedStart(IDataFile* file, std::int32_t titleSet, std::int64_t sector, bool byEnd,
+                              std::string namedBy) {
+  if (file == nullptr) return;
+  namedStarts_.push_back(NamedStart{file, titleSet, sector, byEnd, std::move(namedBy)});
+}
+
+void VideoDVD::FindMisplacedFiles() {
+  findings_.clear();
+  comparedStarts_ = 0;
+  if (records_.empty()) return;
+  const std::string path = ToUtf8(u"/VIDEO_TS");
+  quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
+  if (!folder) return;
+
+  // Where each child of VIDEO_TS starts in the result tree, and the files in order.
+  struct Placed {
+    std::int64_t start;
+    std::size_t position;
+  };
+  std::map<const IDataFile*, Placed> placed;
+  std::vector<IDataFile*> files;
+  std::int64_t next = 0;
+  quarn::burner::IDataFileList* children = folder->GetChildren();
+  for (std::int32_t i = 0; i < children->Count(); ++i) {
+    quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
+    if (!child) continue;
+    const bool filler = child->GetSourceKind() == quarn::burner::kSourceKindFiller;
+    if (!child->IsFolder() && !filler) {
+      placed[child.get()] = Placed{next, files.size()};
+      files.push_back(child.get());
+    }
+    if (!child->IsFolder()) next += WrittenSectors(child->GetSize());
+  }
+
+  for (const NamedStart& named : namedStarts_) {
+    const auto it = placed.find(named.node);
+    if (it == placed.end()) continue;
+    const std::size_t set = static_cast<std::size_t>(named.titleSet);
+    if (named.titleSet > 0 && set > titleSetStarts_.size()) continue;
+    // Title set starts are unsigned sector fields; the sums are made in 64 bits.
+    const std::int64_t base =
+        named.titleSet == 0 ? 0 : std::int64_t{static_cast<std::uint32_t>(titleSetStarts_[set - 1])};
+    std::int64_t sector = base + named.sector;
+    if (named.byEnd) {
+      const std::int64_t own = WrittenSectors(named.node->GetSize());
+      // A backup copy longer than its whole title set is named nowhere.
+      if (sector < own) continue;
+      sector -= own;
+    }
+    ++comparedStarts_;
+    if (it->second.start == sector) continue;
+
+    quarn::burner::PlacementFinding finding{};
+    CopyName(finding.file, named.node->GetName());
+    CopyName(finding.namedBy, named.namedBy);
+    finding.start = it->second.start;
+    finding.named = sector;
+    // The nearest earlier file that is not a whole number of sectors shifts everything after it.
+    for (std::size_t i = it->second.position; i-- > 0;) {
+      const std::int64_t bytes = files[i]->GetSize();
+      if (bytes % kSectorSize != 0) {
+        CopyName(finding.cause, files[i]->GetName());
+        finding.causeBytes = bytes;
+        break;
+      }
+    }
+    findings_.push_back(finding);
+  }
+}
+
+namespace quarn::burner {
+
+bool GetPlacementFindings(IVideoDVD* dvd, PlacementFinding* findings, std::uint32_t capacity, std::uint32_t* count,
+                          std::uint32_t* compared) {
+  if (dvd == nullptr || count == nullptr) return false;
+  const auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  const std::vector<PlacementFinding> all = object->placementFindings();
+  *count = static_cast<std::uint32_t>(all.size());
+  if (compared != nullptr) *compared = object->comparedStarts();
+  for (std::uint32_t i = 0; i < capacity && i < all.size() && findings != nullptr; ++i) findings[i] = all[i];
+  return true;
+}
+
+}  // namespace quarn::burner

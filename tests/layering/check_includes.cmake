@@ -1,0 +1,69 @@
+# Fails when an #include runs against the layering of the code:
+#
+#   platform <- io <- fileaccess <- ifo <- layout
+#   include  <- datadisc <- platform
+#   tools on top, through the public headers only
+#
+# A folder may include its own headers and those of the folders below it, and
+# only platform/ includes an operating system's headers. Run as
+#   cmake -DSOURCE_DIR=<root> -P check_includes.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+# folder -> the include prefixes it may use
+set(allowed_include/quarn/burner "quarn/burner")
+set(allowed_platform "platform")
+set(allowed_io "io;platform")
+set(allowed_fileaccess "fileaccess;io;quarn/burner")
+set(allowed_ifo "ifo;fileaccess;io;quarn/burner")
+set(allowed_layout "layout;ifo;fileaccess;io;quarn/burner")
+set(allowed_datadisc "datadisc;platform;quarn/burner")
+set(allowed_tools "tools;quarn/burner")
+set(folders include/quarn/burner platform io fileaccess ifo layout datadisc tools)
+# Headers of an operating system (or of a standard library part that reaches
+# it behind the platform layer's back); the libraries see them only in platform/.
+set(os_headers_regex "^(windows|winbase|shellapi|shlwapi|io|direct|unistd|fcntl|dirent|langinfo|strings|pthread|dlfcn|filesystem)(\\.h)?$|^sys/")
+set(library_folders include/quarn/burner io fileaccess ifo layout datadisc)
+
+set(violations "")
+set(files_checked 0)
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    math(EXPR files_checked "${files_checked} + 1")
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(target "${CMAKE_MATCH_1}")
+        set(ok FALSE)
+        foreach(prefix IN LISTS allowed_${folder})
+          string(LENGTH "${prefix}/" prefix_length)
+          string(SUBSTRING "${target}" 0 ${prefix_length} head)
+          if(head STREQUAL "${prefix}/")
+            set(ok TRUE)
+          endif()
+        endforeach()
+        if(NOT ok)
+          list(APPEND violations "${relative}: #include \"${target}\" (${folder}/ may include: ${allowed_${folder}})")
+        endif()
+      elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+        set(target "${CMAKE_MATCH_1}")
+        list(FIND library_folders "${folder}" is_library)
+        if(NOT is_library EQUAL -1 AND target MATCHES "${os_headers_regex}")
+          list(APPEND violations "${relative}: #include <${target}> (only platform/ reaches the system)")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(files_checked EQUAL 0)
+  message(FATAL_ERROR "no source file found below ${SOURCE_DIR}")
+endif()
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "includes against the layering:\n  ${text}")
+endif()
+message(STATUS "${files_checked} files: every #include follows the layering")
