@@ -21,12 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "quarn/burner/Sector.h"
 #include "support/IfoBuilder.h"
 #include "support/Trees.h"
 
 namespace testsupport {
 
-constexpr std::uint64_t kSectorBytes = 2048;
+constexpr std::uint64_t kSectorBytes = quarn::burner::kSectorSize;
 
 // Sectors a file of `bytes` occupies when written.
 inline std::uint32_t WholeSectorsOf(std::uint64_t bytes) {

@@ -5,12 +5,13 @@
 #include <stdexcept>
 
 #include "quarn/burner/Library.h"
+#include "quarn/burner/Sector.h"
 
 namespace testsupport {
 
 namespace {
 
-constexpr std::size_t kSector = 2048;
+constexpr std::size_t kSector = quarn::burner::kSectorSize;
 
 std::size_t SectorsFor(std::size_t bytes) { return (bytes + kSector - 1) / kSector; }
 

@@ -10,6 +10,7 @@
 
 #include "quarn/burner/IDataStream.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "quarn/burner/Sector.h"
 
 namespace testsupport {
 
@@ -33,7 +34,7 @@ std::string TitleSetName(int number, const char* suffix) {
   return buffer;
 }
 
-constexpr std::uint64_t kSectorSize = 2048;
+constexpr std::uint64_t kSectorSize = quarn::burner::kSectorSize;
 
 using quarn::burner::IDataFile;
 using NodeRef = quarn::Ref<IDataFile>;
