@@ -22,7 +22,7 @@
 #include "quarn/burner/ReferenceCounted.h"
 
 // A file's start as an information file names it, noted by the layout for the
-// placement findings. The sector counts from the first sector of title set
+// findings (FindingKind::FileMoved). The sector counts from the first sector of title set
 // `titleSet` (0: the video manager); a backup copy is named by where it ends,
 // so its start depends on its own length.
 struct NamedStart {
@@ -104,10 +104,10 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
                        std::int64_t actual = 0, std::int64_t expected = 0);
   void SetTitleSetCount(std::int32_t count) { diagnostic_.titleSetCount = count; }
 
-  // The files of the last successful build that will not start where their
-  // information files name them, in the order the starts were named; `compared`
-  // receives the number of starts compared. Both empty after a failed build.
-  std::vector<quarn::burner::PlacementFinding> placementFindings() const { return findings_; }
+  // The findings of the last successful build, in the order they were made, and
+  // the number of file starts compared with their information files. Empty and
+  // 0 after a failed build.
+  std::vector<quarn::burner::LayoutFinding> findings() const { return findings_; }
   std::uint32_t comparedStarts() const { return comparedStarts_; }
   // Notes where an information file names the start of `file` (see NamedStart).
   void NoteNamedStart(quarn::burner::IDataFile* file, std::int32_t titleSet, std::int64_t sector, bool byEnd,
@@ -136,7 +136,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
   std::vector<std::int32_t> titleSetStarts_;  // of the last layout, ascending
   std::vector<NamedStart> namedStarts_;
-  std::vector<quarn::burner::PlacementFinding> findings_;
+  std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
 
   static quarn::burner::LayoutDiagnostic NoDiagnostic();

@@ -82,9 +82,9 @@ std::string Describe(const LayoutDiagnostic& d) {
 
 // "VTS_02_0.IFO will start at sector 1450, VIDEO_TS.IFO names 1447", with the
 // file that shifts it where the library names one.
-std::string DescribeFinding(const quarn::burner::PlacementFinding& f) {
-  std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.start) + ", " + f.namedBy +
-                         " names " + std::to_string(f.named);
+std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
+  std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.actual) + ", " + f.namedBy +
+                         " names " + std::to_string(f.expected);
   if (f.cause[0] != '\0')
     sentence +=
         " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) + " bytes, not a whole number of sectors)";
@@ -93,11 +93,12 @@ std::string DescribeFinding(const quarn::burner::PlacementFinding& f) {
 
 std::vector<std::string> PlacementWarnings(quarn::burner::IVideoDVD* dvd) {
   std::uint32_t count = 0;
-  if (!quarn::burner::GetPlacementFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
-  std::vector<quarn::burner::PlacementFinding> findings(count);
-  quarn::burner::GetPlacementFindings(dvd, findings.data(), count, &count, nullptr);
+  if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
+  std::vector<quarn::burner::LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
   std::vector<std::string> warnings;
-  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) warnings.push_back(DescribeFinding(findings[i]));
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i)
+    if (findings[i].kind == quarn::burner::FindingKind::FileMoved) warnings.push_back(DescribeFinding(findings[i]));
   return warnings;
 }
 

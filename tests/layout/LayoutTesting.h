@@ -46,14 +46,15 @@ inline quarn::burner::LayoutDiagnostic DiagnosticOf(quarn::burner::IVideoDVD* dv
 // independent check uses.
 inline std::vector<std::string> LibraryFindings(quarn::burner::IVideoDVD* dvd) {
   std::uint32_t count = 0;
-  if (!quarn::burner::GetPlacementFindings(dvd, nullptr, 0, &count, nullptr)) return {"<no findings>"};
-  std::vector<quarn::burner::PlacementFinding> findings(count);
+  if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr)) return {"<no findings>"};
+  std::vector<quarn::burner::LayoutFinding> findings(count);
   std::uint32_t again = 0;
-  quarn::burner::GetPlacementFindings(dvd, findings.data(), count, &again, nullptr);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &again, nullptr);
   std::vector<std::string> sentences;
-  for (const quarn::burner::PlacementFinding& f : findings) {
-    std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.start) + ", " + f.namedBy +
-                           " names " + std::to_string(f.named);
+  for (const quarn::burner::LayoutFinding& f : findings) {
+    if (f.kind != quarn::burner::FindingKind::FileMoved) continue;
+    std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.actual) + ", " +
+                           f.namedBy + " names " + std::to_string(f.expected);
     if (f.cause[0] != '\0')
       sentence += " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) +
                   " bytes, not a whole number of sectors)";
@@ -76,7 +77,7 @@ inline ::testing::AssertionResult FilesStartWhereNamed(quarn::burner::IVideoDVD*
   // The library's own findings must say what the independent check says.
   const std::vector<std::string> found = LibraryFindings(dvd);
   std::uint32_t compared = 0, count = 0;
-  quarn::burner::GetPlacementFindings(dvd, nullptr, 0, &count, &compared);
+  quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, &compared);
   if (static_cast<int>(compared) != checked)
     return ::testing::AssertionFailure() << "the library compared " << compared << " file starts, the check "
                                          << checked;

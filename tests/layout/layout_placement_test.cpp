@@ -249,9 +249,9 @@ TEST(PlacementTest, APartialSectorFileIsCaughtByThePlacementCheck) {
                                      "(VTS_01_1.VOB is 204801 bytes, not a whole number of sectors)"});
 
   // Only as many findings as the caller has room for are copied; the count says how many there are.
-  quarn::burner::PlacementFinding finding{};
+  quarn::burner::LayoutFinding finding{};
   std::uint32_t count = 99, compared = 99;
-  ASSERT_TRUE(quarn::burner::GetPlacementFindings(dvd.get(), &finding, 1, &count, &compared));
+  ASSERT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), &finding, 1, &count, &compared));
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(compared, 4u);
   EXPECT_STREQ(finding.file, "VTS_01_0.BUP");
@@ -259,11 +259,11 @@ TEST(PlacementTest, APartialSectorFileIsCaughtByThePlacementCheck) {
 
   // A failed build leaves nothing to report; foreign objects and null pointers are refused.
   ASSERT_FALSE(dvd->BuildFromTree(nullptr));
-  ASSERT_TRUE(quarn::burner::GetPlacementFindings(dvd.get(), nullptr, 0, &count, &compared));
+  ASSERT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), nullptr, 0, &count, &compared));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(compared, 0u);
-  EXPECT_FALSE(quarn::burner::GetPlacementFindings(nullptr, nullptr, 0, &count, nullptr));
-  EXPECT_FALSE(quarn::burner::GetPlacementFindings(dvd.get(), nullptr, 0, nullptr, nullptr));
+  EXPECT_FALSE(quarn::burner::GetLayoutFindings(nullptr, nullptr, 0, &count, nullptr));
+  EXPECT_FALSE(quarn::burner::GetLayoutFindings(dvd.get(), nullptr, 0, nullptr, nullptr));
 }
 
 // ---------------------------------------------------------------------------

@@ -52,35 +52,43 @@ struct LayoutDiagnostic {
 // pointer is null or `dvd` is not such an object.
 QUARN_VIDEODVD_API bool GetLayoutDiagnostic(IVideoDVD* dvd, LayoutDiagnostic* diagnostic);
 
-// A file of VIDEO_TS that will not start where its information file names it.
-//
-// A build can succeed although some file will not start where it is named: the
-// layout counts a file that is not a whole number of sectors in whole sectors
-// (rounded down), while an image writer gives it the next whole sector, so every
-// later file moves. Starts are counted as a writer lays the result tree out:
-// each file in whole sectors (its bytes rounded up), each filler as it is, from
-// the first sector of VIDEO_TS.IFO.
-//
-// Plain data of fixed size, filled by the library and owned by the caller; the
-// names are zero-terminated and fit (DVD-Video names have 12 characters).
-struct PlacementFinding {
-  char file[32];       // the file that moves ("VTS_01_0.BUP")
-  char namedBy[32];    // the information file that names its start ("VTS_01_0.IFO")
-  std::int64_t start;  // the sector at which it will start
-  std::int64_t named;  // the sector its information file names
-  char cause[32];      // the nearest earlier file of VIDEO_TS that is not a whole number of sectors; empty when none
-  std::int64_t causeBytes;  // that file's length in bytes; 0 when there is none
+// What a successful build found that may keep a player from playing the disc,
+// one value per kind of finding. The library accepts such discs (its error
+// codes stay as they are); a program decides whether to warn or to refuse.
+enum class FindingKind : std::uint32_t {
+  // `file` will start at sector `actual`, but `namedBy` names sector `expected`.
+  // The layout counts a file that is not a whole number of sectors in whole
+  // sectors (rounded down) while an image writer gives it the next whole sector,
+  // so every later file moves; `cause` is the nearest earlier such file of
+  // VIDEO_TS (`causeBytes` its length), empty when there is none. Starts are
+  // counted as a writer lays the result tree out: each file in whole sectors
+  // (its bytes rounded up), each filler as it is, from the first sector of the
+  // first file of VIDEO_TS.
+  FileMoved = 1,
 };
 
-// The placement findings of the last build of `dvd`, an object made by
+// One finding. Plain data of fixed size, filled by the library and owned by the
+// caller; the names are zero-terminated (DVD-Video names have 12 characters).
+struct LayoutFinding {
+  FindingKind kind;
+  std::int32_t titleSet;    // 0 for the video manager, n for title set n, -1 when none applies
+  char file[32];            // the file concerned ("VTS_01_0.BUP")
+  char namedBy[32];         // the information file whose field is compared ("VTS_01_0.IFO"); empty when none
+  char cause[32];           // a second file that explains the finding; empty when none
+  std::int64_t actual;      // the value found
+  std::int64_t expected;    // the value the information file names
+  std::int64_t causeBytes;  // the length of `cause` in bytes; 0 when there is none
+};
+
+// The findings of the last build of `dvd`, an object made by
 // Library::CreateVideoDVD, in disc order. Copies the first min(count, capacity)
 // findings into `findings` (which may be null when `capacity` is 0), stores
-// their number into `*count` and, when `compared` is not null, the number of
-// file starts that were compared into `*compared`: a caller can tell a clean
-// disc from one that had nothing to compare. After a failed build (or before
-// any) both numbers are 0. False, and nothing stored, when `dvd` or `count` is
-// null or `dvd` is not such an object.
-QUARN_VIDEODVD_API bool GetPlacementFindings(IVideoDVD* dvd, PlacementFinding* findings, std::uint32_t capacity,
-                                             std::uint32_t* count, std::uint32_t* compared);
+// their number into `*count` and, when `startsCompared` is not null, the number
+// of file starts that were compared with their information files: a caller can
+// tell a clean disc from one that had nothing to compare. After a failed build
+// (or before any) both numbers are 0. False, and nothing stored, when `dvd` or
+// `count` is null or `dvd` is not such an object.
+QUARN_VIDEODVD_API bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity,
+                                          std::uint32_t* count, std::uint32_t* startsCompared);
 
 }  // namespace quarn::burner

@@ -1,6 +1,6 @@
-// Placement findings: after a successful build, does every file of VIDEO_TS
-// start where its information file names it, counted as a writer lays the
-// result tree out?
+// The findings of a successful build. The first kind: does every file of
+// VIDEO_TS start where its information file names it, counted as a writer lays
+// the result tree out?
 #include <cstring>
 #include <map>
 
@@ -75,11 +75,13 @@ void VideoDVD::FindMisplacedFiles() {
     ++comparedStarts_;
     if (it->second.start == sector) continue;
 
-    quarn::burner::PlacementFinding finding{};
+    quarn::burner::LayoutFinding finding{};
+    finding.kind = quarn::burner::FindingKind::FileMoved;
+    finding.titleSet = named.titleSet;
     CopyName(finding.file, named.node->GetName());
     CopyName(finding.namedBy, named.namedBy);
-    finding.start = it->second.start;
-    finding.named = sector;
+    finding.actual = it->second.start;
+    finding.expected = sector;
     // The nearest earlier file that is not a whole number of sectors shifts everything after it.
     for (std::size_t i = it->second.position; i-- > 0;) {
       const std::int64_t bytes = files[i]->GetSize();
@@ -95,12 +97,12 @@ void VideoDVD::FindMisplacedFiles() {
 
 namespace quarn::burner {
 
-bool GetPlacementFindings(IVideoDVD* dvd, PlacementFinding* findings, std::uint32_t capacity, std::uint32_t* count,
-                          std::uint32_t* compared) {
+bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity, std::uint32_t* count,
+                       std::uint32_t* compared) {
   if (dvd == nullptr || count == nullptr) return false;
   const auto* object = dynamic_cast<VideoDVD*>(dvd);
   if (object == nullptr) return false;
-  const std::vector<PlacementFinding> all = object->placementFindings();
+  const std::vector<LayoutFinding> all = object->findings();
   *count = static_cast<std::uint32_t>(all.size());
   if (compared != nullptr) *compared = object->comparedStarts();
   for (std::uint32_t i = 0; i < capacity && i < all.size() && findings != nullptr; ++i) findings[i] = all[i];
