@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "quarn/burner/IVideoDVD.h"
@@ -188,10 +189,12 @@ void ReportWarnings(const Plan& plan) {
 }
 
 int Run(const Options& options) {
+  // The options hold UTF-8; a narrow path on Windows would be read in the ANSI code page.
+  const std::filesystem::path folder = std::filesystem::u8path(options.folder);
   std::error_code error;
-  if (!std::filesystem::is_directory(options.folder, error)) {
+  if (!std::filesystem::is_directory(folder, error)) {
     std::cerr << "videodvd: cannot read folder '" << options.folder << "': "
-              << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
+              << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
     return kExitUsage;
   }
   const Build build = RunBuild(options.folder);
@@ -234,7 +237,7 @@ int Run(const Options& options) {
 
   // map
   const std::string svg = RenderSvgMap(build.plan);
-  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(options.output), std::ios::binary | std::ios::trunc);
   out << svg;
   out.close();
   if (!out) {
@@ -248,6 +251,21 @@ int Run(const Options& options) {
   ReportWarnings(build.plan);
   std::cerr << "videodvd: wrote " << options.output << "\n";
   return kExitOk;
+}
+
+int RunGuarded(const std::function<int()>& body, std::ostream& err) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    // Nothing here may allocate: a literal goes out as it is.
+    err << "videodvd: out of memory\n";
+  } catch (const std::exception& e) {
+    err << "videodvd: " << e.what() << "\n";
+  } catch (...) {
+    err << "videodvd: an unknown exception stopped the run\n";
+  }
+  err.flush();
+  return kExitUsage;
 }
 
 }  // namespace videodvd_tool

@@ -1,5 +1,6 @@
 #include "tools/Plan.h"
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -60,7 +61,7 @@ void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, 
 bool ReadNode(IDataFile* node, std::uint64_t offset, std::size_t count, std::string* out) {
   out->assign(count, '\0');
   if (node->GetSourceKind() == quarn::burner::kSourceKindFile) {
-    std::ifstream in(node->GetSourcePath(), std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(node->GetSourcePath()), std::ios::binary);
     if (!in.seekg(static_cast<std::streamoff>(offset))) return false;
     in.read(&(*out)[0], static_cast<std::streamsize>(count));
     return static_cast<std::size_t>(in.gcount()) == count;

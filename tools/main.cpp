@@ -15,6 +15,7 @@
 
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/Library.h"
+#include "tools/Arguments.h"
 #include "tools/Commands.h"
 
 namespace {
@@ -48,10 +49,8 @@ int UsageError(const std::string& message) {
   return videodvd_tool::kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The command given by `args` (UTF-8, the program's name not among them).
+int RunCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("no command given");
   for (const std::string& arg : args) {
     if (arg == "-h" || arg == "--help") {
@@ -102,4 +101,17 @@ int main(int argc, char** argv) {
     return videodvd_tool::RunImage(options);
   }
   return videodvd_tool::Run(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return videodvd_tool::RunGuarded(
+      [&] {
+        std::vector<std::string> args;
+        std::string error;
+        if (!videodvd_tool::CommandLineArguments(argc, argv, &args, &error)) return UsageError(error);
+        return RunCommandLine(args);
+      },
+      std::cerr);
 }
