@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <new>
 #include <sstream>
 
 #include "quarn/burner/IVideoDVD.h"
@@ -251,21 +250,6 @@ int Run(const Options& options) {
   ReportWarnings(build.plan);
   std::cerr << "videodvd: wrote " << options.output << "\n";
   return kExitOk;
-}
-
-int RunGuarded(const std::function<int()>& body, std::ostream& err) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    // Nothing here may allocate: a literal goes out as it is.
-    err << "videodvd: out of memory\n";
-  } catch (const std::exception& e) {
-    err << "videodvd: " << e.what() << "\n";
-  } catch (...) {
-    err << "videodvd: an unknown exception stopped the run\n";
-  }
-  err.flush();
-  return kExitUsage;
 }
 
 }  // namespace videodvd_tool

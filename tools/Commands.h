@@ -1,8 +1,6 @@
 // The tool's commands over the public interface of the two libraries.
 #pragma once
 
-#include <functional>
-#include <ostream>
 #include <string>
 
 #include "quarn/burner/IDataFile.h"
@@ -52,11 +50,5 @@ Build RunBuild(const std::string& folder);
 void ReportFailure(const Build& build);
 // One "videodvd: warning: ..." line per placement warning, on stderr.
 void ReportWarnings(const Plan& plan);
-
-// Runs `body` and returns its exit status. An exception that escapes it, which
-// the tool has no sentence for, becomes "videodvd: " and what it says on `err`
-// and status 2, so that a caller sees a message and a stable status instead
-// of the run-time library's abort.
-int RunGuarded(const std::function<int()>& body, std::ostream& err);
 
 }  // namespace videodvd_tool

@@ -17,6 +17,7 @@
 #include "quarn/burner/Library.h"
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
+#include "tools/Guard.h"
 
 namespace {
 
