@@ -7,7 +7,9 @@
 #
 # Afterwards the Windows tool is compared with the native one (build/tools/videodvd,
 # made by scripts/test.sh and built here when it is missing; VIDEODVD_NATIVE_TOOL
-# names another) on a sample folder. Different output or exit status fails the run.
+# names another) on a sample folder and on copies of it named in accented Latin,
+# Cyrillic and CJK (check, plan --json, image -V). Different output, exit status
+# or image fails the run.
 #
 # The Wine prefix lives in build-win/wineprefix, so a run never touches the user's
 # own. Installs missing Debian packages itself when run as root.
@@ -80,33 +82,83 @@ if [ -z "${VIDEODVD_NATIVE_TOOL:-}" ] && [ ! -x "$native_tool" ]; then
   cmake -S "$VIDEODVD_ROOT" -B "$VIDEODVD_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$VIDEODVD_ROOT/build" -j "$(jobs_count)" --target videodvd >/dev/null
 fi
+
+# The drive-letter name of a host path.
+drive_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr '/' '\\')"; }
+
+# compare_tools ARG...: runs both tools with ARGs, an ARG that starts with "/" being
+# a host path, given to videodvd.exe by its drive-letter name. Both must succeed and
+# print the same bytes, the paths shown as they were given.
+compare_tools() {
+  local wine_args=() paths=() arg path drive native_out native_rc windows_out windows_rc
+  for arg in "$@"; do
+    if [ "${arg#/}" != "$arg" ]; then
+      wine_args+=("$(drive_path "$arg")")
+      paths+=("$arg")
+    else
+      wine_args+=("$arg")
+    fi
+  done
+  native_out="$("$native_tool" "$@" 2>&1)" && native_rc=0 || native_rc=$?
+  # Wine turns its Unix arguments into UTF-16 by the locale's character set; the
+  # program then sees them as the UTF-16 command line a Windows program is given.
+  # Output in text mode ends its lines with CR LF on Windows.
+  windows_out="$(LC_ALL=C.UTF-8 "$VIDEODVD_WINE" "$windows_tool" "${wine_args[@]}" 2>&1 | tr -d '\r')" &&
+    windows_rc=0 || windows_rc=$?
+  for path in "${paths[@]}"; do
+    drive="$(drive_path "$path")"
+    windows_out="${windows_out//"$drive"/$path}"
+    windows_out="${windows_out//"${drive//\\/\\\\}"/$path}"
+  done
+  local what="videodvd ${*//"$build_dir"/build-win}"
+  if [ -z "$native_out" ] || [ "$native_rc" != 0 ]; then
+    echo "$what: the native tool failed (exit status $native_rc)"
+    printf '%s\n' "$native_out"
+    return 1
+  elif [ "$native_out" = "$windows_out" ] && [ "$windows_rc" = 0 ]; then
+    echo "$what: same output and exit status natively and under Wine"
+  else
+    echo "$what: the outputs differ (exit status $native_rc natively, $windows_rc under Wine)"
+    diff <(printf '%s\n' "$native_out") <(printf '%s\n' "$windows_out") || true
+    return 1
+  fi
+}
+
 if [ ! -x "$native_tool" ] || [ ! -f "$windows_tool" ]; then
   echo "missing: $native_tool or $windows_tool"
   status=1
 else
   sample="$build_dir/samples/pal-menu"
-  sample_drive="Z:$(printf '%s' "$sample" | tr '/' '\\')"
-  for command in "check" "plan --json"; do
-    # shellcheck disable=SC2086 # the command's words are meant to split
-    native_out="$("$native_tool" $command "$sample" 2>&1)" && native_rc=0 || native_rc=$?
-    # Output in text mode ends its lines with CR LF on Windows; the path is shown
-    # as it was given.
-    # shellcheck disable=SC2086
-    windows_out="$("$VIDEODVD_WINE" "$windows_tool" $command "$sample_drive" 2>&1 | tr -d '\r')" && windows_rc=0 || windows_rc=$?
-    windows_out="${windows_out//"$sample_drive"/$sample}"
-    windows_out="${windows_out//"${sample_drive//\\/\\\\}"/$sample}"
-    # The sample is a valid DVD-Video folder: both tools must say something and succeed.
-    if [ -z "$native_out" ] || [ "$native_rc" != 0 ]; then
-      echo "videodvd $command: the native tool failed on the sample (exit status $native_rc)"
-      printf '%s\n' "$native_out"
-      status=1
-    elif [ "$native_out" = "$windows_out" ] && [ "$native_rc" = "$windows_rc" ]; then
-      echo "videodvd $command: same output and exit status ($native_rc) natively and under Wine"
-    else
-      echo "videodvd $command: the outputs differ (exit status $native_rc natively, $windows_rc under Wine)"
-      diff <(printf '%s\n' "$native_out") <(printf '%s\n' "$windows_out") || true
-      status=1
-    fi
+  compare_tools check "$sample" || status=1
+  compare_tools plan --json "$sample" || status=1
+  # Copies of the sample named in accented Latin, Cyrillic and CJK: the last two
+  # lie outside the ANSI code page of Wine's default (Western) locale, so they
+  # reach the tool only through its UTF-16 command line. Their images, written
+  # at fixed times, must be the same bytes from both tools.
+  named="$build_dir/samples-named"
+  rm -rf "$named"
+  mkdir -p "$named/out"
+  export SOURCE_DATE_EPOCH=1700000000
+  for name in "wé" "Фильм" "映画"; do
+    cp -R "$sample" "$named/$name"
+    compare_tools check "$named/$name" || status=1
+    compare_tools plan --json "$named/$name" || status=1
+    for label in "" "Праздник 2024" "夏休み"; do
+      iso="$named/out/$name.iso"
+      label_args=()
+      [ -n "$label" ] && label_args=(-V "$label")
+      # The Windows tool runs last and leaves its image at $iso.
+      if compare_tools image "$named/$name" -o "$iso" "${label_args[@]}"; then
+        "$native_tool" image "$named/$name" -o "$named/out/native.iso" "${label_args[@]}" 2>/dev/null || true
+        if ! cmp -s "$iso" "$named/out/native.iso"; then
+          echo "videodvd image $name ${label:+-V $label}: the two tools wrote different images"
+          status=1
+        fi
+      else
+        status=1
+      fi
+    done
   done
+  unset SOURCE_DATE_EPOCH
 fi
 exit "$status"

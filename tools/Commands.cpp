@@ -204,10 +204,12 @@ void ReportWarnings(const Plan& plan) {
 }
 
 int Run(const Options& options) {
+  // The options hold UTF-8; a narrow path on Windows would be read in the ANSI code page.
+  const std::filesystem::path folder = std::filesystem::u8path(options.folder);
   std::error_code error;
-  if (!std::filesystem::is_directory(options.folder, error)) {
+  if (!std::filesystem::is_directory(folder, error)) {
     std::cerr << "videodvd: cannot read folder '" << options.folder
-              << "': " << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
+              << "': " << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
     return kExitUsage;
   }
   const Build build = RunBuild(options.folder);
@@ -250,7 +252,7 @@ int Run(const Options& options) {
 
   // map
   const std::string svg = RenderSvgMap(build.plan);
-  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(options.output), std::ios::binary | std::ios::trunc);
   out << svg;
   out.close();
   if (!out) {

@@ -138,10 +138,11 @@ class InterruptGuard {
 }  // namespace
 
 int RunImage(const Options& options) {
+  const std::filesystem::path folder = std::filesystem::u8path(options.folder);
   std::error_code error;
-  if (!std::filesystem::is_directory(options.folder, error)) {
+  if (!std::filesystem::is_directory(folder, error)) {
     std::cerr << "videodvd: cannot read folder '" << options.folder
-              << "': " << (std::filesystem::exists(options.folder, error) ? "not a folder" : "no such folder") << "\n";
+              << "': " << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
     return kExitUsage;
   }
   std::int64_t timestamp = -1;

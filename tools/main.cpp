@@ -2,9 +2,10 @@
 //
 // Exit status: 0 success; 1 the folder was refused as DVD-Video (or, with
 // --strict, or for image without --force, will not be laid out where its
-// information files say); 2 usage errors, folders that cannot be read and
-// images that cannot be written. Messages go to stderr; results to stdout (or
-// the file given with -o).
+// information files say); 2 usage errors, folders that cannot be read, images
+// that cannot be written and unexpected failures. Messages go to stderr;
+// results to stdout (or the file given with -o). Arguments, paths and output
+// are UTF-8 on every system.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +16,9 @@
 
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/Library.h"
+#include "tools/Arguments.h"
 #include "tools/Commands.h"
+#include "tools/Guard.h"
 
 namespace {
 
@@ -48,10 +51,8 @@ int UsageError(const std::string& message) {
   return videodvd_tool::kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The command given by `args` (UTF-8, the program's name not among them).
+int RunCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("no command given");
   for (const std::string& arg : args) {
     if (arg == "-h" || arg == "--help") {
@@ -102,4 +103,17 @@ int main(int argc, char** argv) {
     return videodvd_tool::RunImage(options);
   }
   return videodvd_tool::Run(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return videodvd_tool::RunGuarded(
+      [&] {
+        std::vector<std::string> args;
+        std::string error;
+        if (!videodvd_tool::CommandLineArguments(argc, argv, &args, &error)) return UsageError(error);
+        return RunCommandLine(args);
+      },
+      std::cerr);
 }

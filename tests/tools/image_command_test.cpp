@@ -175,6 +175,11 @@ TEST_F(ImageCommandTest, WritesImagesThatBothFileSystemsAndAPlayerReadAlike) {
       {"ntsc-nomenu", 0, "Ntsc", "Holiday 2024", "Holiday 2024"},
       {"pal-menu", 7, "a folder whose name is far longer than a label", nullptr, "A FOLDER WHOSE NAME IS FAR LONGE"},
       {"ntsc-menu", 16, "gap16", nullptr, "GAP16"},
+      // Names outside ASCII: only ASCII letters are upper-cased in the default label.
+      {"pal-nomenu", 0, u8"w\u00e9", nullptr, u8"W\u00e9"},
+      {"ntsc-nomenu", 0, u8"\u0424\u0438\u043b\u044c\u043c", u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a",
+       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a"},
+      {"pal-menu", 0, u8"\u6620\u753b", nullptr, u8"\u6620\u753b"},
   };
   const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
   for (const Case& c : cases) {

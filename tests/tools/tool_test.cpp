@@ -181,6 +181,30 @@ TEST_F(ToolTest, PlanJsonPutsEveryFileWhereTheInformationFilesSay) {
   }
 }
 
+// File names are bytes on POSIX systems, read as UTF-8: a folder named outside
+// ASCII is checked and planned like the same folder under a plain name.
+TEST_F(ToolTest, FolderNamesOutsideAsciiAreCheckedAndPlannedAlike) {
+  const fs::path plain = Copy("pal-menu");
+  const ToolRun wantCheck = Tool({"check", plain.string()});
+  ASSERT_EQ(wantCheck.status, 0) << wantCheck.err;
+  const ToolRun wantPlan = Tool({"plan", plain.string(), "--json"});
+  ASSERT_EQ(wantPlan.status, 0) << wantPlan.err;
+  for (const char* name : {u8"w\u00e9", u8"\u0424\u0438\u043b\u044c\u043c", u8"\u6620\u753b"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = temp_ / name;
+    fs::copy(Sample("pal-menu"), folder, fs::copy_options::recursive);
+    const ToolRun check = Tool({"check", folder.u8string()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.out, wantCheck.out);
+    const ToolRun plan = Tool({"plan", folder.u8string(), "--json"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    const json got = json::parse(plan.out);
+    EXPECT_EQ(got["folder"], folder.u8string());
+    EXPECT_EQ(got["items"], json::parse(wantPlan.out)["items"]);
+  }
+}
+
 TEST_F(ToolTest, PlanOutputIsStable) {
   const fs::path folder = Sample("pal-menu");
   const ToolRun first = Tool({"plan", folder.string(), "--json"});
