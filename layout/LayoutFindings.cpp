@@ -1,6 +1,7 @@
 // The findings of a successful build. The first kind: does every file of
 // VIDEO_TS start where its information file names it, counted as a writer lays
 // the result tree out?
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -29,8 +30,43 @@ void VideoDVD::NoteNamedStart(IDataFile* file, std::int32_t titleSet, std::int64
   namedStarts_.push_back(NamedStart{file, titleSet, sector, byEnd, std::move(namedBy)});
 }
 
+void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item,
+                           const std::string& file, const std::string& namedBy, std::int64_t actual,
+                           std::int64_t expected) {
+  quarn::burner::LayoutFinding finding{};
+  finding.kind = kind;
+  finding.titleSet = titleSet;
+  finding.item = item;
+  CopyName(finding.file, file);
+  CopyName(finding.namedBy, namedBy);
+  finding.actual = actual;
+  finding.expected = expected;
+  findings_.push_back(finding);
+}
+
+void VideoDVD::CheckTitlePointers() {
+  const auto count = static_cast<std::uint32_t>(titleSetStarts_.size());
+  for (std::size_t i = 0; i < titlePointers_.size(); ++i) {
+    const TitlePointer& title = titlePointers_[i];
+    const auto item = static_cast<std::int32_t>(i + 1);
+    // The layout numbers title sets by the order of their starts; a player
+    // opens a title's title set by the number the title gives.
+    if (title.titleSet < 1 || title.titleSet > count) {
+      NoteFinding(quarn::burner::FindingKind::TitleSetUnknown, -1, item, "VIDEO_TS.IFO", "VIDEO_TS.IFO", title.titleSet,
+                  count);
+      continue;
+    }
+    const auto where = static_cast<std::uint32_t>(titleSetStarts_[title.titleSet - 1]);
+    if (where != title.start) {
+      char name[32];
+      std::snprintf(name, sizeof name, "VTS_%02u_0.IFO", title.titleSet);
+      NoteFinding(quarn::burner::FindingKind::TitleSetElsewhere, static_cast<std::int32_t>(title.titleSet), item, name,
+                  "VIDEO_TS.IFO", title.start, where);
+    }
+  }
+}
+
 void VideoDVD::FindMisplacedFiles() {
-  findings_.clear();
   comparedStarts_ = 0;
   if (records_.empty()) return;
   const std::string path = ToUtf8(u"/VIDEO_TS");
@@ -45,6 +81,7 @@ void VideoDVD::FindMisplacedFiles() {
   std::map<const IDataFile*, Placed> placed;
   std::vector<IDataFile*> files;
   std::int64_t next = 0;
+  const IDataFile* manager = nullptr;  // VIDEO_TS.IFO, from whose first sector the starts count
   quarn::burner::IDataFileList* children = folder->GetChildren();
   for (std::int32_t i = 0; i < children->Count(); ++i) {
     quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
@@ -53,9 +90,15 @@ void VideoDVD::FindMisplacedFiles() {
     if (!child->IsFolder() && !filler) {
       placed[child.get()] = Placed{next, files.size()};
       files.push_back(child.get());
+      if (manager == nullptr && std::strcmp(child->GetName(), "VIDEO_TS.IFO") == 0) manager = child.get();
     }
     if (!child->IsFolder()) next += WrittenSectors(child->GetSize());
   }
+  // Every sector number of the information files counts from VIDEO_TS.IFO's
+  // first sector, whatever stray file lies before it.
+  if (manager == nullptr) return;
+  const std::int64_t origin = placed[manager].start;
+  for (auto& entry : placed) entry.second.start -= origin;
 
   for (const NamedStart& named : namedStarts_) {
     const auto it = placed.find(named.node);

@@ -12,6 +12,7 @@
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
+#include "quarn/burner/Sector.h"
 
 using quarn::burner::LayoutCheck;
 using namespace quarn::burner;  // the VideoDVDError codes
@@ -26,6 +27,36 @@ std::string FileName(const std::u16string& path) {
 }
 
 }  // namespace
+
+void VideoDVD::CheckVideoAddresses(const VTSI& info, std::int32_t number, const std::string& ifoName,
+                                   std::int32_t titleSectors) {
+  // Cells and VOBUs count sectors from the first title file; one that lies past
+  // the title files' end sends a player to another file's bytes or to nothing.
+  // Only the first of each is reported: one missing file moves them all.
+  const auto run = static_cast<std::uint32_t>(titleSectors);
+  if (info.vts_c_adt) {
+    const std::vector<CellAddress>& cells = info.vts_c_adt->cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::uint32_t last = FromBigEndian32(cells[i].cell_last_sector);
+      if (last >= run) {
+        NoteFinding(quarn::burner::FindingKind::CellOutsideVideo, number, static_cast<std::int32_t>(i + 1), ifoName,
+                    ifoName, last, run);
+        break;
+      }
+    }
+  }
+  if (info.vts_vobu_admap) {
+    const std::vector<VOBU_Address>& entries = info.vts_vobu_admap->entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::uint32_t start = FromBigEndian32(entries[i].vobu_start_sector);
+      if (start >= run) {
+        NoteFinding(quarn::burner::FindingKind::VobuOutsideVideo, number, static_cast<std::int32_t>(i + 1), ifoName,
+                    ifoName, start, run);
+        break;
+      }
+    }
+  }
+}
 
 void VideoDVD::LayoutTitleSets(IDataFile* folder, const std::vector<std::int32_t>& titleSetStarts) {
   const std::size_t count = titleSetStarts.size();
@@ -52,14 +83,14 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
       Fail(TitleSetSizeError, LayoutCheck::InformationTooShort, FileName(ifoPath), number);
     Fail(InvalidStructure, LayoutCheck::InformationBadValue, FileName(ifoPath), number);
   }
-  const std::int32_t I = information.GetSizeInSectors();
-  const std::int32_t B = backup.GetSizeInSectors();
+  const std::int32_t I = SectorsOf(information, TitleSetSizeError, FileName(ifoPath), number);
+  const std::int32_t B = SectorsOf(backup, TitleSetSizeError, FileName(bupPath), number);
   if (B != I) Fail(TitleSetSizeError, LayoutCheck::BackupLengthDiffers, FileName(bupPath), number, B, I);
 
   const VTSI_MAT& mat = *information.GetInfo()->vtsi_mat;
   DVDFileImpl menu;
   const bool hasMenu = menu.Open(folder, menuPath.c_str());
-  const std::int32_t m = hasMenu ? menu.GetSizeInSectors() : 0;
+  const std::int32_t m = hasMenu ? SectorsOf(menu, TitleSetSizeError, FileName(menuPath), number) : 0;
   const std::int32_t menuSector = Signed32(mat.vtsm_vobs_sector);
   const std::int32_t titleSector = Signed32(mat.vtstt_vobs_sector);
   if (menuSector == 0 && hasMenu) Fail(TitleSetMenuMismatch, LayoutCheck::MenuNotNamed, FileName(menuPath), number);
@@ -68,18 +99,25 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
 
   // Title files lie back to back; a missing one does not end the run, and the
   // filler goes after the last one present.
-  std::int32_t T = 0;
+  std::int64_t titleSectors = 0;  // in 64 bits, so that many large files cannot wrap the sum
   IDataFile* firstTitle = nullptr;
   IDataFile* lastTitle = nullptr;
+  std::u16string lastTitlePath;
   for (std::int32_t p = 1; p <= 9; ++p) {
     DVDFileImpl title;
-    if (title.Open(folder, quarn::Format(u"/VTS_%02i_%01i.VOB", number, p).c_str())) {
-      T = Add32(T, title.GetSizeInSectors());
+    const std::u16string titlePath = quarn::Format(u"/VTS_%02i_%01i.VOB", number, p);
+    if (title.Open(folder, titlePath.c_str())) {
+      titleSectors += SectorsOf(title, TitleSetSizeError, FileName(titlePath), number);
       if (firstTitle == nullptr) firstTitle = title.GetDataFile();
       lastTitle = title.GetDataFile();
+      lastTitlePath = titlePath;
       title.Close();
     }
   }
+  if (titleSectors > 0x7FFFFFFF)
+    Fail(TitleSetSizeError, LayoutCheck::FileTooLarge, FileName(lastTitlePath), number,
+         titleSectors * quarn::burner::kSectorSize, kLargestFile - 1);
+  const auto T = static_cast<std::int32_t>(titleSectors);
   if (T == 0) Fail(TitleSetVideoError, LayoutCheck::NoTitleVideo, "", number);
 
   const std::int32_t L = Signed32(mat.vts_last_sector);
@@ -109,6 +147,9 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   // file names the rest. The first title file present carries the title video
   // objects' start, and the backup copy ends where the title set ends.
   const std::string ifoName = FileName(ifoPath);
+  CheckVideoAddresses(*information.GetInfo(), number, ifoName, T);
+  if (hasMenu && m == 0)
+    NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
   NoteNamedStart(information.GetDataFile(), number, 0, false, "VIDEO_TS.IFO");
   if (hasMenu) NoteNamedStart(menu.GetDataFile(), number, FromBigEndian32(mat.vtsm_vobs_sector), false, ifoName);
   NoteNamedStart(firstTitle, number, FromBigEndian32(mat.vtstt_vobs_sector), false, ifoName);

@@ -78,6 +78,7 @@ void VideoDVD::ReleaseRecords() {
   findings_.clear();
   comparedStarts_ = 0;
   titleSetStarts_.clear();
+  titlePointers_.clear();
   for (FileRecord& record : records_) {
     if (record.node != nullptr) record.node->Release();
     record.node = nullptr;

@@ -20,6 +20,9 @@
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "quarn/burner/Sector.h"
+
+struct VTSI;
 
 // A file's start as an information file names it, noted by the layout for the
 // findings (FindingKind::FileMoved). The sector counts from the first sector of title set
@@ -114,6 +117,16 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
                       std::string namedBy);
   // Compares every noted start with where the result tree puts the file.
   void FindMisplacedFiles();
+  // Compares each title's title set number and start sector with the title sets
+  // laid out (`titleSetStarts_`), after the title set layouts.
+  void CheckTitlePointers();
+  // Notes the first cell and the first VOBU address of title set `number` that
+  // lie past its `titleSectors` sectors of title video objects.
+  void CheckVideoAddresses(const VTSI& info, std::int32_t number, const std::string& ifoName,
+                           std::int32_t titleSectors);
+  // Adds a finding of the last build.
+  void NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item, const std::string& file,
+                   const std::string& namedBy, std::int64_t actual, std::int64_t expected);
 
   // The video manager layout: checks VIDEO_TS.IFO, VIDEO_TS.BUP and VIDEO_TS.VOB
   // against the information file, records their fillers and fills
@@ -136,6 +149,13 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
   std::vector<std::int32_t> titleSetStarts_;  // of the last layout, ascending
   std::vector<NamedStart> namedStarts_;
+  // The title search table of the last layout: each title's title set number
+  // and start sector, as the table gives them.
+  struct TitlePointer {
+    std::uint32_t titleSet;
+    std::uint32_t start;
+  };
+  std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
 
@@ -143,4 +163,17 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Records the failed check for the diagnostic and stops the layout with `code`.
   [[noreturn]] void Fail(std::uint32_t code, quarn::burner::LayoutCheck check, const std::string& file,
                          std::int32_t titleSet, std::int64_t actual = 0, std::int64_t expected = 0);
+  // The whole sectors of `file` (a DVDFileImpl or an information-file reader),
+  // or a failure with `sizeError` when they do not fit the layout's 32-bit
+  // sector numbers: a cut-off length would put every later file elsewhere.
+  template <class OpenFile>
+  std::int32_t SectorsOf(const OpenFile& file, std::uint32_t sizeError, const std::string& name,
+                         std::int32_t titleSet) {
+    const std::int64_t bytes = file.GetSize();
+    if (bytes / kLargestFile > 0)
+      Fail(sizeError, quarn::burner::LayoutCheck::FileTooLarge, name, titleSet, bytes, kLargestFile - 1);
+    return file.GetSizeInSectors();
+  }
+  // One more than the largest length in bytes whose whole sectors a 32-bit signed sector number counts.
+  static constexpr std::int64_t kLargestFile = (std::int64_t{0x7FFFFFFF} + 1) * quarn::burner::kSectorSize;
 };

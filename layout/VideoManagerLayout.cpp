@@ -33,6 +33,7 @@ bool VideoDVD::LayoutDisc() {
     LayoutVideoManager(folder.get(), titleSetStarts);
     titleSetStarts_ = titleSetStarts;
     LayoutTitleSets(folder.get(), titleSetStarts);
+    CheckTitlePointers();
   } catch (const InvalidDVDStructureException& failure) {
     lastError_ = failure.code;
     return false;
@@ -62,14 +63,17 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     Fail(InvalidStructure, LayoutCheck::InformationBadValue, "VIDEO_TS.IFO", 0);
   }
 
-  const std::int32_t I = information.GetSizeInSectors();
-  const std::int32_t B = backup.GetSizeInSectors();
+  const std::int32_t I = SectorsOf(information, VideoManagerSizeError, "VIDEO_TS.IFO", 0);
+  const std::int32_t B = SectorsOf(backup, VideoManagerSizeError, "VIDEO_TS.BUP", 0);
   // A backup copy of another length cannot be the copy a player falls back to.
   if (B != I) Fail(VideoManagerSizeError, LayoutCheck::BackupLengthDiffers, "VIDEO_TS.BUP", 0, B, I);
 
   const VMGI* info = information.GetInfo();
   std::set<std::int32_t> distinct;
-  for (const TitleEntry& title : info->tt_srpt->titles) distinct.insert(Signed32(title.title_set_start_sector));
+  for (const TitleEntry& title : info->tt_srpt->titles) {
+    distinct.insert(Signed32(title.title_set_start_sector));
+    titlePointers_.push_back(TitlePointer{title.title_set_number[0], FromBigEndian32(title.title_set_start_sector)});
+  }
   titleSetStarts.assign(distinct.begin(), distinct.end());
 
   const VMGI_MAT& mat = *info->vmgi_mat;
@@ -81,7 +85,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
          static_cast<std::int64_t>(titleSetStarts.size()), titleSetCount);
 
   const bool hasMenu = menu.Open(folder, u"/VIDEO_TS.VOB");
-  const std::int32_t V = hasMenu ? menu.GetSizeInSectors() : 0;
+  const std::int32_t V = hasMenu ? SectorsOf(menu, VideoManagerSizeError, "VIDEO_TS.VOB", 0) : 0;
   const std::int32_t L = Signed32(mat.vmg_last_sector);
   const std::int32_t menuSector = Signed32(mat.vmgm_vobs_sector);
   const std::int32_t managerSectors = Add32(L, 1);

@@ -74,31 +74,66 @@ std::string Describe(const LayoutDiagnostic& d) {
     case LayoutCheck::NoTitleVideo:
       return TitleSetFile(d.titleSet, "1.VOB") + " to " + TitleSetFile(d.titleSet, "9.VOB") + " hold no whole sector" +
              where;
+    case LayoutCheck::FileTooLarge:
+      return file + " is " + actual + " bytes, more sectors than a sector number can count (at most " + expected +
+             " bytes)" + where;
     case LayoutCheck::TitleSetTooSmall:
       return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
   }
   return "an unknown check failed";
 }
 
-// "VTS_02_0.IFO will start at sector 1450, VIDEO_TS.IFO names 1447", with the
-// file that shifts it where the library names one.
-std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
-  std::string sentence = std::string(f.file) + " will start at sector " + std::to_string(f.actual) + ", " + f.namedBy +
-                         " names " + std::to_string(f.expected);
-  if (f.cause[0] != '\0')
-    sentence +=
-        " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) + " bytes, not a whole number of sectors)";
-  return sentence;
+std::string TitleFiles(int titleSet) {
+  return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
 }
 
-std::vector<std::string> PlacementWarnings(quarn::burner::IVideoDVD* dvd) {
+// The sentence for one finding, such as "VTS_02_0.IFO will start at sector
+// 1450, VIDEO_TS.IFO names 1447", with the file that shifts it where the
+// library names one.
+std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
+  using quarn::burner::FindingKind;
+  const std::string item = std::to_string(f.item);
+  const std::string actual = std::to_string(f.actual);
+  const std::string expected = std::to_string(f.expected);
+  switch (f.kind) {
+    case FindingKind::FileMoved: {
+      std::string sentence =
+          std::string(f.file) + " will start at sector " + actual + ", " + f.namedBy + " names " + expected;
+      if (f.cause[0] != '\0')
+        sentence += " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) +
+                    " bytes, not a whole number of sectors)";
+      return sentence;
+    }
+    case FindingKind::TitleSetUnknown:
+      return "title " + item + " of VIDEO_TS.IFO names title set " + actual + ", but the disc has " + expected +
+             (f.expected == 1 ? " title set" : " title sets");
+    case FindingKind::TitleSetElsewhere:
+      return "title " + item + " of VIDEO_TS.IFO names title set " + std::to_string(f.titleSet) + " at sector " +
+             actual + ", but " + f.file + " lies at sector " + expected;
+    case FindingKind::CellOutsideVideo:
+      return "cell " + item + " of " + f.file + " ends at sector " + actual + " of the title video, but " +
+             TitleFiles(f.titleSet) + " hold " + expected + " sectors";
+    case FindingKind::VobuOutsideVideo:
+      return "VOBU " + item + " of " + f.file + " starts at sector " + actual + " of the title video, but " +
+             TitleFiles(f.titleSet) + " hold " + expected + " sectors";
+    case FindingKind::MenuEmpty:
+      return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
+  }
+  return "an unknown finding";
+}
+
+// The findings of the last build of `dvd` as warnings; `playback` is set when
+// one of them is more than a file that moved.
+std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback) {
   std::uint32_t count = 0;
   if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
   std::vector<quarn::burner::LayoutFinding> findings(count);
   quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
   std::vector<std::string> warnings;
-  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i)
-    if (findings[i].kind == quarn::burner::FindingKind::FileMoved) warnings.push_back(DescribeFinding(findings[i]));
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
+    warnings.push_back(DescribeFinding(findings[i]));
+    if (findings[i].kind != quarn::burner::FindingKind::FileMoved) *playback = true;
+  }
   return warnings;
 }
 
@@ -129,14 +164,14 @@ Build RunBuild(const std::string& folder) {
   if (dvd->GetResultTree(&root) && root != nullptr) {
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
     FlattenTree(root, &build.plan);
-    if (build.plan.ok) build.plan.warnings = PlacementWarnings(dvd.get());
+    if (build.plan.ok) build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings);
   }
   return build;
 }
 
 namespace {
 
-std::string JsonNumberOrNull(bool present, std::uint64_t value) { return present ? std::to_string(value) : "null"; }
+std::string JsonNumberOrNull(bool present, std::int64_t value) { return present ? std::to_string(value) : "null"; }
 
 void PrintJson(const Plan& plan, std::ostream& out) {
   out << "{\"folder\": " << JsonString(plan.folder) << ", \"ok\": " << (plan.ok ? "true" : "false")
@@ -154,22 +189,30 @@ void PrintJson(const Plan& plan, std::ostream& out) {
   out << "]}\n";
 }
 
+// Columns of the plan table, each with a space before it, so that numbers wider
+// than the column (an 8 TB file has ten-digit sectors) still stand apart.
 void PrintTable(const Plan& plan, std::ostream& out) {
-  out << std::setw(10) << "start" << std::setw(10) << "sectors" << std::setw(14) << "bytes"
-      << "  name\n";
+  const auto column = [&out](int width, const auto& value) { out << ' ' << std::setw(width - 1) << value; };
+  column(10, "start");
+  column(10, "sectors");
+  column(14, "bytes");
+  out << "  name\n";
   for (const PlanItem& item : plan.items) {
     std::string name = item.kind == ItemKind::Filler   ? "(filler)"
                        : item.kind == ItemKind::Folder ? item.path + "/"
                                                        : item.path;
     if (name == "//") name = "/";
     if (item.hasStart)
-      out << std::setw(10) << item.start;
+      column(10, item.start);
     else
-      out << std::setw(10) << "-";
-    if (item.kind == ItemKind::Folder)
-      out << std::setw(10) << "-" << std::setw(14) << "-";
-    else
-      out << std::setw(10) << item.sectors << std::setw(14) << item.bytes;
+      column(10, "-");
+    if (item.kind == ItemKind::Folder) {
+      column(10, "-");
+      column(14, "-");
+    } else {
+      column(10, item.sectors);
+      column(14, item.bytes);
+    }
     out << "  " << std::string(static_cast<std::size_t>(item.kind == ItemKind::Filler ? 2 : 0), ' ') << name << "\n";
   }
 }
@@ -234,7 +277,10 @@ int Run(const Options& options) {
               << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
               << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
     if (options.strict && !build.plan.warnings.empty()) {
-      std::cerr << "videodvd: --strict: files will not start where the information files name them\n";
+      std::cerr << "videodvd: --strict: "
+                << (build.plan.playbackWarnings ? "a player may not play this disc"
+                                                : "files will not start where the information files name them")
+                << "\n";
       return kExitRefused;
     }
     return kExitOk;

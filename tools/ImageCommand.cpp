@@ -162,8 +162,10 @@ int RunImage(const Options& options) {
   }
   ReportWarnings(build.plan);
   if (!build.plan.warnings.empty() && !options.force) {
-    std::cerr << "videodvd: no image written: files will not start where the information files name them"
-                 " (--force writes it all the same)\n";
+    std::cerr << "videodvd: no image written: "
+              << (build.plan.playbackWarnings ? "a player may not play this disc"
+                                              : "files will not start where the information files name them")
+              << " (--force writes it all the same)\n";
     return kExitRefused;
   }
   if (!build.root) {

@@ -23,8 +23,7 @@ class NodeRef {
   IDataFile* node_;
 };
 
-void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, std::uint64_t* folderStart,
-           Plan* plan) {
+void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, std::int64_t* folderStart, Plan* plan) {
   PlanItem item;
   item.depth = depth;
   const bool filler = node->GetSourceKind() == quarn::burner::kSourceKindFiller && !node->IsFolder();
@@ -41,13 +40,13 @@ void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, 
   if (inVideoTs) {
     item.hasStart = true;
     item.start = *folderStart;
-    *folderStart += item.sectors;
+    *folderStart += static_cast<std::int64_t>(item.sectors);
   }
   plan->items.push_back(item);
   if (!node->IsFolder()) return;
 
   const bool childrenInVideoTs = depth == 1 && item.name == "VIDEO_TS";
-  std::uint64_t start = 0;
+  std::int64_t start = 0;
   quarn::burner::IDataFileList* children = node->GetChildren();
   for (std::int32_t i = 0; i < children->Count(); ++i) {
     NodeRef child(children->GetAt(i));
@@ -59,8 +58,21 @@ void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, 
 }  // namespace
 
 void FlattenTree(IDataFile* root, Plan* plan) {
-  std::uint64_t start = 0;
+  std::int64_t start = 0;
+  const std::size_t first = plan->items.size();
   Visit(root, std::string(), 0, false, &start, plan);
+  // The information files count sectors from VIDEO_TS.IFO's first sector, so
+  // the plan does too, whatever stray file lies before it in VIDEO_TS.
+  std::int64_t origin = 0;
+  for (std::size_t i = first; i < plan->items.size(); ++i) {
+    const PlanItem& item = plan->items[i];
+    if (item.hasStart && item.kind == ItemKind::File && item.name == "VIDEO_TS.IFO") {
+      origin = item.start;
+      break;
+    }
+  }
+  for (std::size_t i = first; i < plan->items.size(); ++i)
+    if (plan->items[i].hasStart) plan->items[i].start -= origin;
 }
 
 }  // namespace videodvd_tool

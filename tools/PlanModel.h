@@ -25,7 +25,7 @@ struct PlanItem {
   std::uint64_t bytes = 0;
   std::uint64_t sectors = 0;  // whole sectors the item occupies when written (bytes rounded up)
   bool hasStart = false;      // only items directly in VIDEO_TS have a start
-  std::uint64_t start = 0;    // sectors from the first sector of VIDEO_TS.IFO
+  std::int64_t start = 0;     // sectors from the first sector of VIDEO_TS.IFO (negative before it)
 };
 
 struct Plan {
@@ -34,6 +34,7 @@ struct Plan {
   std::uint32_t code = 0;
   std::vector<PlanItem> items;
   std::vector<std::string> warnings;
+  bool playbackWarnings = false;  // a warning says more than that a file moves
 };
 
 // Sectors a byte length occupies when written.

@@ -21,11 +21,20 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -87,7 +96,9 @@ std::string RenderSvgMap(const Plan& plan) {
     if (item.kind != ItemKind::Filler) current = BandOf(item.name);
     Band& band = bands[current];
     if (band.title.empty()) {
-      band.title = current == 0 ? "Video manager" : current == 100 ? "Other files" : "Title set " + std::to_string(current);
+      band.title = current == 0     ? "Video manager"
+                   : current == 100 ? "Other files"
+                                    : "Title set " + std::to_string(current);
     }
     band.items.push_back(&item);
     band.sectors += item.sectors;
@@ -102,7 +113,8 @@ std::string RenderSvgMap(const Plan& plan) {
     totalSectors += entry.second.sectors;
   }
   const double area = kWidth - kLabelWidth - 2 * kMargin;
-  const double scale = std::max(0.0, area - static_cast<double>(maxItems) * kMinBlock) / static_cast<double>(maxSectors);
+  const double scale =
+      std::max(0.0, area - static_cast<double>(maxItems) * kMinBlock) / static_cast<double>(maxSectors);
   const double height = kTop + static_cast<double>(bands.size()) * (kBandHeight + kBandGap) + 40;
 
   std::ostringstream svg;
@@ -114,11 +126,12 @@ std::string RenderSvgMap(const Plan& plan) {
          "patternTransform=\"rotate(45)\"><rect width=\"8\" height=\"8\" fill=\"#eeeeee\"/>"
          "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"8\" stroke=\"#b0b0b0\" stroke-width=\"4\"/></pattern></defs>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-      << "<text x=\"" << Number(kMargin) << "\" y=\"28\" font-size=\"18\" font-weight=\"bold\">DVD-Video layout: "
-      << Escape(plan.folder) << "</text>\n"
+      << "<text x=\"" << Number(kMargin)
+      << "\" y=\"28\" font-size=\"18\" font-weight=\"bold\">DVD-Video layout: " << Escape(plan.folder) << "</text>\n"
       << "<text x=\"" << Number(kMargin) << "\" y=\"48\" font-size=\"12\" fill=\"#555555\">"
       << (plan.ok ? "valid" : std::string("refused: ") + ErrorName(plan.code)) << ", " << totalSectors
-      << " sectors; block widths grow with size (s: sectors); hatched blocks are filler sectors; numbers below are start "
+      << " sectors; block widths grow with size (s: sectors); hatched blocks are filler sectors; numbers below are "
+         "start "
          "sectors</text>\n";
 
   double y = kTop;
@@ -141,8 +154,8 @@ std::string RenderSvgMap(const Plan& plan) {
           << (item->kind == ItemKind::Filler ? "#333333" : "#ffffff") << "\">" << item->sectors << " s</text>"
           << "<line x1=\"" << Number(x) << "\" y1=\"" << Number(y + kBandHeight) << "\" x2=\"" << Number(x)
           << "\" y2=\"" << Number(y + kBandHeight + 6) << "\" stroke=\"#333333\"/>"
-          << "<text x=\"" << Number(x) << "\" y=\"" << Number(y + kBandHeight + 17) << "\" font-size=\"9\" fill=\"#333333\">"
-          << item->start << "</text></g>\n";
+          << "<text x=\"" << Number(x) << "\" y=\"" << Number(y + kBandHeight + 17)
+          << "\" font-size=\"9\" fill=\"#333333\">" << item->start << "</text></g>\n";
       x += w;
     }
     svg << "</g>\n";

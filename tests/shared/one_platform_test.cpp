@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if VIDEODVD_TARGET_WINDOWS
+TEST(OnePlatform, AFileOpenedThroughOneLibraryIsGuardedAgainstTheOther) {
+  GTEST_SKIP() << "Windows enforces share modes itself, between every process";
+}
+#else
 using quarn::burner::LayoutCheck;
 
 struct Probe {
@@ -72,9 +77,6 @@ bool OnProgress(void* context, std::uint64_t, std::uint64_t) {
 }
 
 TEST(OnePlatform, AFileOpenedThroughOneLibraryIsGuardedAgainstTheOther) {
-#if VIDEODVD_TARGET_WINDOWS
-  GTEST_SKIP() << "Windows enforces share modes itself, between every process";
-#else
   const fs::path root = fs::temp_directory_path() / "videodvd-one-platform-test";
   fs::remove_all(root);
   fs::create_directories(root / "source" / "VIDEO_TS");
@@ -112,7 +114,7 @@ TEST(OnePlatform, AFileOpenedThroughOneLibraryIsGuardedAgainstTheOther) {
 
   std::error_code ignored;
   fs::remove_all(root, ignored);
-#endif
 }
+#endif
 
 }  // namespace

@@ -44,7 +44,7 @@ struct PlanItem {
   std::string name;
   std::uint64_t bytes = 0;
   std::uint64_t sectors = 0;  // bytes rounded up to whole sectors
-  std::uint64_t start = 0;    // sectors from the first sector of VIDEO_TS.IFO
+  std::int64_t start = 0;     // sectors from the first sector of VIDEO_TS.IFO
 };
 
 // The files of the root's VIDEO_TS in child-list order; fillers move the start on.
@@ -52,7 +52,7 @@ std::vector<PlanItem> PlaceVideoTs(IDataFile* root) {
   std::vector<PlanItem> items;
   NodeRef folder = NodeRef::Adopt(root->FindByPath("/VIDEO_TS", 0));
   if (!folder) return items;
-  std::uint64_t start = 0;
+  std::int64_t start = 0;
   quarn::burner::IDataFileList* children = folder->GetChildren();
   for (std::int32_t i = 0; i < children->Count(); ++i) {
     NodeRef child = NodeRef::Adopt(children->GetAt(i));
@@ -62,7 +62,14 @@ std::vector<PlanItem> PlaceVideoTs(IDataFile* root) {
     const std::uint64_t sectors = (bytes + kSectorSize - 1) / kSectorSize;
     if (child->GetSourceKind() != quarn::burner::kSourceKindFiller)
       items.push_back(PlanItem{child->GetName(), bytes, sectors, start});
-    start += sectors;
+    start += static_cast<std::int64_t>(sectors);
+  }
+  // Sector numbers count from VIDEO_TS.IFO's first sector, whatever lies before it.
+  for (const PlanItem& item : items) {
+    if (item.name != "VIDEO_TS.IFO") continue;
+    const std::int64_t origin = item.start;
+    for (PlanItem& each : items) each.start -= origin;
+    break;
   }
   return items;
 }
@@ -169,7 +176,7 @@ std::vector<std::string> CheckPlacement(IDataFile* root, int* checked) {
     const auto it = byName.find(e.file);
     if (it == byName.end()) continue;
     if (checked != nullptr) ++*checked;
-    if (it->second->start == e.sector) continue;
+    if (it->second->start == static_cast<std::int64_t>(e.sector)) continue;
     std::string sentence = e.file + " will start at sector " + std::to_string(it->second->start) + ", " + e.namedBy +
                            " names " + std::to_string(e.sector);
     // The nearest earlier file that is not a whole number of sectors shifts everything after it.

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
 
@@ -80,7 +83,8 @@ std::map<std::string, std::uint64_t> NamedStarts(const fs::path& videoTs) {
   if (Be32(vmgi, 0xC0) != 0) starts["VIDEO_TS.VOB"] = Be32(vmgi, 0xC0);
   starts["VIDEO_TS.BUP"] = Be32(vmgi, 0x0C) + 1 - sectorsOf("VIDEO_TS.BUP");
   const std::size_t ttSrpt = std::size_t{Be32(vmgi, 0xC4)} * 2048;
-  const unsigned titles = (static_cast<unsigned char>(vmgi.at(ttSrpt)) << 8) | static_cast<unsigned char>(vmgi.at(ttSrpt + 1));
+  const unsigned titles =
+      (static_cast<unsigned char>(vmgi.at(ttSrpt)) << 8) | static_cast<unsigned char>(vmgi.at(ttSrpt + 1));
   std::vector<std::uint32_t> titleSetStarts;
   for (unsigned t = 0; t < titles; ++t) titleSetStarts.push_back(Be32(vmgi, ttSrpt + 8 + 12 * t + 8));
   std::sort(titleSetStarts.begin(), titleSetStarts.end());
@@ -131,7 +135,8 @@ TEST_F(ToolTest, CheckAcceptsRealFolders) {
   }
   // The menu-less disc declares a video manager of 32 sectors for a 3-sector
   // information file: the gap is filled after VIDEO_TS.IFO.
-  EXPECT_EQ(Tool({"check", Sample("pal-nomenu").string()}).out, "valid DVD-Video: 2 title sets, 8 files, 26 filler sectors\n");
+  EXPECT_EQ(Tool({"check", Sample("pal-nomenu").string()}).out,
+            "valid DVD-Video: 2 title sets, 8 files, 26 filler sectors\n");
 }
 
 TEST_F(ToolTest, PlanJsonPutsEveryFileWhereTheInformationFilesSay) {
@@ -157,8 +162,10 @@ TEST_F(ToolTest, PlanJsonPutsEveryFileWhereTheInformationFilesSay) {
     bool inVideoTs = false;
     for (const json& item : items) {
       const bool child = item["path"].is_null() || item["path"].get<std::string>().rfind("/VIDEO_TS/", 0) == 0;
-      if (item["path"] == "/VIDEO_TS") inVideoTs = true;
-      else if (inVideoTs && !child) inVideoTs = false;
+      if (item["path"] == "/VIDEO_TS")
+        inVideoTs = true;
+      else if (inVideoTs && !child)
+        inVideoTs = false;
       EXPECT_EQ(item["sectors"], (item["bytes"].get<std::uint64_t>() + 2047) / 2048);
       if (inVideoTs && child) {
         ASSERT_TRUE(item["start"].is_number()) << item.dump();
@@ -220,8 +227,8 @@ struct Breakage {
   const char* variant;
   const char* what;
   void (*apply)(const fs::path& videoTs);
-  const char* error;      // "Name (0x...)" as the tool prints it
-  const char* sentence;   // part of the sentence that names the file and the check
+  const char* error;     // "Name (0x...)" as the tool prints it
+  const char* sentence;  // part of the sentence that names the file and the check
 };
 
 void Append(const fs::path& file, std::size_t bytes) {
@@ -229,16 +236,14 @@ void Append(const fs::path& file, std::size_t bytes) {
 }
 
 const Breakage kBreakages[] = {
-    {"pal-menu", "VIDEO_TS in lower case",
-     [](const fs::path& v) { fs::rename(v, v.parent_path() / "video_ts"); }, "InvalidStructure (0x07000001)",
-     "there is no VIDEO_TS folder"},
+    {"pal-menu", "VIDEO_TS in lower case", [](const fs::path& v) { fs::rename(v, v.parent_path() / "video_ts"); },
+     "InvalidStructure (0x07000001)", "there is no VIDEO_TS folder"},
     {"pal-menu", "VIDEO_TS.BUP missing", [](const fs::path& v) { fs::remove(v / "VIDEO_TS.BUP"); },
      "InvalidStructure (0x07000001)", "VIDEO_TS.BUP is missing"},
     {"pal-menu", "backup copy one sector longer", [](const fs::path& v) { Append(v / "VIDEO_TS.BUP", 2048); },
      "VideoManagerSizeError (0x07000002)", "VIDEO_TS.BUP is 7 sectors long, but VIDEO_TS.IFO is 6"},
-    {"pal-menu", "menu shorter than a sector",
-     [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.VOB", 1000); }, "VideoManagerMenuEmpty (0x07000003)",
-     "VIDEO_TS.VOB holds no whole sector (1000 bytes)"},
+    {"pal-menu", "menu shorter than a sector", [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.VOB", 1000); },
+     "VideoManagerMenuEmpty (0x07000003)", "VIDEO_TS.VOB holds no whole sector (1000 bytes)"},
     {"pal-menu", "menu named but missing", [](const fs::path& v) { fs::remove(v / "VIDEO_TS.VOB"); },
      "VideoManagerMenuMismatch (0x07000004)", "VIDEO_TS.IFO names a menu, but VIDEO_TS.VOB is missing"},
     {"pal-menu", "title set backup missing", [](const fs::path& v) { fs::remove(v / "VTS_02_0.BUP"); },
@@ -249,9 +254,8 @@ const Breakage kBreakages[] = {
      "TitleSetVideoError (0x07000008)", "VTS_01_1.VOB to VTS_01_9.VOB hold no whole sector (title set 1 of 2)"},
     {"pal-menu", "title set menu named but missing", [](const fs::path& v) { fs::remove(v / "VTS_02_0.VOB"); },
      "TitleSetMenuMismatch (0x07000009)", "VTS_02_0.IFO names a menu, but VTS_02_0.VOB is missing (title set 2 of 2)"},
-    {"pal-menu", "title search table cut off",
-     [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.IFO", 2048); }, "TitleSearchTableError (0x0700000A)",
-     "title search pointer table"},
+    {"pal-menu", "title search table cut off", [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.IFO", 2048); },
+     "TitleSearchTableError (0x0700000A)", "title search pointer table"},
 };
 
 TEST_F(ToolTest, RefusedFoldersNameTheErrorTheFileAndTheCheck) {
@@ -292,6 +296,79 @@ TEST_F(ToolTest, PartialSectorFileIsAWarningAndAnErrorWithStrict) {
   const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
   EXPECT_EQ(plan["ok"], true);
   ASSERT_GE(plan["warnings"].size(), 2u);  // VTS_01_0.BUP and everything of title set 2
+}
+
+// Discs the layout accepts but a player cannot play: check warns, --strict
+// refuses, and image writes nothing without --force.
+TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
+  struct Fault {
+    const char* what;
+    std::function<void(const fs::path&)> apply;
+    const char* warning;
+  };
+  const Fault faults[] = {
+      {"two title sets' starts swapped", [](const fs::path& d) { testsupport::SwapTitleSetStarts(d); },
+       "warning: title 1 of VIDEO_TS.IFO names title set 1 at sector 589, but VTS_01_0.IFO lies at sector 60"},
+      {"a title of title set 99", [](const fs::path& d) { testsupport::SetTitleSetNumber(d, 1, 99); },
+       "warning: title 1 of VIDEO_TS.IFO names title set 99, but the disc has 2 title sets"},
+      {"a middle title file deleted", [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
+       "warning: VOBU 8 of VTS_01_0.IFO starts at sector 334 of the title video, but VTS_01_1.VOB to VTS_01_9.VOB "
+       "hold 309 sectors"},
+      {"an emptied menu", [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
+       "warning: VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    const fs::path folder = temp_ / ("fault-" + std::to_string(&fault - faults));
+    testsupport::CopySample(Sample("pal-menu"), folder);
+    fault.apply(folder);
+    const ToolRun check = Tool({"check", folder.string()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.err.find(fault.warning), std::string::npos) << check.err;
+    const ToolRun strict = Tool({"check", folder.string(), "--strict"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("videodvd: --strict: a player may not play this disc"), std::string::npos) << strict.err;
+    const ToolRun image = Tool({"image", folder.string(), "-o", (temp_ / "fault.iso").string()});
+    EXPECT_EQ(image.status, 1);
+    EXPECT_NE(image.err.find("no image written: a player may not play this disc"), std::string::npos) << image.err;
+    EXPECT_FALSE(fs::exists(temp_ / "fault.iso"));
+  }
+}
+
+// A stray file before VIDEO_TS.IFO takes sectors, but the information files
+// count from VIDEO_TS.IFO: no false warning, and the plan starts there too.
+TEST_F(ToolTest, StartsCountFromVideoTsIfoWhateverLiesBeforeIt) {
+  const fs::path folder = Copy("pal-menu");
+  std::ofstream(folder / "VIDEO_TS" / "AUDIO_TS.IFO", std::ios::binary) << std::string(4096, '\0');
+  const ToolRun check = Tool({"check", folder.string(), "--strict"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.err, "");
+  const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
+  std::map<std::string, std::int64_t> starts;
+  for (const json& item : plan["items"])
+    if (!item["start"].is_null() && !item["path"].is_null()) starts[item["path"]] = item["start"];
+  EXPECT_EQ(starts["/VIDEO_TS/AUDIO_TS.IFO"], -2);
+  EXPECT_EQ(starts["/VIDEO_TS/VIDEO_TS.IFO"], 0);
+  EXPECT_EQ(starts["/VIDEO_TS/VTS_02_0.IFO"], 589);
+  EXPECT_EQ(Tool({"image", folder.string(), "-o", (temp_ / "stray.iso").string()}).status, 0);
+}
+
+// A sparse title file of 2^32 sectors is refused as too large, not laid out
+// with its length cut to 32 bits.
+TEST_F(ToolTest, AFileOfTwoToTheThirtyTwoSectorsIsRefused) {
+  const fs::path folder = Copy("pal-menu");
+  std::error_code error;
+  fs::resize_file(folder / "VIDEO_TS" / "VTS_02_1.VOB", std::uintmax_t{1} << 43, error);
+  if (error) GTEST_SKIP() << "this file system holds no sparse file of 8 TiB";
+  const ToolRun check = Tool({"check", folder.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.err.find("TitleSetSizeError (0x07000006)\n  VTS_02_1.VOB is 8796093022208 bytes, more sectors "
+                           "than a sector number can count (at most 4398046511103 bytes) (title set 2 of 2)"),
+            std::string::npos)
+      << check.err;
+  // The plan table keeps its columns apart for numbers wider than them.
+  EXPECT_NE(Tool({"plan", folder.string()}).out.find("       646 4294967296 8796093022208  /VIDEO_TS/VTS_02_1.VOB\n"),
+            std::string::npos);
 }
 
 TEST_F(ToolTest, MapIsAnSvgThatRenders) {

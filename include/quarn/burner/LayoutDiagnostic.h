@@ -35,6 +35,10 @@ enum class LayoutCheck : std::uint32_t {
   MenuEmpty = 12,            // `file` (a menu .VOB) holds no whole sector
   NoTitleVideo = 13,         // the title set's VTS_nn_1.VOB to VTS_nn_9.VOB hold no whole sector
   TitleSetTooSmall = 14,     // title set sectors (actual) smaller than needed (expected)
+  // `file` (actual bytes) holds more sectors than the layout's sector numbers
+  // count (expected: the largest length in bytes they allow); a title set's
+  // title files together count as its last title file
+  FileTooLarge = 15,
 };
 
 struct LayoutDiagnostic {
@@ -62,9 +66,26 @@ enum class FindingKind : std::uint32_t {
   // so every later file moves; `cause` is the nearest earlier such file of
   // VIDEO_TS (`causeBytes` its length), empty when there is none. Starts are
   // counted as a writer lays the result tree out: each file in whole sectors
-  // (its bytes rounded up), each filler as it is, from the first sector of the
-  // first file of VIDEO_TS.
+  // (its bytes rounded up), each filler as it is, from the first sector of
+  // VIDEO_TS.IFO.
   FileMoved = 1,
+  // Title `item` of VIDEO_TS.IFO's title search table names title set `actual`,
+  // but the video manager has `expected` title sets. A player opens a title's
+  // title set by its number.
+  TitleSetUnknown = 2,
+  // Title `item` names title set `titleSet` and gives sector `actual` as its
+  // start, but that title set's information file (`file`) lies at `expected`.
+  TitleSetElsewhere = 3,
+  // Cell `item` of the cell address table of `file` ends at sector `actual` of
+  // the title video objects, which hold `expected` sectors: a title file is
+  // missing or shorter than the cells say.
+  CellOutsideVideo = 4,
+  // Entry `item` of the VOBU address map of `file` starts at sector `actual` of
+  // the title video objects, which hold `expected` sectors.
+  VobuOutsideVideo = 5,
+  // `file` (a title set's menu) is named by `namedBy` but holds no whole sector
+  // (`actual` bytes).
+  MenuEmpty = 6,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
@@ -72,11 +93,12 @@ enum class FindingKind : std::uint32_t {
 struct LayoutFinding {
   FindingKind kind;
   std::int32_t titleSet;    // 0 for the video manager, n for title set n, -1 when none applies
+  std::int32_t item;        // the title, cell or map entry concerned, counted from 1; 0 when none
   char file[32];            // the file concerned ("VTS_01_0.BUP")
   char namedBy[32];         // the information file whose field is compared ("VTS_01_0.IFO"); empty when none
   char cause[32];           // a second file that explains the finding; empty when none
   std::int64_t actual;      // the value found
-  std::int64_t expected;    // the value the information file names
+  std::int64_t expected;    // the value it is compared with
   std::int64_t causeBytes;  // the length of `cause` in bytes; 0 when there is none
 };
 

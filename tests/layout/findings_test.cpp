@@ -1,0 +1,138 @@
+// Findings of a successful build: discs the layout accepts but a player may
+// not play, made from a real folder broken one way each.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "layout/LayoutTesting.h"
+#include "support/SampleEdits.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using layouttest::DvdRef;
+using layouttest::NewDvd;
+using quarn::burner::FindingKind;
+using quarn::burner::LayoutFinding;
+
+std::vector<LayoutFinding> FindingsOf(quarn::burner::IVideoDVD* dvd, std::uint32_t* compared = nullptr) {
+  std::uint32_t count = 0;
+  EXPECT_TRUE(quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, compared));
+  std::vector<LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
+  return findings;
+}
+
+// The fields that a finding of each kind sets, as one line to compare.
+std::string Describe(const LayoutFinding& f) {
+  return std::to_string(static_cast<int>(f.kind)) + " set " + std::to_string(f.titleSet) + " item " +
+         std::to_string(f.item) + " " + f.file + " by " + f.namedBy + ": " + std::to_string(f.actual) + " vs " +
+         std::to_string(f.expected);
+}
+
+class FindingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    sample_ = testsupport::SampleFolder("pal-menu", &why);
+    if (sample_.empty()) GTEST_SKIP() << "real DVD-Video samples skipped: " << why;
+  }
+  // A copy of the sample with `edit` applied, built.
+  DvdRef BuildEdited(const std::function<void(const fs::path&)>& edit) {
+    const fs::path copy = temp_ / ("disc" + std::to_string(copies_++));
+    testsupport::CopySample(sample_, copy);
+    edit(copy);
+    DvdRef dvd = NewDvd();
+    dvd->BuildFromFolder(copy.u8string().c_str());
+    return dvd;
+  }
+  fs::path sample_;
+  testsupport::TempDir temp_;
+  int copies_ = 0;
+};
+
+TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
+  // The sample: title set 1 (titles 1 and 2) starts at sector 60, title set 2
+  // (title 3) at 589.
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"the sample as it is", [](const fs::path&) {}, {}},
+      {"two title sets' starts swapped in the title search table",
+       [](const fs::path& d) { testsupport::SwapTitleSetStarts(d); },
+       {"3 set 1 item 1 VTS_01_0.IFO by VIDEO_TS.IFO: 589 vs 60",
+        "3 set 1 item 2 VTS_01_0.IFO by VIDEO_TS.IFO: 589 vs 60",
+        "3 set 2 item 3 VTS_02_0.IFO by VIDEO_TS.IFO: 60 vs 589"}},
+      {"a title of title set 99",
+       [](const fs::path& d) { testsupport::SetTitleSetNumber(d, 1, 99); },
+       {"2 set -1 item 1 VIDEO_TS.IFO by VIDEO_TS.IFO: 99 vs 2"}},
+      {"a middle title file deleted",
+       [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
+       // The title files keep 154 + 155 of their 463 sectors; the first VOBU
+       // past them is the eighth. (The cell table as read holds the first cell
+       // only, which lies inside.)
+       {"5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+      {"an emptied title set menu",
+       [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
+       {"6 set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO: 0 vs 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DvdRef dvd = BuildEdited(c.edit);
+    ASSERT_EQ(dvd->GetLastError(), quarn::burner::NoError) << "the layout must still accept the disc";
+    std::vector<std::string> found;
+    for (const LayoutFinding& f : FindingsOf(dvd.get())) found.push_back(Describe(f));
+    EXPECT_EQ(found, c.findings);
+  }
+}
+
+// A stray file that sorts before VIDEO_TS.IFO does not move the origin of the
+// sector numbers: they count from VIDEO_TS.IFO, as the information files do.
+TEST_F(FindingsTest, StartsCountFromTheManagerInformationFile) {
+  DvdRef dvd = BuildEdited([](const fs::path& d) {
+    std::ofstream(d / "VIDEO_TS" / "AUDIO_TS.IFO", std::ios::binary) << std::string(4096, '\0');
+  });
+  ASSERT_EQ(dvd->GetLastError(), quarn::burner::NoError);
+  const std::vector<std::string> children = layouttest::VideoTsChildren(dvd.get());
+  ASSERT_FALSE(children.empty());
+  EXPECT_EQ(children.front(), "AUDIO_TS.IFO");
+  std::uint32_t compared = 0;
+  EXPECT_TRUE(FindingsOf(dvd.get(), &compared).empty());
+  EXPECT_EQ(compared, 10u);
+  EXPECT_TRUE(layouttest::FilesStartWhereNamed(dvd.get(), 10));
+}
+
+// A file of 2^32 sectors or more would wrap the layout's sector numbers; it is
+// the size error of its title set, not a file of a few hundred sectors.
+TEST_F(FindingsTest, AFileTooLargeForSectorNumbersIsASizeError) {
+  for (const std::uintmax_t bytes : {std::uintmax_t{1} << 43, (std::uintmax_t{1} << 42) + 2048}) {
+    SCOPED_TRACE(bytes);
+    bool sparse = true;
+    DvdRef dvd = BuildEdited([&](const fs::path& d) {
+      std::error_code error;
+      fs::resize_file(d / "VIDEO_TS" / "VTS_02_1.VOB", bytes, error);
+      sparse = !error;
+    });
+    if (!sparse) GTEST_SKIP() << "this file system holds no sparse file of " << bytes << " bytes";
+    EXPECT_EQ(dvd->GetLastError(), quarn::burner::TitleSetSizeError);
+    const quarn::burner::LayoutDiagnostic d = layouttest::DiagnosticOf(dvd.get());
+    EXPECT_EQ(d.check, quarn::burner::LayoutCheck::FileTooLarge);
+    EXPECT_STREQ(d.file, "VTS_02_1.VOB");
+    EXPECT_EQ(d.titleSet, 2);
+    EXPECT_EQ(d.actual, static_cast<std::int64_t>(bytes));
+    EXPECT_EQ(d.expected, (std::int64_t{1} << 42) - 1);
+  }
+}
+
+}  // namespace
