@@ -136,14 +136,14 @@ TEST(ImageDataFileTest, RefusesNodesItCannotRead) {
   };
   const std::vector<Case> cases = {
       {"root is a file", [](const TempDir& dir) { return DiskFile("x", dir.WriteFile("x", "x")); },
-       quarn::datadisc::kImageErrorInvalidParameter, "root"},
+       quarn::burner::kImageErrorInvalidParameter, "root"},
       {"source missing",
        [](const TempDir& dir) {
          Ref<IDataFile> root = Folder("");
          root->GetChildren()->Add(DiskFile("gone.bin", dir / "gone.bin").get());
          return root;
        },
-       quarn::datadisc::kImageErrorReadFault, "/gone.bin"},
+       quarn::burner::kImageErrorReadFault, "/gone.bin"},
       {"stream node without a stream",
        [](const TempDir&) {
          Ref<IDataFile> root = Folder("");
@@ -153,7 +153,7 @@ TEST(ImageDataFileTest, RefusesNodesItCannotRead) {
          root->GetChildren()->Add(node.get());
          return root;
        },
-       quarn::datadisc::kImageErrorReadFault, "/s"},
+       quarn::burner::kImageErrorReadFault, "/s"},
       {"unknown source kind",
        [](const TempDir& dir) {
          Ref<IDataFile> root = Folder("");
@@ -162,7 +162,7 @@ TEST(ImageDataFileTest, RefusesNodesItCannotRead) {
          root->GetChildren()->Add(node.get());
          return root;
        },
-       quarn::datadisc::kImageErrorInvalidParameter, "source kind 2"},
+       quarn::burner::kImageErrorInvalidParameter, "source kind 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

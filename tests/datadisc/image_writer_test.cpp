@@ -422,14 +422,14 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
          fs::remove(fs::u8path(file.sourcePath));
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorFileNotFound, "gone.bin"},
+       quarn::burner::kImageErrorFileNotFound, "gone.bin"},
       {"source size differs from the node",
        [](Setup& s) {
          ImageNode file = s.tree.File("/short.bin", 100);
          file.size = 200;
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "short.bin"},
+       quarn::burner::kImageErrorSourceChanged, "short.bin"},
       {"source shrinks while the image is written",
        [](Setup& s) {
          ImageNode big = s.tree.File("/big.bin", 9 << 20);
@@ -442,7 +442,7 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
          };
          return ImageNode::Folder("", {big, later});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "/later.bin", true},
+       quarn::burner::kImageErrorSourceChanged, "/later.bin", true},
       {"source grows while the image is written",
        [](Setup& s) {
          ImageNode big = s.tree.File("/big.bin", 9 << 20);
@@ -455,50 +455,50 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
          };
          return ImageNode::Folder("", {big, later});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "grew", true},
+       quarn::burner::kImageErrorSourceChanged, "grew", true},
       {"cancelled by the progress callback",
        [](Setup& s) {
          s.options.progress = [](void*, std::uint64_t done, std::uint64_t) { return done == 0; };
          return ImageNode::Folder("", {s.tree.File("/big.bin", 9 << 20)});
        },
-       quarn::datadisc::kImageErrorCancelled, "cancelled"},
+       quarn::burner::kImageErrorCancelled, "cancelled"},
       {"file of 4 GiB outside VIDEO_TS",
        [](Setup&) {
          return ImageNode::Folder("", {ImageNode::StreamFile("movie.mkv", std::make_shared<HugeStream>(), 4ull << 30)});
        },
-       quarn::datadisc::kImageErrorFileTooLarge, "/movie.mkv"},
+       quarn::burner::kImageErrorFileTooLarge, "/movie.mkv"},
       {"VIDEO_TS file longer than one extent",
        [](Setup&) {
          return ImageNode::Folder(
              "", {ImageNode::Folder(
                      "VIDEO_TS", {ImageNode::StreamFile("VTS_01_1.VOB", std::make_shared<HugeStream>(), 1ull << 30)})});
        },
-       quarn::datadisc::kImageErrorFileTooLarge, "/VIDEO_TS/VTS_01_1.VOB"},
+       quarn::burner::kImageErrorFileTooLarge, "/VIDEO_TS/VTS_01_1.VOB"},
       {"two entries with one name",
        [](Setup& s) {
          return ImageNode::Folder("", {s.tree.File("/a/x", 1), ImageNode::Folder("x")});
        },
-       quarn::datadisc::kImageErrorInvalidName, "\"x\""},
+       quarn::burner::kImageErrorInvalidName, "\"x\""},
       {"name that is not UTF-8",
        [](Setup& s) {
          ImageNode file = s.tree.File("/ok", 1);
          file.name = "bad\xff";
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorInvalidName, "UTF-8"},
+       quarn::burner::kImageErrorInvalidName, "UTF-8"},
       {"name with a slash",
        [](Setup& s) {
          ImageNode file = s.tree.File("/ok", 1);
          file.name = "a/b";
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorInvalidName, "a/b"},
+       quarn::burner::kImageErrorInvalidName, "a/b"},
       {"unknown mode",
        [](Setup& s) {
          s.options.mode = 2;
          return ImageNode::Folder("", {s.tree.File("/ok", 1)});
        },
-       quarn::datadisc::kImageErrorInvalidParameter, "mode 2"},
+       quarn::burner::kImageErrorInvalidParameter, "mode 2"},
   };
   for (const Case& c : cases) {
     for (bool existing : {false, true}) {
