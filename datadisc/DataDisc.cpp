@@ -197,8 +197,7 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
   std::u16string destination;
   platform::FileStatus existing;
-  if (DecodeUtf8(utf8Path, &destination) &&
-      platform::QueryFileStatus(destination, &existing) == platform::kSuccess) {
+  if (DecodeUtf8(utf8Path, &destination) && platform::QueryFileStatus(destination, &existing) == platform::kSuccess) {
     const std::string source = SourceAt(root_, existing.identity, "", 0);
     if (!source.empty()) return Outcome(false, failure::DestinationIsSource(utf8Path, source));
   }

@@ -13,9 +13,7 @@ std::string Thousands(std::uint64_t value) {
   return digits;
 }
 
-ImageFailure NoPlaceForSize() {
-  return {burner::kImageErrorInvalidParameter, "No place for the image size was given"};
-}
+ImageFailure NoPlaceForSize() { return {burner::kImageErrorInvalidParameter, "No place for the image size was given"}; }
 
 ImageFailure NoTree() { return {burner::kImageErrorInvalidParameter, "There is no tree to write"}; }
 
@@ -50,7 +48,9 @@ ImageFailure TooManyFolders() {
   return {burner::kImageErrorInvalidParameter, "The tree has more than 65,535 folders; ISO 9660 cannot number them"};
 }
 
-ImageFailure ImageTooLarge() { return {burner::kImageErrorFileTooLarge, "The image would be larger than 2^32 sectors"}; }
+ImageFailure ImageTooLarge() {
+  return {burner::kImageErrorFileTooLarge, "The image would be larger than 2^32 sectors"};
+}
 
 ImageFailure TreeTooDeep(const std::string& path) {
   return {burner::kImageErrorInvalidParameter, "The tree is nested too deeply at " + Quote(path)};

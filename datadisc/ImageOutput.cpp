@@ -83,8 +83,8 @@ platform::ErrorCode HandleOwner::Close() {
   return code;
 }
 
-ImageOutput::ImageOutput(const std::string& destination, burner::ImageProgressCallback progress,
-                         void* progressContext, std::uint64_t total)
+ImageOutput::ImageOutput(const std::string& destination, burner::ImageProgressCallback progress, void* progressContext,
+                         std::uint64_t total)
     : destination_(destination), progress_(progress), progressContext_(progressContext), total_(total) {
   buffer_.reserve(kWriteChunk);
 }
@@ -185,8 +185,7 @@ void ImageOutput::Commit() {
   const platform::ErrorCode code = file_.Close();
   if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(temporaryUtf8_));
   if (done_ != total_) throw failure::ImageSizeDiffers(temporaryUtf8_, done_, total_);
-  const platform::ErrorCode renamed =
-      platform::RenameReplacing(temporary_, PlatformPath(destination_, "destination"));
+  const platform::ErrorCode renamed = platform::RenameReplacing(temporary_, PlatformPath(destination_, "destination"));
   if (renamed != platform::kSuccess) {
     throw failure::Platform(renamed, failure::CannotRename(temporaryUtf8_, destination_));
   }

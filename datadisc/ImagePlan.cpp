@@ -131,8 +131,8 @@ void ImagePlan::AlignVideoTs(const PlannedFolder& folder) {
       found = true;
       break;
     }
-    distance += it->kind == ImageNode::Kind::kFiller ? static_cast<std::uint32_t>(it->size / kSectorSize)
-                                                     : SectorsOf(it->size);
+    distance +=
+        it->kind == ImageNode::Kind::kFiller ? static_cast<std::uint32_t>(it->size / kSectorSize) : SectorsOf(it->size);
   }
   const std::uint32_t wanted =
       (found && distance < kEccBlockSectors) ? (kEccBlockSectors - distance) % kEccBlockSectors : 0;

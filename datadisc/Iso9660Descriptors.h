@@ -37,8 +37,8 @@ static_assert(offsetof(DirectoryRecord, volume_sequence_number) == 28, "director
 struct PathTableRecord {
   std::uint8_t length_of_directory_identifier[1];
   std::uint8_t extended_attribute_record_length[1];
-  std::uint8_t location_of_extent[4];               // sector, in the table's byte order
-  std::uint8_t parent_directory_number[2];          // in the table's byte order
+  std::uint8_t location_of_extent[4];       // sector, in the table's byte order
+  std::uint8_t parent_directory_number[2];  // in the table's byte order
 };
 static_assert(sizeof(PathTableRecord) == 8, "path table record without its identifier is 8 bytes");
 

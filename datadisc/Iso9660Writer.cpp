@@ -128,9 +128,9 @@ void Iso9660Writer::WritePathTables(const ImagePlan& plan, std::uint8_t* image, 
   for (bool bigEndian : {false, true}) {
     std::uint8_t* out = image + static_cast<std::size_t>(bigEndian ? side.pathTableM : side.pathTableL) * kSectorSize;
     for (int folder : side.order) {
-      out += iso9660::PutPathTableRecord(out, FolderIdentifier(folders, folder, joliet),
-                                         DirectoryOf(folder, joliet).sector, numbers[folders[folder].parent],
-                                         bigEndian);
+      out +=
+          iso9660::PutPathTableRecord(out, FolderIdentifier(folders, folder, joliet),
+                                      DirectoryOf(folder, joliet).sector, numbers[folders[folder].parent], bigEndian);
     }
   }
 }

@@ -253,9 +253,13 @@ void WriteFileSet(std::uint8_t* blocks, std::uint32_t block, const VolumeInfo& i
   PutTerminator(blocks + kSectorSize, block + 1);
 }
 
-std::uint64_t ExtentCount(std::uint64_t size) { return size == 0 ? 0 : (size + kMaxExtentLength - 1) / kMaxExtentLength; }
+std::uint64_t ExtentCount(std::uint64_t size) {
+  return size == 0 ? 0 : (size + kMaxExtentLength - 1) / kMaxExtentLength;
+}
 
-bool FitsInFileEntry(std::uint64_t size) { return sizeof(FileEntry) + ExtentCount(size) * sizeof(ShortAd) <= kSectorSize; }
+bool FitsInFileEntry(std::uint64_t size) {
+  return sizeof(FileEntry) + ExtentCount(size) * sizeof(ShortAd) <= kSectorSize;
+}
 
 bool WriteFileEntry(std::uint8_t* block, std::uint32_t location, const FileEntryInfo& info) {
   if (!FitsInFileEntry(info.size)) return false;

@@ -88,7 +88,8 @@ struct VolumeStructureDescriptor {
   std::uint8_t structure_version[1];
   std::uint8_t structure_data[2041];
 };
-static_assert(sizeof(VolumeStructureDescriptor) == burner::kSectorSize, "a volume structure descriptor fills its sector");
+static_assert(sizeof(VolumeStructureDescriptor) == burner::kSectorSize,
+              "a volume structure descriptor fills its sector");
 
 // 3/10.1 primary volume descriptor.
 struct PrimaryVolumeDescriptor {
@@ -163,7 +164,7 @@ static_assert(offsetof(PartitionDescriptor, implementation_identifier) == 196, "
 
 // 3/10.7.2 type 1 partition map.
 struct Type1PartitionMap {
-  std::uint8_t partition_map_type[1];  // 1
+  std::uint8_t partition_map_type[1];    // 1
   std::uint8_t partition_map_length[1];  // 6
   std::uint8_t volume_sequence_number[2];
   std::uint8_t partition_number[2];
@@ -299,7 +300,7 @@ struct FileEntry {
   std::uint8_t record_format[1];
   std::uint8_t record_display_attributes[1];
   std::uint8_t record_length[4];
-  std::uint8_t information_length[8];      // bytes
+  std::uint8_t information_length[8];       // bytes
   std::uint8_t logical_blocks_recorded[8];  // blocks
   Timestamp access_time;
   Timestamp modification_time;

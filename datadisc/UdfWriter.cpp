@@ -116,8 +116,7 @@ void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const 
     udf::AppendFileIdentifier(&identifiers, {}, true, true, parent.feBlock, tagBlock());
     for (std::size_t e = 0; e < folders[i].entries.size(); ++e) {
       const PlannedEntry& child = folders[i].entries[e];
-      udf::AppendFileIdentifier(&identifiers, child.cs0, child.folder >= 0, false, entries_[i][e].feBlock,
-                                tagBlock());
+      udf::AppendFileIdentifier(&identifiers, child.cs0, child.folder >= 0, false, entries_[i][e].feBlock, tagBlock());
     }
     std::memcpy(partition + static_cast<std::size_t>(folder.dataBlock) * kSectorSize, identifiers.data(),
                 identifiers.size());

@@ -213,10 +213,10 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   } else {
     status->kind = FileKind::Other;
   }
-  status->size = status->kind == FileKind::File
-                     ? static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
-                                                 info.nFileSizeLow)
-                     : 0;
+  status->size =
+      status->kind == FileKind::File
+          ? static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow)
+          : 0;
   status->identity.volume = info.dwVolumeSerialNumber;
   status->identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return kSuccess;

@@ -65,10 +65,10 @@ TEST(ImagePlanTest, FilesLieBackToBackInChildOrderWithVideoTsFirst) {
        ImageNode::Folder("", {File("b", 2), File("a", 1, 1), File("c", 3)}),
        {{"/b", 0}, {"/a", 2}, {"/c", 4}}},
       {"a folder's files before its subfolders', which follow in child order",
-       ImageNode::Folder("", {ImageNode::Folder("Z", {File("z1", 1)}), File("r1", 2),
-                              ImageNode::Folder("A", {File("a1", 1), ImageNode::Folder("D", {File("d1", 4)}),
-                                                      File("a2", 1)}),
-                              File("r2", 1)}),
+       ImageNode::Folder(
+           "", {ImageNode::Folder("Z", {File("z1", 1)}), File("r1", 2),
+                ImageNode::Folder("A", {File("a1", 1), ImageNode::Folder("D", {File("d1", 4)}), File("a2", 1)}),
+                File("r2", 1)}),
        {{"/r1", 0}, {"/r2", 2}, {"/Z/z1", 3}, {"/A/a1", 4}, {"/A/a2", 5}, {"/A/D/d1", 6}}},
       {"VIDEO_TS first, wherever it stands among the root's children",
        ImageNode::Folder("", {File("notes.txt", 1), ImageNode::Folder("AUDIO_TS"),
@@ -85,7 +85,8 @@ TEST(ImagePlanTest, FilesLieBackToBackInChildOrderWithVideoTsFirst) {
        ImageNode::Folder("", {File("r", 1), ImageNode::Folder("video_ts", {File("v", 1)})}),
        {{"/r", 0}, {"/video_ts/v", 1}}},
       {"fillers take whole sectors after their sibling",
-       ImageNode::Folder("", {File("a", 1, 10), ImageNode::Filler(3), File("b", 2), ImageNode::Filler(1), File("c", 1)}),
+       ImageNode::Folder("",
+                         {File("a", 1, 10), ImageNode::Filler(3), File("b", 2), ImageNode::Filler(1), File("c", 1)}),
        {{"/a", 0}, {"/b", 5}, {"/c", 8}}},
   };
   for (const Case& c : cases) {
@@ -119,8 +120,8 @@ TEST(ImagePlanTest, FillersAreZeroedSectorsInNoDirectory) {
     SCOPED_TRACE(c.fillerBytes);
     ImageNode filler = ImageNode::Filler(0);
     filler.size = c.fillerBytes;
-    const ImageNode root = ImageNode::Folder("", {ImageNode::Folder("VIDEO_TS", {File("VTS_01_0.IFO", 2), filler,
-                                                                                 File("VTS_01_0.BUP", 2)})});
+    const ImageNode root = ImageNode::Folder(
+        "", {ImageNode::Folder("VIDEO_TS", {File("VTS_01_0.IFO", 2), filler, File("VTS_01_0.BUP", 2)})});
     const ImagePlan plan(root, "", kTimestamp);
     ExpectRunsInOrder(plan);
     std::vector<const DataRun*> fillers;
@@ -148,15 +149,12 @@ TEST(ImagePlanTest, VideoTsMovesSoThatIfoAndBupDoNotShareABlock) {
   struct Case {
     const char* label;
     std::vector<ImageNode> videoTs;
-    std::uint32_t ifoInBlock;      // the sector of VIDEO_TS.IFO modulo 16
-    std::int64_t bupAfterIfo;      // sectors from VIDEO_TS.IFO to VIDEO_TS.BUP; -1: no BUP
+    std::uint32_t ifoInBlock;  // the sector of VIDEO_TS.IFO modulo 16
+    std::int64_t bupAfterIfo;  // sectors from VIDEO_TS.IFO to VIDEO_TS.BUP; -1: no BUP
   };
   const std::vector<Case> cases = {
       {"IFO and BUP adjacent", {File("VIDEO_TS.IFO", 1), File("VIDEO_TS.BUP", 1)}, 15, 1},
-      {"a menu between them",
-       {File("VIDEO_TS.IFO", 2), File("VIDEO_TS.VOB", 4), File("VIDEO_TS.BUP", 2)},
-       10,
-       6},
+      {"a menu between them", {File("VIDEO_TS.IFO", 2), File("VIDEO_TS.VOB", 4), File("VIDEO_TS.BUP", 2)}, 10, 6},
       {"a filler between them", {File("VIDEO_TS.IFO", 3), ImageNode::Filler(6), File("VIDEO_TS.BUP", 3)}, 7, 9},
       {"a subfolder between them counts nothing",
        {File("VIDEO_TS.IFO", 4), ImageNode::Folder("SUB", {File("x", 40)}), File("VIDEO_TS.BUP", 4)},

@@ -115,7 +115,9 @@ bool SectorsAreZero(const std::vector<std::uint8_t>& image, std::uint32_t first,
                      [](std::uint8_t b) { return b == 0; });
 }
 
-std::uint32_t SectorsOf(std::uint64_t size) { return static_cast<std::uint32_t>((size + kSectorSize - 1) / kSectorSize); }
+std::uint32_t SectorsOf(std::uint64_t size) {
+  return static_cast<std::uint32_t>((size + kSectorSize - 1) / kSectorSize);
+}
 
 // Checks, for the folder `node` at UDF path `path`: files back to back in
 // child-list order, fillers zeroed in between, and recurses into subfolders.

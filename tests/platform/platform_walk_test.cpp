@@ -106,8 +106,8 @@ TEST(PlatformAbsolutePathTest, PosixFormResolvesDotsByName) {
     std::u16string expected;
   };
   const std::vector<Case> cases = {
-      {u"/a/./b//c/../d/", u"/a/b/d"}, {u"/a/b/..", u"/a"},   {u"/..", u"/"},
-      {u"/", u"/"},                    {u"\\a\\b", u"/a/b"}, {u"/a/../../b", u"/b"},
+      {u"/a/./b//c/../d/", u"/a/b/d"}, {u"/a/b/..", u"/a"}, {u"/..", u"/"}, {u"/", u"/"}, {u"\\a\\b", u"/a/b"},
+      {u"/a/../../b", u"/b"},
   };
   for (const Case& c : cases) {
     std::u16string absolute;
