@@ -1,81 +1,77 @@
 #include "datadisc/DataDisc.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "datadisc/ImageFailure.h"
+#include "datadisc/ImageText.h"
 #include "datadisc/ImageWriter.h"
+#include "platform/Platform.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
 
-namespace fs = std::filesystem;
-
 namespace quarn::datadisc {
-
-// The public codes are the writer's own, passed through unchanged.
-static_assert(burner::kImageErrorFileNotFound == kImageErrorFileNotFound);
-static_assert(burner::kImageErrorSourceChanged == kImageErrorSourceChanged);
-static_assert(burner::kImageErrorWriteFault == kImageErrorWriteFault);
-static_assert(burner::kImageErrorReadFault == kImageErrorReadFault);
-static_assert(burner::kImageErrorInvalidParameter == kImageErrorInvalidParameter);
-static_assert(burner::kImageErrorInvalidName == kImageErrorInvalidName);
-static_assert(burner::kImageErrorFileTooLarge == kImageErrorFileTooLarge);
-static_assert(burner::kImageErrorCancelled == kImageErrorCancelled);
-static_assert(burner::kDataDiscModeDvdVideo == kImageModeDvdVideo);
 
 namespace {
 
 using NodeRef = quarn::Ref<burner::IDataFile>;
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// "/home/dvd/" => "/home/dvd", "C:\dvd\" => "C:\dvd"; a root ("/", "C:\") stays.
+std::string WithoutFinalSeparator(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  return path;
+}
+
+// "/home/dvd" => "dvd", "C:\dvd" => "dvd"; "/" and "C:\" => "".
+std::string LastName(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+  if (separator == std::string::npos && path.size() >= 2 && path[1] == ':') start = 2;
+  return path.substr(start);
+}
+
+std::string Utf8(const std::u16string& text) { return EncodeUtf8(text); }
+
 struct Entry {
   std::string name;  // UTF-8
-  fs::path path;
+  std::u16string path;
 };
 
 // Fills `folder` with the entries of the directory `directory`, recursively.
-// `ancestors` holds the directories being read, outermost first: a link back to
-// one of them would repeat the tree forever, so it is left out. False when
-// anything cannot be read; the partly filled folder is then dropped by the caller.
-bool ReadInto(burner::IDataFile* folder, const fs::path& directory, std::vector<fs::path>& ancestors) {
-  std::error_code error;
+// `ancestors` holds the identities of the directories being read, outermost
+// first: a link back to one of them would repeat the tree forever, so it is
+// left out. False when anything cannot be read; the partly filled folder is
+// then dropped by the caller.
+bool ReadInto(burner::IDataFile* folder, const std::u16string& directory,
+              std::vector<platform::FileIdentity>& ancestors) {
+  std::vector<platform::DirectoryEntry> listed;
+  if (platform::ListDirectory(directory, &listed) != platform::kSuccess) return false;
   std::vector<Entry> entries;
-  fs::directory_iterator it(directory, error);
-  if (error) return false;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return false;
-    entries.push_back({it->path().filename().u8string(), it->path()});
-  }
-  if (error) return false;
+  entries.reserve(listed.size());
+  for (const platform::DirectoryEntry& entry : listed) entries.push_back({Utf8(entry.name), entry.path});
   // Byte order of the UTF-8 names: the same on every system and in every locale.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
   for (const Entry& entry : entries) {
-    const fs::file_status status = fs::status(entry.path, error);  // follows links
-    if (error) return false;
+    platform::FileStatus status;
+    if (platform::QueryFileStatus(entry.path, &status) != platform::kSuccess) return false;  // follows links
     NodeRef node = NodeRef::Adopt(burner::Library::CreateDataFile());
     node->SetName(entry.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
-    node->SetSourcePath(entry.path.u8string().c_str());
-    if (fs::is_directory(status)) {
-      bool cycle = false;
-      for (const fs::path& ancestor : ancestors) {
-        cycle = fs::equivalent(entry.path, ancestor, error);
-        if (error) return false;
-        if (cycle) break;
-      }
-      if (cycle) continue;
+    node->SetSourcePath(Utf8(entry.path).c_str());
+    if (status.kind == platform::FileKind::Directory) {
+      if (std::find(ancestors.begin(), ancestors.end(), status.identity) != ancestors.end()) continue;
       node->SetFolder(true);
-      ancestors.push_back(entry.path);
+      ancestors.push_back(status.identity);
       const bool read = ReadInto(node.get(), entry.path, ancestors);
       ancestors.pop_back();
       if (!read) return false;
-    } else if (fs::is_regular_file(status)) {
-      const std::uintmax_t size = fs::file_size(entry.path, error);
-      if (error) return false;
-      node->SetSize(static_cast<std::int64_t>(size));
+    } else if (status.kind == platform::FileKind::File) {
+      node->SetSize(status.size);
     } else {
       // A device, a pipe or a socket has no bytes a disc could hold.
       return false;
@@ -86,9 +82,10 @@ bool ReadInto(burner::IDataFile* folder, const fs::path& directory, std::vector<
 }
 
 // The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `folder`
-// whose bytes lie in the existing file `destination`, or "" when none does.
-// Renaming the finished image over such a file would destroy the source.
-std::string SourceAt(burner::IDataFile* folder, const fs::path& destination, const std::string& path, int depth) {
+// whose bytes lie in the file `destination` (of identity `target`), or "" when
+// none does. Renaming the finished image over such a file would destroy the source.
+std::string SourceAt(burner::IDataFile* folder, const platform::FileIdentity& target, const std::string& path,
+                     int depth) {
   burner::IDataFileList* children = folder->GetChildren();
   const std::int32_t count = children != nullptr && depth <= 1000 ? children->Count() : 0;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -96,12 +93,16 @@ std::string SourceAt(burner::IDataFile* folder, const fs::path& destination, con
     if (!child) continue;
     const std::string childPath = path + "/" + (child->GetName() != nullptr ? child->GetName() : "");
     if (child->IsFolder()) {
-      std::string found = SourceAt(child.get(), destination, childPath, depth + 1);
+      std::string found = SourceAt(child.get(), target, childPath, depth + 1);
       if (!found.empty()) return found;
     } else if (child->GetSourceKind() == burner::kSourceKindFile && child->GetSourcePath() != nullptr &&
                *child->GetSourcePath() != '\0') {
-      std::error_code error;
-      if (fs::equivalent(destination, fs::u8path(child->GetSourcePath()), error) && !error) return childPath;
+      std::u16string source;
+      platform::FileStatus status;
+      if (DecodeUtf8(child->GetSourcePath(), &source) &&
+          platform::QueryFileStatus(source, &status) == platform::kSuccess && status.identity == target) {
+        return childPath;
+      }
     }
   }
   return {};
@@ -110,20 +111,24 @@ std::string SourceAt(burner::IDataFile* folder, const fs::path& destination, con
 }  // namespace
 
 burner::IDataFile* ReadFolderTree(const std::string& path) {
-  std::error_code error;
-  if (path.empty()) return nullptr;
-  const fs::path absolute = fs::absolute(fs::u8path(path), error).lexically_normal();
-  if (error || !fs::is_directory(absolute, error) || error) return nullptr;
+  std::u16string given;
+  if (path.empty() || !DecodeUtf8(path, &given)) return nullptr;
+  std::u16string absolute;
+  if (platform::AbsolutePath(given, &absolute) != platform::kSuccess) return nullptr;
+  platform::FileStatus status;
+  if (platform::QueryFileStatus(absolute, &status) != platform::kSuccess ||
+      status.kind != platform::FileKind::Directory) {
+    return nullptr;
+  }
 
   // "C:\dvd\" and "/home/dvd/" name the folder "dvd", as their last name does.
-  fs::path named = absolute;
-  if (!named.has_filename() && named.has_parent_path() && named != named.root_path()) named = named.parent_path();
+  const std::string named = WithoutFinalSeparator(Utf8(absolute));
   NodeRef root = NodeRef::Adopt(burner::Library::CreateDataFile());
-  root->SetName(named.filename().u8string().c_str());
+  root->SetName(LastName(named).c_str());
   root->SetSourceKind(burner::kSourceKindFile);
-  root->SetSourcePath(named.u8string().c_str());
+  root->SetSourcePath(named.c_str());
   root->SetFolder(true);
-  std::vector<fs::path> ancestors{absolute};
+  std::vector<platform::FileIdentity> ancestors{status.identity};
   if (!ReadInto(root.get(), absolute, ancestors)) return nullptr;
   return root.Detach();
 }
@@ -167,57 +172,43 @@ bool DataDisc::SetRoot(burner::IDataFile* root) {
   return true;
 }
 
-bool DataDisc::Outcome(bool ok, std::uint32_t error, std::string text) {
-  imageError_ = ok ? 0 : error;
-  imageErrorText_ = ok ? std::string() : std::move(text);
+bool DataDisc::Outcome(bool ok, ImageFailure failure) {
+  imageError_ = ok ? 0 : failure.code;
+  imageErrorText_ = ok ? std::string() : std::move(failure.message);
   return ok;
 }
 
 bool DataDisc::GetImageSize(std::uint64_t* bytes) {
-  if (bytes == nullptr) return Outcome(false, kImageErrorInvalidParameter, "No place for the image size was given");
-  if (root_ == nullptr) return Outcome(false, kImageErrorInvalidParameter, "There is no tree to write");
-  if (mode_ != burner::kDataDiscModeDvdVideo) {
-    return Outcome(false, kImageErrorInvalidParameter, "No image mode was selected (SetMode)");
-  }
+  if (bytes == nullptr) return Outcome(false, failure::NoPlaceForSize());
+  if (root_ == nullptr) return Outcome(false, failure::NoTree());
+  if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
   ImageOptions image;
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
   ImageResult result;
-  if (!PlanDiscImage(root_, image, &result)) return Outcome(false, result.error, std::move(result.message));
+  if (!PlanDiscImage(root_, image, &result)) return Outcome(false, {result.error, std::move(result.message)});
   *bytes = result.imageBytes;
-  return Outcome(true, 0, {});
+  return Outcome(true, {});
 }
 
 bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) {
-  if (utf8Path == nullptr || *utf8Path == '\0') {
-    return Outcome(false, kImageErrorInvalidParameter, "No destination for the image was given");
-  }
-  if (root_ == nullptr) return Outcome(false, kImageErrorInvalidParameter, "There is no tree to write");
-  if (mode_ != burner::kDataDiscModeDvdVideo) {
-    return Outcome(false, kImageErrorInvalidParameter, "No image mode was selected (SetMode)");
-  }
-  std::error_code error;
-  const fs::path destination = fs::u8path(utf8Path);
-  if (fs::exists(destination, error) && !error) {
-    const std::string source = SourceAt(root_, destination, "", 0);
-    if (!source.empty()) {
-      return Outcome(false, kImageErrorInvalidParameter,
-                     "The destination \"" + std::string(utf8Path) + "\" holds the bytes of \"" + source +
-                         "\"; writing the image there would destroy them");
-    }
+  if (utf8Path == nullptr || *utf8Path == '\0') return Outcome(false, failure::NoDestinationGiven());
+  if (root_ == nullptr) return Outcome(false, failure::NoTree());
+  if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
+  std::u16string destination;
+  platform::FileStatus existing;
+  if (DecodeUtf8(utf8Path, &destination) && platform::QueryFileStatus(destination, &existing) == platform::kSuccess) {
+    const std::string source = SourceAt(root_, existing.identity, "", 0);
+    if (!source.empty()) return Outcome(false, failure::DestinationIsSource(utf8Path, source));
   }
   ImageOptions image;
+  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
   image.destination = utf8Path;
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
-  if (options != nullptr) {
-    image.timestamp = options->timestamp;
-    image.progress = options->progress;
-    image.progressContext = options->progressContext;
-  }
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
-  return Outcome(ok, result.error, std::move(result.message));
+  return Outcome(ok, {result.error, std::move(result.message)});
 }
 
 }  // namespace quarn::datadisc

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "datadisc/ImageFailure.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFile.h"
 
@@ -30,8 +31,8 @@ class DataDisc final : public burner::IDataDisc {
 
  private:
   ~DataDisc() override;
-  // Records the outcome of GetImageSize or WriteImage; returns `ok`.
-  bool Outcome(bool ok, std::uint32_t error, std::string text);
+  // Records the outcome of GetImageSize or WriteImage (`failure` unless `ok`); returns `ok`.
+  bool Outcome(bool ok, ImageFailure failure);
 
   std::int32_t mode_ = 0;
   burner::IDataFile* root_ = nullptr;  // one reference

@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "datadisc/ImageText.h"
+#include "platform/Platform.h"
 #include "quarn/burner/Library.h"
 
 namespace quarn::datadisc {
@@ -96,9 +96,13 @@ std::int64_t DataFile::GetSize() {
   switch (sourceKind_) {
     case burner::kSourceKindFile: {
       if (sizeSet_) return size_;
-      std::error_code error;
-      const auto bytes = std::filesystem::file_size(std::filesystem::u8path(sourcePath_), error);
-      return error ? -1 : static_cast<std::int64_t>(bytes);
+      std::u16string path;
+      platform::FileStatus status;
+      if (!DecodeUtf8(sourcePath_, &path) || platform::QueryFileStatus(path, &status) != platform::kSuccess ||
+          status.kind != platform::FileKind::File) {
+        return -1;
+      }
+      return status.size;
     }
     case burner::kSourceKindStream:
       return stream_ != nullptr ? stream_->GetSize(streamContext_) : -1;

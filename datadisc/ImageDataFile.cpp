@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "datadisc/ImageFailure.h"
 #include "datadisc/ImageWriter.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IDataFileList.h"
@@ -15,11 +16,6 @@
 namespace quarn::datadisc {
 
 namespace {
-
-struct TreeFailure {
-  std::uint32_t code;
-  std::string message;
-};
 
 // A node's IDataStream, with the node's context, as the writer's stream.
 class DataStreamSource : public ImageStream {
@@ -40,7 +36,7 @@ class DataStreamSource : public ImageStream {
 
 ImageNode Convert(burner::IDataFile* node, const std::string& path, int depth) {
   // Far deeper than any disc needs; keeps a hostile tree from exhausting the stack.
-  if (depth > 1000) throw TreeFailure{kImageErrorInvalidParameter, "The tree is nested too deeply at \"" + path + "\""};
+  if (depth > 1000) throw failure::TreeTooDeep(path);
   const std::string name = node->GetName() != nullptr ? node->GetName() : "";
   if (node->IsFolder()) {
     ImageNode folder = ImageNode::Folder(name);
@@ -62,36 +58,29 @@ ImageNode Convert(burner::IDataFile* node, const std::string& path, int depth) {
     filler.size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
     return filler;
   }
-  if (size < 0) {
-    throw TreeFailure{kImageErrorReadFault, "The size of \"" + path + "\" cannot be read from its source"};
-  }
+  if (size < 0) throw failure::SizeUnreadable(path);
   if (kind == burner::kSourceKindFile) {
     const char* source = node->GetSourcePath();
-    if (source == nullptr || *source == '\0') {
-      throw TreeFailure{kImageErrorFileNotFound, "The file node \"" + path + "\" has no source path"};
-    }
+    if (source == nullptr || *source == '\0') throw failure::NoSourcePath(path);
     return ImageNode::DiskFile(name, source, static_cast<std::uint64_t>(size));
   }
   if (kind == burner::kSourceKindStream) {
-    if (node->GetStream() == nullptr)
-      throw TreeFailure{kImageErrorReadFault, "The stream node \"" + path + "\" has no stream"};
+    if (node->GetStream() == nullptr) throw failure::NoStream(path);
     return ImageNode::StreamFile(name, std::make_shared<DataStreamSource>(node->GetStream(), node->GetStreamContext()),
                                  static_cast<std::uint64_t>(size));
   }
-  throw TreeFailure{kImageErrorInvalidParameter,
-                    "The node \"" + path + "\" has source kind " + std::to_string(kind) + ", which cannot be written"};
+  throw failure::UnwritableKind(path, kind);
 }
 
-// The writer's tree for `root`; false with `result` set when a node cannot be written.
+}  // namespace
+
 bool ToImageTree(burner::IDataFile* root, ImageNode* tree, ImageResult* result) {
   if (result != nullptr) *result = ImageResult{};
   try {
-    if (root == nullptr || !root->IsFolder()) {
-      throw TreeFailure{kImageErrorInvalidParameter, "The root of the tree is not a folder"};
-    }
+    if (root == nullptr || !root->IsFolder()) throw failure::RootNotFolder();
     *tree = Convert(root, "", 0);
     return true;
-  } catch (const TreeFailure& failure) {
+  } catch (const ImageFailure& failure) {
     if (result != nullptr) {
       result->error = failure.code;
       result->message = failure.message;
@@ -99,8 +88,6 @@ bool ToImageTree(burner::IDataFile* root, ImageNode* tree, ImageResult* result) 
     return false;
   }
 }
-
-}  // namespace
 
 bool WriteDiscImage(burner::IDataFile* root, const ImageOptions& options, ImageResult* result) {
   ImageNode tree;

@@ -3,13 +3,15 @@
 //
 // The writer never changes a tree; the caller owns it and keeps it alive while
 // an image is written. A tree of data-disc nodes is turned into this form by
-// the adapter in ImageWriter.h.
+// ToImageTree in ImageWriter.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc {
 
@@ -34,7 +36,7 @@ struct ImageNode {
 
   Kind kind = Kind::kFile;
   std::string name;                     // UTF-8, as it appears in its folder; ignored for the root and for fillers
-  std::uint64_t size = 0;               // bytes; a file takes whole sectors, a filler exactly size / 2048 sectors
+  std::uint64_t size = 0;               // bytes; a file takes whole sectors, a filler exactly size / kSectorSize
   std::string sourcePath;               // UTF-8 path of the file on disk holding the bytes, when `stream` is null
   std::shared_ptr<ImageStream> stream;  // the bytes, when they do not come from a file on disk
   std::vector<ImageNode> children;      // folders only, in the order they are written
@@ -63,7 +65,7 @@ struct ImageNode {
   static ImageNode Filler(std::uint32_t sectors) {
     ImageNode node;
     node.kind = Kind::kFiller;
-    node.size = static_cast<std::uint64_t>(sectors) * 2048;
+    node.size = static_cast<std::uint64_t>(sectors) * burner::kSectorSize;
     return node;
   }
 };

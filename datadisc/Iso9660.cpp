@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "datadisc/ImageBytes.h"
+#include "datadisc/Iso9660Descriptors.h"
+#include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc::iso9660 {
 
@@ -203,95 +205,100 @@ std::vector<std::uint8_t> JolietIdentifier(const std::u16string& name) {
 }
 
 std::size_t DirectoryRecordLength(std::size_t identifierLength) {
-  return 33 + identifierLength + (identifierLength % 2 == 0 ? 1 : 0);
+  return sizeof(DirectoryRecord) + identifierLength + (identifierLength % 2 == 0 ? 1 : 0);
 }
 
 std::size_t PutDirectoryRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
                                std::uint32_t length, bool isFolder, std::int64_t timestamp) {
   const std::size_t recordLength = DirectoryRecordLength(identifier.size());
-  out[0] = static_cast<std::uint8_t>(recordLength);
-  out[1] = 0;  // no extended attribute record
-  PutBoth32(out + 2, extent);
-  PutBoth32(out + 10, length);
-  PutDate7(out + 18, timestamp);
-  out[25] = isFolder ? 0x02 : 0x00;
-  out[26] = 0;  // not interleaved
-  out[27] = 0;
-  PutBoth16(out + 28, 1);  // volume sequence number
-  out[32] = static_cast<std::uint8_t>(identifier.size());
-  std::memcpy(out + 33, identifier.data(), identifier.size());
+  DirectoryRecord record{};
+  record.length_of_directory_record[0] = static_cast<std::uint8_t>(recordLength);
+  record.extended_attribute_record_length[0] = 0;
+  PutBoth32(record.location_of_extent, extent);
+  PutBoth32(record.data_length, length);
+  PutDate7(record.recording_date_and_time, timestamp);
+  record.file_flags[0] = isFolder ? 0x02 : 0x00;
+  record.file_unit_size[0] = 0;  // not interleaved
+  record.interleave_gap_size[0] = 0;
+  PutBoth16(record.volume_sequence_number, 1);
+  record.length_of_file_identifier[0] = static_cast<std::uint8_t>(identifier.size());
+  std::memcpy(out, &record, sizeof(record));
+  std::memcpy(out + sizeof(record), identifier.data(), identifier.size());
   return recordLength;
 }
 
 std::size_t PathTableRecordLength(std::size_t identifierLength) {
-  return 8 + identifierLength + (identifierLength % 2 == 1 ? 1 : 0);
+  return sizeof(PathTableRecord) + identifierLength + (identifierLength % 2 == 1 ? 1 : 0);
 }
 
 std::size_t PutPathTableRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
                                std::uint16_t parentNumber, bool bigEndian) {
-  out[0] = static_cast<std::uint8_t>(identifier.size());
-  out[1] = 0;
+  PathTableRecord record{};
+  record.length_of_directory_identifier[0] = static_cast<std::uint8_t>(identifier.size());
+  record.extended_attribute_record_length[0] = 0;
   if (bigEndian) {
-    Put32BE(out + 2, extent);
-    Put16BE(out + 6, parentNumber);
+    Put32BE(record.location_of_extent, extent);
+    Put16BE(record.parent_directory_number, parentNumber);
   } else {
-    Put32LE(out + 2, extent);
-    Put16LE(out + 6, parentNumber);
+    Put32LE(record.location_of_extent, extent);
+    Put16LE(record.parent_directory_number, parentNumber);
   }
-  std::memcpy(out + 8, identifier.data(), identifier.size());
+  std::memcpy(out, &record, sizeof(record));
+  std::memcpy(out + sizeof(record), identifier.data(), identifier.size());
   return PathTableRecordLength(identifier.size());
 }
 
-std::string LevelOneLabel(const std::u16string& label) {
-  std::string out = MapLevelOne(label, 32);
-  return out;
-}
+std::string LevelOneLabel(const std::u16string& label) { return MapLevelOne(label, 32); }
 
 void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
   const bool joliet = info.joliet;
-  sector[0] = joliet ? 2 : 1;
-  std::memcpy(sector + 1, "CD001", 5);
-  sector[6] = 1;
-  PutText(sector + 8, 32, u"", joliet);  // system identifier
+  VolumeDescriptor d{};
+  d.volume_descriptor_type[0] = joliet ? 2 : 1;
+  std::memcpy(d.standard_identifier, "CD001", 5);
+  d.volume_descriptor_version[0] = 1;
+  PutText(d.system_identifier, sizeof(d.system_identifier), u"", joliet);
   if (joliet) {
-    PutText(sector + 40, 32, info.label, true);
+    PutText(d.volume_identifier, sizeof(d.volume_identifier), info.label, true);
   } else {
     const std::string label = LevelOneLabel(info.label);
-    PutText(sector + 40, 32, std::u16string(label.begin(), label.end()), false);
+    PutText(d.volume_identifier, sizeof(d.volume_identifier), std::u16string(label.begin(), label.end()), false);
   }
-  PutBoth32(sector + 80, info.volumeSectors);
+  PutBoth32(d.volume_space_size, info.volumeSectors);
   if (joliet) {
     // UCS-2 level 3 escape sequence: what marks this descriptor as Joliet.
-    sector[88] = 0x25;
-    sector[89] = 0x2F;
-    sector[90] = 0x45;
+    d.escape_sequences[0] = 0x25;
+    d.escape_sequences[1] = 0x2F;
+    d.escape_sequences[2] = 0x45;
   }
-  PutBoth16(sector + 120, 1);  // volume set size
-  PutBoth16(sector + 124, 1);  // volume sequence number
-  PutBoth16(sector + 128, static_cast<std::uint16_t>(kSectorSize));
-  PutBoth32(sector + 132, info.pathTableSize);
-  Put32LE(sector + 140, info.pathTableL);
-  Put32BE(sector + 148, info.pathTableM);
+  PutBoth16(d.volume_set_size, 1);
+  PutBoth16(d.volume_sequence_number, 1);
+  PutBoth16(d.logical_block_size, static_cast<std::uint16_t>(burner::kSectorSize));
+  PutBoth32(d.path_table_size, info.pathTableSize);
+  Put32LE(d.location_of_type_l_path_table, info.pathTableL);
+  Put32BE(d.location_of_type_m_path_table, info.pathTableM);
   const std::vector<std::uint8_t> self{0};
-  PutDirectoryRecord(sector + 156, self, info.rootExtent, info.rootLength, true, info.timestamp);
-  PutText(sector + 190, 128, u"", joliet);         // volume set
-  PutText(sector + 318, 128, u"", joliet);         // publisher
-  PutText(sector + 446, 128, u"", joliet);         // data preparer
-  PutText(sector + 574, 128, u"", joliet);         // application
-  PutText(sector + 702, 37, u"", joliet);          // copyright file
-  PutText(sector + 739, 37, u"", joliet);          // abstract file
-  PutText(sector + 776, 37, u"", joliet);          // bibliographic file
-  PutDate17(sector + 813, info.timestamp, false);  // creation
-  PutDate17(sector + 830, info.timestamp, false);  // modification
-  PutDate17(sector + 847, 0, true);                // expiration
-  PutDate17(sector + 864, 0, true);                // effective
-  sector[881] = 1;                                 // file structure version
+  PutDirectoryRecord(d.root_directory_record, self, info.rootExtent, info.rootLength, true, info.timestamp);
+  PutText(d.volume_set_identifier, sizeof(d.volume_set_identifier), u"", joliet);
+  PutText(d.publisher_identifier, sizeof(d.publisher_identifier), u"", joliet);
+  PutText(d.data_preparer_identifier, sizeof(d.data_preparer_identifier), u"", joliet);
+  PutText(d.application_identifier, sizeof(d.application_identifier), u"", joliet);
+  PutText(d.copyright_file_identifier, sizeof(d.copyright_file_identifier), u"", joliet);
+  PutText(d.abstract_file_identifier, sizeof(d.abstract_file_identifier), u"", joliet);
+  PutText(d.bibliographic_file_identifier, sizeof(d.bibliographic_file_identifier), u"", joliet);
+  PutDate17(d.volume_creation_date_and_time, info.timestamp, false);
+  PutDate17(d.volume_modification_date_and_time, info.timestamp, false);
+  PutDate17(d.volume_expiration_date_and_time, 0, true);
+  PutDate17(d.volume_effective_date_and_time, 0, true);
+  d.file_structure_version[0] = 1;
+  std::memcpy(sector, &d, sizeof(d));
 }
 
 void WriteTerminator(std::uint8_t* sector) {
-  sector[0] = 255;
-  std::memcpy(sector + 1, "CD001", 5);
-  sector[6] = 1;
+  VolumeDescriptorSetTerminator d{};
+  d.volume_descriptor_type[0] = 255;
+  std::memcpy(d.standard_identifier, "CD001", 5);
+  d.volume_descriptor_version[0] = 1;
+  std::memcpy(sector, &d, sizeof(d));
 }
 
 }  // namespace quarn::datadisc::iso9660

@@ -5,8 +5,9 @@
 // The primary side uses interchange level 1 names (at most eight d-characters,
 // a dot, at most three, then ";1"), which every player and operating system
 // reads; the Joliet side carries the full names in UCS-2. Numbers are
-// written both-endian where the format says so. Writers fill caller-zeroed
-// buffers; nothing here throws.
+// written both-endian where the format says so. Writers fill the records of
+// Iso9660Descriptors.h and copy them into caller-zeroed buffers; nothing here
+// throws.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,6 @@
 
 namespace quarn::datadisc::iso9660 {
 
-constexpr std::uint32_t kSectorSize = 2048;
 // Longest Joliet identifier, in UCS-2 units, including a file's ";1".
 constexpr std::size_t kJolietMaxUnits = 64;
 

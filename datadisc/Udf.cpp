@@ -8,9 +8,24 @@ namespace quarn::datadisc::udf {
 
 namespace {
 
-constexpr std::size_t kTagLength = 16;
+using burner::kSectorSize;
+
 constexpr std::uint16_t kDescriptorVersion = 2;  // NSR02, the version UDF 1.02 records
 constexpr char kImplementationId[] = "*quarn videodvd";
+
+// Copies the filled descriptor `d` to `out` and finishes its tag over its first
+// `length` bytes (the whole struct unless the descriptor is followed by more).
+template <typename Descriptor>
+void Store(std::uint8_t* out, const Descriptor& d, std::uint16_t identifier, std::uint32_t location,
+           std::size_t length = sizeof(Descriptor)) {
+  std::memcpy(out, &d, sizeof(Descriptor));
+  FinishTag(out, identifier, location, length);
+}
+
+void PutTerminator(std::uint8_t* out, std::uint32_t location) {
+  const TerminatingDescriptor d{};
+  Store(out, d, kTagTerminating, location);
+}
 
 }  // namespace
 
@@ -27,20 +42,20 @@ std::uint16_t Crc(const std::uint8_t* data, std::size_t length) {
 
 void FinishTag(std::uint8_t* descriptor, std::uint16_t identifier, std::uint32_t location,
                std::size_t descriptorLength) {
-  const std::size_t crcLength = descriptorLength - kTagLength;
-  Put16LE(descriptor + 0, identifier);
-  Put16LE(descriptor + 2, kDescriptorVersion);
-  descriptor[4] = 0;
-  descriptor[5] = 0;
-  Put16LE(descriptor + 6, 1);
-  Put16LE(descriptor + 8, Crc(descriptor + kTagLength, crcLength));
-  Put16LE(descriptor + 10, static_cast<std::uint16_t>(crcLength));
-  Put32LE(descriptor + 12, location);
+  const std::size_t crcLength = descriptorLength - sizeof(DescriptorTag);
+  DescriptorTag tag{};
+  Put16LE(tag.tag_identifier, identifier);
+  Put16LE(tag.descriptor_version, kDescriptorVersion);
+  Put16LE(tag.tag_serial_number, 1);
+  Put16LE(tag.descriptor_crc, Crc(descriptor + sizeof(DescriptorTag), crcLength));
+  Put16LE(tag.descriptor_crc_length, static_cast<std::uint16_t>(crcLength));
+  Put32LE(tag.tag_location, location);
+  std::memcpy(descriptor, &tag, sizeof(tag));
   std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < kTagLength; ++i) {
-    if (i != 4) sum = static_cast<std::uint8_t>(sum + descriptor[i]);
+  for (std::size_t i = 0; i < sizeof(DescriptorTag); ++i) {
+    if (i != offsetof(DescriptorTag, tag_checksum)) sum = static_cast<std::uint8_t>(sum + descriptor[i]);
   }
-  descriptor[4] = sum;
+  descriptor[offsetof(DescriptorTag, tag_checksum)] = sum;
 }
 
 std::vector<std::uint8_t> EncodeCs0(const std::u16string& text) {
@@ -71,215 +86,227 @@ void PutDstring(std::uint8_t* field, std::size_t fieldLength, const std::u16stri
   field[fieldLength - 1] = static_cast<std::uint8_t>(length);
 }
 
-void PutCharspec(std::uint8_t* field) {
+void PutCharspec(Charspec* field) {
   static const char kInfo[] = "OSTA Compressed Unicode";
-  field[0] = 0;  // CS0
-  std::memcpy(field + 1, kInfo, sizeof(kInfo) - 1);
+  field->character_set_type[0] = 0;  // CS0
+  std::memcpy(field->character_set_information, kInfo, sizeof(kInfo) - 1);
 }
 
-void PutTimestamp(std::uint8_t* field, std::int64_t secondsSinceEpoch) {
+void PutTimestamp(Timestamp* field, std::int64_t secondsSinceEpoch) {
   const CivilTime t = ToCivil(secondsSinceEpoch);
-  Put16LE(field + 0, 0x1000);  // type 1 (local time), offset 0 minutes from UTC
-  Put16LE(field + 2, static_cast<std::uint16_t>(t.year));
-  field[4] = static_cast<std::uint8_t>(t.month);
-  field[5] = static_cast<std::uint8_t>(t.day);
-  field[6] = static_cast<std::uint8_t>(t.hour);
-  field[7] = static_cast<std::uint8_t>(t.minute);
-  field[8] = static_cast<std::uint8_t>(t.second);
-  field[9] = field[10] = field[11] = 0;
+  Put16LE(field->type_and_timezone, 0x1000);  // type 1 (local time), offset 0 minutes from UTC
+  Put16LE(field->year, static_cast<std::uint16_t>(t.year));
+  field->month[0] = static_cast<std::uint8_t>(t.month);
+  field->day[0] = static_cast<std::uint8_t>(t.day);
+  field->hour[0] = static_cast<std::uint8_t>(t.hour);
+  field->minute[0] = static_cast<std::uint8_t>(t.minute);
+  field->second[0] = static_cast<std::uint8_t>(t.second);
+  field->centiseconds[0] = field->hundreds_of_microseconds[0] = field->microseconds[0] = 0;
 }
 
-void PutRegid(std::uint8_t* field, const char* identifier, const std::uint8_t* suffix, std::size_t suffixLength) {
-  field[0] = 0;
+void PutRegid(EntityId* field, const char* identifier, const std::uint8_t* suffix, std::size_t suffixLength) {
+  field->flags[0] = 0;
   const std::size_t length = std::strlen(identifier);
-  std::memcpy(field + 1, identifier, length > 23 ? 23 : length);
-  if (suffixLength > 8) suffixLength = 8;
-  if (suffixLength > 0) std::memcpy(field + 24, suffix, suffixLength);
+  std::memcpy(field->identifier, identifier, length > sizeof(field->identifier) ? sizeof(field->identifier) : length);
+  if (suffixLength > sizeof(field->identifier_suffix)) suffixLength = sizeof(field->identifier_suffix);
+  if (suffixLength > 0) std::memcpy(field->identifier_suffix, suffix, suffixLength);
 }
 
-void PutDomainRegid(std::uint8_t* field) {
+void PutDomainRegid(EntityId* field) {
   const std::uint8_t suffix[3] = {kUdfRevision & 0xFF, kUdfRevision >> 8, 0};
   PutRegid(field, "*OSTA UDF Compliant", suffix, sizeof(suffix));
 }
 
-void PutUdfRegid(std::uint8_t* field, const char* identifier) {
+void PutUdfRegid(EntityId* field, const char* identifier) {
   const std::uint8_t suffix[2] = {kUdfRevision & 0xFF, kUdfRevision >> 8};
   PutRegid(field, identifier, suffix, sizeof(suffix));
 }
 
-void PutImplementationRegid(std::uint8_t* field) { PutRegid(field, kImplementationId, nullptr, 0); }
+void PutImplementationRegid(EntityId* field) { PutRegid(field, kImplementationId, nullptr, 0); }
 
-void PutLongAd(std::uint8_t* field, std::uint32_t length, std::uint32_t block) {
-  Put32LE(field + 0, length);
-  Put32LE(field + 4, block);
-  Put16LE(field + 8, 0);  // partition reference 0
+void PutLongAd(LongAd* field, std::uint32_t length, std::uint32_t block) {
+  Put32LE(field->extent_length, length);
+  Put32LE(field->logical_block_number, block);
+  Put16LE(field->partition_reference_number, 0);
 }
 
-void PutShortAd(std::uint8_t* field, std::uint32_t length, std::uint32_t block) {
-  Put32LE(field + 0, length);
-  Put32LE(field + 4, block);
+void PutShortAd(ShortAd* field, std::uint32_t length, std::uint32_t block) {
+  Put32LE(field->extent_length, length);
+  Put32LE(field->extent_position, block);
 }
 
 void WriteVolumeSequence(std::uint8_t* sectors, std::uint32_t firstSector, const VolumeInfo& info) {
-  // Primary volume descriptor (ECMA-167 3/10.1).
-  std::uint8_t* d = sectors;
-  Put32LE(d + 16, 0);  // volume descriptor sequence number
-  Put32LE(d + 20, 0);  // primary volume descriptor number
-  PutDstring(d + 24, 32, info.label);
-  Put16LE(d + 56, 1);  // volume sequence number
-  Put16LE(d + 58, 1);  // maximum volume sequence number
-  Put16LE(d + 60, 2);  // interchange level: one volume of a volume set
-  Put16LE(d + 62, 2);
-  Put32LE(d + 64, 1);  // character set list: CS0
-  Put32LE(d + 68, 1);
-  PutDstring(d + 72, 128, info.volumeSetId);
-  PutCharspec(d + 200);
-  PutCharspec(d + 264);
-  PutImplementationRegid(d + 344);  // application identifier
-  PutTimestamp(d + 376, info.timestamp);
-  PutImplementationRegid(d + 388);
-  FinishTag(d, kTagPrimaryVolume, firstSector, 512);
+  PrimaryVolumeDescriptor primary{};
+  Put32LE(primary.volume_descriptor_sequence_number, 0);
+  Put32LE(primary.primary_volume_descriptor_number, 0);
+  PutDstring(primary.volume_identifier, sizeof(primary.volume_identifier), info.label);
+  Put16LE(primary.volume_sequence_number, 1);
+  Put16LE(primary.maximum_volume_sequence_number, 1);
+  // Interchange level 2: one volume of a volume set.
+  Put16LE(primary.interchange_level, 2);
+  Put16LE(primary.maximum_interchange_level, 2);
+  Put32LE(primary.character_set_list, 1);  // CS0
+  Put32LE(primary.maximum_character_set_list, 1);
+  PutDstring(primary.volume_set_identifier, sizeof(primary.volume_set_identifier), info.volumeSetId);
+  PutCharspec(&primary.descriptor_character_set);
+  PutCharspec(&primary.explanatory_character_set);
+  PutImplementationRegid(&primary.application_identifier);
+  PutTimestamp(&primary.recording_date_and_time, info.timestamp);
+  PutImplementationRegid(&primary.implementation_identifier);
+  Store(sectors, primary, kTagPrimaryVolume, firstSector);
 
-  // Implementation use volume descriptor carrying the UDF logical volume information (UDF 2.2.7).
-  d = sectors + kBlockSize;
-  Put32LE(d + 16, 1);
-  PutUdfRegid(d + 20, "*UDF LV Info");
-  PutCharspec(d + 52);
-  PutDstring(d + 116, 128, info.label);
-  PutImplementationRegid(d + 352);
-  FinishTag(d, kTagImplementationUse, firstSector + 1, 512);
+  // UDF keeps its logical volume information in an implementation use descriptor.
+  ImplementationUseVolumeDescriptor use{};
+  Put32LE(use.volume_descriptor_sequence_number, 1);
+  PutUdfRegid(&use.implementation_identifier, "*UDF LV Info");
+  PutCharspec(&use.lvi_charset);
+  PutDstring(use.logical_volume_identifier, sizeof(use.logical_volume_identifier), info.label);
+  PutImplementationRegid(&use.implementation_id);
+  Store(sectors + kSectorSize, use, kTagImplementationUse, firstSector + 1);
 
-  // Partition descriptor (3/10.5): one read-only partition holding every file.
-  d = sectors + 2 * kBlockSize;
-  Put32LE(d + 16, 2);
-  Put16LE(d + 20, 1);  // allocated
-  Put16LE(d + 22, 0);  // partition number
-  PutRegid(d + 24, "+NSR02", nullptr, 0);
-  Put32LE(d + 184, 1);  // access type: read only
-  Put32LE(d + 188, info.partitionStart);
-  Put32LE(d + 192, info.partitionLength);
-  PutImplementationRegid(d + 196);
-  FinishTag(d, kTagPartition, firstSector + 2, 512);
+  // One read-only partition holds every file.
+  PartitionDescriptor partition{};
+  Put32LE(partition.volume_descriptor_sequence_number, 2);
+  Put16LE(partition.partition_flags, 1);  // allocated
+  Put16LE(partition.partition_number, 0);
+  PutRegid(&partition.partition_contents, "+NSR02", nullptr, 0);
+  Put32LE(partition.access_type, 1);  // read only
+  Put32LE(partition.partition_starting_location, info.partitionStart);
+  Put32LE(partition.partition_length, info.partitionLength);
+  PutImplementationRegid(&partition.implementation_identifier);
+  Store(sectors + 2 * kSectorSize, partition, kTagPartition, firstSector + 2);
 
-  // Logical volume descriptor (3/10.6) with one type 1 partition map.
-  d = sectors + 3 * kBlockSize;
-  Put32LE(d + 16, 3);
-  PutCharspec(d + 20);
-  PutDstring(d + 84, 128, info.label);
-  Put32LE(d + 212, kBlockSize);
-  PutDomainRegid(d + 216);
-  PutLongAd(d + 248, kBlockSize, 0);  // the file set descriptor is logical block 0
-  Put32LE(d + 264, 6);                // map table length
-  Put32LE(d + 268, 1);                // number of partition maps
-  PutImplementationRegid(d + 272);
-  Put32LE(d + 432, 2 * kBlockSize);  // integrity sequence extent: LVID and terminator
-  Put32LE(d + 436, info.integritySector);
-  d[440] = 1;  // partition map type 1
-  d[441] = 6;
-  Put16LE(d + 442, 1);  // volume sequence number
-  Put16LE(d + 444, 0);  // partition number
-  FinishTag(d, kTagLogicalVolume, firstSector + 3, 446);
+  LogicalVolumeDescriptor volume{};
+  Put32LE(volume.volume_descriptor_sequence_number, 3);
+  PutCharspec(&volume.descriptor_character_set);
+  PutDstring(volume.logical_volume_identifier, sizeof(volume.logical_volume_identifier), info.label);
+  Put32LE(volume.logical_block_size, kSectorSize);
+  PutDomainRegid(&volume.domain_identifier);
+  PutLongAd(&volume.logical_volume_contents_use, kSectorSize, 0);  // the file set descriptor is logical block 0
+  Put32LE(volume.map_table_length, sizeof(Type1PartitionMap));
+  Put32LE(volume.number_of_partition_maps, 1);
+  PutImplementationRegid(&volume.implementation_identifier);
+  // The integrity sequence: the LVID and its terminator.
+  Put32LE(volume.integrity_sequence_extent.extent_length, 2 * kSectorSize);
+  Put32LE(volume.integrity_sequence_extent.extent_location, info.integritySector);
+  volume.partition_map.partition_map_type[0] = 1;
+  volume.partition_map.partition_map_length[0] = sizeof(Type1PartitionMap);
+  Put16LE(volume.partition_map.volume_sequence_number, 1);
+  Put16LE(volume.partition_map.partition_number, 0);
+  Store(sectors + 3 * kSectorSize, volume, kTagLogicalVolume, firstSector + 3);
 
-  // Unallocated space descriptor (3/10.8): nothing is free on a finished image.
-  d = sectors + 4 * kBlockSize;
-  Put32LE(d + 16, 4);
-  Put32LE(d + 20, 0);
-  FinishTag(d, kTagUnallocatedSpace, firstSector + 4, 24);
+  // Nothing is free on a finished image.
+  UnallocatedSpaceDescriptor unallocated{};
+  Put32LE(unallocated.volume_descriptor_sequence_number, 4);
+  Put32LE(unallocated.number_of_allocation_descriptors, 0);
+  Store(sectors + 4 * kSectorSize, unallocated, kTagUnallocatedSpace, firstSector + 4);
 
-  d = sectors + 5 * kBlockSize;
-  FinishTag(d, kTagTerminating, firstSector + 5, 512);
+  PutTerminator(sectors + 5 * kSectorSize, firstSector + 5);
 }
 
 void WriteAnchor(std::uint8_t* sector, std::uint32_t location, std::uint32_t mainSequence,
                  std::uint32_t reserveSequence) {
-  Put32LE(sector + 16, 16 * kBlockSize);
-  Put32LE(sector + 20, mainSequence);
-  Put32LE(sector + 24, 16 * kBlockSize);
-  Put32LE(sector + 28, reserveSequence);
-  FinishTag(sector, kTagAnchor, location, 512);
+  // Each sequence extent is 16 sectors long, the least ECMA-167 3/8.4.2.1 allows.
+  AnchorVolumeDescriptorPointer anchor{};
+  Put32LE(anchor.main_volume_descriptor_sequence_extent.extent_length, 16 * kSectorSize);
+  Put32LE(anchor.main_volume_descriptor_sequence_extent.extent_location, mainSequence);
+  Put32LE(anchor.reserve_volume_descriptor_sequence_extent.extent_length, 16 * kSectorSize);
+  Put32LE(anchor.reserve_volume_descriptor_sequence_extent.extent_location, reserveSequence);
+  Store(sector, anchor, kTagAnchor, location);
 }
 
 void WriteIntegritySequence(std::uint8_t* sectors, const VolumeInfo& info) {
-  std::uint8_t* d = sectors;
-  PutTimestamp(d + 16, info.timestamp);
-  Put32LE(d + 28, 1);  // close integrity descriptor
-  Put64LE(d + 40, info.nextUniqueId);
-  Put32LE(d + 72, 1);   // number of partitions
-  Put32LE(d + 76, 46);  // length of implementation use
-  Put32LE(d + 80, 0);   // free space table
-  Put32LE(d + 84, info.partitionLength);
-  PutImplementationRegid(d + 88);
-  Put32LE(d + 120, info.files);
-  Put32LE(d + 124, info.directories);
-  Put16LE(d + 128, kUdfRevision);  // minimum read revision
-  Put16LE(d + 130, kUdfRevision);  // minimum write revision
-  Put16LE(d + 132, kUdfRevision);  // maximum write revision
-  FinishTag(d, kTagIntegrity, info.integritySector, 134);
-  FinishTag(sectors + kBlockSize, kTagTerminating, info.integritySector + 1, 512);
+  LogicalVolumeIntegrityDescriptor integrity{};
+  PutTimestamp(&integrity.recording_date_and_time, info.timestamp);
+  Put32LE(integrity.integrity_type, 1);  // close integrity descriptor
+  Put64LE(integrity.unique_id, info.nextUniqueId);
+  Put32LE(integrity.number_of_partitions, 1);
+  Put32LE(integrity.length_of_implementation_use, kIntegrityImplementationUseLength);
+  Put32LE(integrity.free_space_table, 0);
+  Put32LE(integrity.size_table, info.partitionLength);
+  PutImplementationRegid(&integrity.implementation_id);
+  Put32LE(integrity.number_of_files, info.files);
+  Put32LE(integrity.number_of_directories, info.directories);
+  Put16LE(integrity.minimum_udf_read_revision, kUdfRevision);
+  Put16LE(integrity.minimum_udf_write_revision, kUdfRevision);
+  Put16LE(integrity.maximum_udf_write_revision, kUdfRevision);
+  Store(sectors, integrity, kTagIntegrity, info.integritySector);
+  PutTerminator(sectors + kSectorSize, info.integritySector + 1);
 }
 
 void WriteFileSet(std::uint8_t* blocks, std::uint32_t block, const VolumeInfo& info) {
-  std::uint8_t* d = blocks;
-  PutTimestamp(d + 16, info.timestamp);
-  Put16LE(d + 28, 3);  // interchange level
-  Put16LE(d + 30, 3);
-  Put32LE(d + 32, 1);
-  Put32LE(d + 36, 1);
-  Put32LE(d + 40, 0);  // file set number
-  Put32LE(d + 44, 0);  // file set descriptor number
-  PutCharspec(d + 48);
-  PutDstring(d + 112, 128, info.label);
-  PutCharspec(d + 240);
-  PutDstring(d + 304, 32, info.label);
-  PutLongAd(d + 400, kBlockSize, info.rootIcbBlock);
-  PutDomainRegid(d + 416);
-  FinishTag(d, kTagFileSet, block, 512);
-  FinishTag(blocks + kBlockSize, kTagTerminating, block + 1, 512);
+  FileSetDescriptor fileSet{};
+  PutTimestamp(&fileSet.recording_date_and_time, info.timestamp);
+  Put16LE(fileSet.interchange_level, 3);
+  Put16LE(fileSet.maximum_interchange_level, 3);
+  Put32LE(fileSet.character_set_list, 1);
+  Put32LE(fileSet.maximum_character_set_list, 1);
+  Put32LE(fileSet.file_set_number, 0);
+  Put32LE(fileSet.file_set_descriptor_number, 0);
+  PutCharspec(&fileSet.logical_volume_identifier_character_set);
+  PutDstring(fileSet.logical_volume_identifier, sizeof(fileSet.logical_volume_identifier), info.label);
+  PutCharspec(&fileSet.file_set_character_set);
+  PutDstring(fileSet.file_set_identifier, sizeof(fileSet.file_set_identifier), info.label);
+  PutLongAd(&fileSet.root_directory_icb, kSectorSize, info.rootIcbBlock);
+  PutDomainRegid(&fileSet.domain_identifier);
+  Store(blocks, fileSet, kTagFileSet, block);
+  PutTerminator(blocks + kSectorSize, block + 1);
+}
+
+std::uint64_t ExtentCount(std::uint64_t size) {
+  return size == 0 ? 0 : (size + kMaxExtentLength - 1) / kMaxExtentLength;
+}
+
+bool FitsInFileEntry(std::uint64_t size) {
+  return sizeof(FileEntry) + ExtentCount(size) * sizeof(ShortAd) <= kSectorSize;
 }
 
 bool WriteFileEntry(std::uint8_t* block, std::uint32_t location, const FileEntryInfo& info) {
-  constexpr std::size_t kHeader = 176;
-  const std::uint64_t extents = info.size == 0 ? 0 : (info.size + kMaxExtentLength - 1) / kMaxExtentLength;
-  const std::uint64_t adLength = extents * 8;
-  if (kHeader + adLength > kBlockSize) return false;
-  std::uint8_t* d = block;
-  // ICB tag (4/14.6): strategy 4, one entry, short allocation descriptors.
-  Put32LE(d + 16, 0);
-  Put16LE(d + 20, 4);
-  Put16LE(d + 22, 0);
-  Put16LE(d + 24, 1);
-  d[27] = info.isDirectory ? 4 : 5;
-  Put16LE(d + 34, 0);            // flags: short_ad, nothing else
-  Put32LE(d + 36, 0xFFFFFFFFu);  // uid: not specified
-  Put32LE(d + 40, 0xFFFFFFFFu);  // gid: not specified
+  if (!FitsInFileEntry(info.size)) return false;
+  const std::uint64_t extents = ExtentCount(info.size);
+  const std::uint64_t adLength = extents * sizeof(ShortAd);
+  FileEntry entry{};
+  // Strategy 4: one direct entry; flags 0: short_ads, nothing else.
+  Put32LE(entry.icb_tag.prior_recorded_number_of_direct_entries, 0);
+  Put16LE(entry.icb_tag.strategy_type, 4);
+  Put16LE(entry.icb_tag.strategy_parameter, 0);
+  Put16LE(entry.icb_tag.maximum_number_of_entries, 1);
+  entry.icb_tag.file_type[0] = info.isDirectory ? 4 : 5;
+  Put16LE(entry.icb_tag.flags, 0);
+  Put32LE(entry.uid, 0xFFFFFFFFu);  // not specified
+  Put32LE(entry.gid, 0xFFFFFFFFu);  // not specified
   // Read for everyone; folders also "execute" (search). Nothing is writable on a pressed disc.
-  const std::uint32_t permissions = info.isDirectory ? 0x14A5u : 0x1084u;
-  Put32LE(d + 44, permissions);
-  Put16LE(d + 48, info.linkCount);
-  Put64LE(d + 56, info.size);
-  Put64LE(d + 64, (info.size + kBlockSize - 1) / kBlockSize);
-  PutTimestamp(d + 72, info.timestamp);
-  PutTimestamp(d + 84, info.timestamp);
-  PutTimestamp(d + 96, info.timestamp);
-  Put32LE(d + 108, 1);  // checkpoint
-  PutImplementationRegid(d + 128);
-  Put64LE(d + 160, info.uniqueId);
-  Put32LE(d + 168, 0);
-  Put32LE(d + 172, static_cast<std::uint32_t>(adLength));
+  Put32LE(entry.permissions, info.isDirectory ? 0x14A5u : 0x1084u);
+  Put16LE(entry.file_link_count, info.linkCount);
+  Put64LE(entry.information_length, info.size);
+  Put64LE(entry.logical_blocks_recorded, (info.size + kSectorSize - 1) / kSectorSize);
+  PutTimestamp(&entry.access_time, info.timestamp);
+  PutTimestamp(&entry.modification_time, info.timestamp);
+  PutTimestamp(&entry.attribute_time, info.timestamp);
+  Put32LE(entry.checkpoint, 1);
+  PutImplementationRegid(&entry.implementation_identifier);
+  Put64LE(entry.unique_id, info.uniqueId);
+  Put32LE(entry.length_of_extended_attributes, 0);
+  Put32LE(entry.length_of_allocation_descriptors, static_cast<std::uint32_t>(adLength));
+  std::memcpy(block, &entry, sizeof(entry));
   std::uint64_t remaining = info.size;
   std::uint32_t next = info.firstBlock;
   for (std::uint64_t i = 0; i < extents; ++i) {
     const std::uint32_t length =
         remaining > kMaxExtentLength ? kMaxExtentLength : static_cast<std::uint32_t>(remaining);
-    PutShortAd(d + kHeader + 8 * i, length, next);
-    next += kMaxExtentLength / kBlockSize;
+    ShortAd extent{};
+    PutShortAd(&extent, length, next);
+    std::memcpy(block + sizeof(FileEntry) + sizeof(ShortAd) * i, &extent, sizeof(extent));
+    next += kMaxExtentLength / kSectorSize;
     remaining -= length;
   }
-  FinishTag(d, kTagFileEntry, location, kHeader + static_cast<std::size_t>(adLength));
+  FinishTag(block, kTagFileEntry, location, sizeof(FileEntry) + static_cast<std::size_t>(adLength));
   return true;
 }
 
-std::size_t FileIdentifierLength(std::size_t nameLength) { return (38 + nameLength + 3) / 4 * 4; }
+std::size_t FileIdentifierLength(std::size_t nameLength) {
+  return (sizeof(FileIdentifierDescriptor) + nameLength + 3) / 4 * 4;
+}
 
 void AppendFileIdentifier(std::vector<std::uint8_t>* out, const std::vector<std::uint8_t>& name, bool isDirectory,
                           bool isParent, std::uint32_t icbBlock, std::uint32_t tagBlock) {
@@ -287,22 +314,25 @@ void AppendFileIdentifier(std::vector<std::uint8_t>* out, const std::vector<std:
   const std::size_t start = out->size();
   out->resize(start + length, 0);
   std::uint8_t* d = out->data() + start;
-  Put16LE(d + 16, 1);  // file version number
-  d[18] = static_cast<std::uint8_t>((isDirectory ? 0x02 : 0) | (isParent ? 0x08 : 0));
-  d[19] = static_cast<std::uint8_t>(name.size());
-  PutLongAd(d + 20, kBlockSize, icbBlock);
-  Put16LE(d + 36, 0);  // no implementation use
-  if (!name.empty()) std::memcpy(d + 38, name.data(), name.size());
+  FileIdentifierDescriptor identifier{};
+  Put16LE(identifier.file_version_number, 1);
+  identifier.file_characteristics[0] = static_cast<std::uint8_t>((isDirectory ? 0x02 : 0) | (isParent ? 0x08 : 0));
+  identifier.length_of_file_identifier[0] = static_cast<std::uint8_t>(name.size());
+  PutLongAd(&identifier.icb, kSectorSize, icbBlock);
+  Put16LE(identifier.length_of_implementation_use, 0);
+  std::memcpy(d, &identifier, sizeof(identifier));
+  if (!name.empty()) std::memcpy(d + sizeof(identifier), name.data(), name.size());
   FinishTag(d, kTagFileIdentifier, tagBlock, length);
 }
 
 void WriteRecognitionSequence(std::uint8_t* sectors) {
   static const char* const kIdentifiers[3] = {"BEA01", "NSR02", "TEA01"};
   for (int i = 0; i < 3; ++i) {
-    std::uint8_t* d = sectors + i * kBlockSize;
-    d[0] = 0;
-    std::memcpy(d + 1, kIdentifiers[i], 5);
-    d[6] = 1;
+    VolumeStructureDescriptor d{};
+    d.structure_type[0] = 0;
+    std::memcpy(d.standard_identifier, kIdentifiers[i], sizeof(d.standard_identifier));
+    d.structure_version[0] = 1;
+    std::memcpy(sectors + i * kSectorSize, &d, sizeof(d));
   }
 }
 

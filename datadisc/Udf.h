@@ -2,9 +2,10 @@
 // tag with its checksum and CRC, OSTA CS0 names, dstrings, timestamps, entity
 // identifiers, and the descriptors of the volume and of the file set.
 //
-// Every writer fills a caller-supplied buffer (zeroed by the caller) at fixed
-// offsets and finishes the tag last, so the CRC covers the final bytes. Nothing
-// here allocates except the name encoders.
+// Every writer fills a descriptor struct of UdfDescriptors.h, copies it into a
+// caller-supplied buffer (zeroed by the caller) and finishes the tag last, so
+// the CRC covers the final bytes. Nothing here allocates except the name
+// encoders and AppendFileIdentifier.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "datadisc/UdfDescriptors.h"
+#include "quarn/burner/Sector.h"
+
 namespace quarn::datadisc::udf {
 
-constexpr std::uint32_t kBlockSize = 2048;
+// A logical block of the volume is one sector (burner::kSectorSize), as UDF on
+// a DVD requires; block numbers below count from the partition's start.
 constexpr std::uint16_t kUdfRevision = 0x0102;
 
 // Tag identifiers (ECMA-167 3/7.2.1 and 4/7.2.1).
@@ -50,27 +55,27 @@ std::vector<std::uint8_t> EncodeCs0(const std::u16string& text);
 // that they fit in fieldLength - 1 bytes, and their count in the last byte. An
 // empty text leaves the field all zero.
 void PutDstring(std::uint8_t* field, std::size_t fieldLength, const std::u16string& text);
-// The 64-byte charspec of OSTA CS0.
-void PutCharspec(std::uint8_t* field);
-// The 12-byte timestamp of `secondsSinceEpoch` (UTC, local time type, offset 0).
-void PutTimestamp(std::uint8_t* field, std::int64_t secondsSinceEpoch);
-// A 32-byte entity identifier: flags 0, `identifier` (at most 23 characters) and
-// `suffixLength` bytes of suffix.
-void PutRegid(std::uint8_t* field, const char* identifier, const std::uint8_t* suffix, std::size_t suffixLength);
+// The charspec of OSTA CS0.
+void PutCharspec(Charspec* field);
+// The timestamp of `secondsSinceEpoch` (UTC, local time type, offset 0).
+void PutTimestamp(Timestamp* field, std::int64_t secondsSinceEpoch);
+// An entity identifier: flags 0, `identifier` (at most 23 characters) and
+// `suffixLength` bytes of suffix (at most 8).
+void PutRegid(EntityId* field, const char* identifier, const std::uint8_t* suffix, std::size_t suffixLength);
 // The domain identifier "*OSTA UDF Compliant" with revision 1.02, as the LVD and FSD carry it.
-void PutDomainRegid(std::uint8_t* field);
+void PutDomainRegid(EntityId* field);
 // An identifier of the UDF kind ("*UDF LV Info") with the UDF revision suffix.
-void PutUdfRegid(std::uint8_t* field, const char* identifier);
+void PutUdfRegid(EntityId* field, const char* identifier);
 // This writer's implementation identifier.
-void PutImplementationRegid(std::uint8_t* field);
+void PutImplementationRegid(EntityId* field);
 // A long_ad: length (top two bits are the extent type; 0 = recorded), logical block, partition 0.
-void PutLongAd(std::uint8_t* field, std::uint32_t length, std::uint32_t block);
+void PutLongAd(LongAd* field, std::uint32_t length, std::uint32_t block);
 // A short_ad: length (recorded extent) and logical block.
-void PutShortAd(std::uint8_t* field, std::uint32_t length, std::uint32_t block);
+void PutShortAd(ShortAd* field, std::uint32_t length, std::uint32_t block);
 
 // The longest extent one allocation descriptor can describe that still ends on
 // a block boundary (the length field has 30 bits).
-constexpr std::uint32_t kMaxExtentLength = 0x40000000u - kBlockSize;
+constexpr std::uint32_t kMaxExtentLength = 0x40000000u - burner::kSectorSize;
 
 // What the volume descriptors need to know about the image.
 struct VolumeInfo {
@@ -107,10 +112,16 @@ struct FileEntryInfo {
   std::uint64_t uniqueId = 0;
   std::int64_t timestamp = 0;
 };
+// The number of short_ads a file entry gives `size` bytes: one per
+// kMaxExtentLength, none for an empty file.
+std::uint64_t ExtentCount(std::uint64_t size);
+// True when the short_ads of `size` bytes fit in the block after the file entry.
+bool FitsInFileEntry(std::uint64_t size);
 // A file entry at logical block `block`, its data described by short_ads over
 // consecutive blocks (one unless the data is longer than kMaxExtentLength).
-// Returns false when the allocation descriptors would not fit in the block.
-bool WriteFileEntry(std::uint8_t* block, std::uint32_t location, const FileEntryInfo& info);
+// Returns false, writing nothing, when the allocation descriptors would not fit
+// in the block (FitsInFileEntry).
+[[nodiscard]] bool WriteFileEntry(std::uint8_t* block, std::uint32_t location, const FileEntryInfo& info);
 
 // One file identifier descriptor, appended to `out`. `name` is a CS0 name
 // (empty for the parent entry); `tagBlock` is the logical block where the

@@ -196,6 +196,70 @@ QUARN_PLATFORM_API FindHandle FindFirst(const std::u16string& pattern, FindEntry
 QUARN_PLATFORM_API bool FindNext(FindHandle search, FindEntry* entry, ErrorCode* error);
 QUARN_PLATFORM_API void FindClose(FindHandle search);
 
+// Renames the file `from` to `to`, replacing a file already at `to` in one
+// step (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, rename(2) on
+// POSIX): a reader of `to` sees the old file or the new one, never neither.
+// Both paths should lie on one volume (kErrorNotSameDevice otherwise). A
+// directory at `to` is not replaced (kErrorAccessDenied). On POSIX the
+// share-mode table is not consulted: a file this process holds open at `to` is
+// replaced, where Windows may refuse.
+ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to);
+
+// The absolute form of `path` (GetFullPathNameW on Windows): a relative path
+// is taken from the current directory, "." and ".." are resolved by name
+// (links are not followed) and repeated separators collapse. On Windows the
+// result is in Windows form and keeps a final separator; on POSIX it is in
+// native form, slash-separated, with no final separator except for the root,
+// so it can be shown as the system names it ("dvd/../x" in "/home/u" =>
+// "/home/u/x").
+ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute);
+
+// What a path names.
+enum class FileKind : std::uint32_t {
+  File,          // a regular file
+  Directory,     // a folder
+  SymbolicLink,  // a link (or Windows junction) itself, as ListDirectory reports it
+  Other,         // a device, a pipe, a socket
+};
+
+// One entry of a directory.
+struct DirectoryEntry {
+  std::u16string name;  // the entry's name in its folder
+  // The folder's path and the name joined by the system's separator, in the
+  // form AbsolutePath gives: a path the other operations accept.
+  std::u16string path;
+  FileKind kind = FileKind::Other;  // the entry itself: a link is SymbolicLink whatever it leads to
+};
+// The entries of the directory `path`, without "." and "..", in the order the
+// system reports them. On failure `*entries` is left empty and the code says
+// why: kErrorPathNotFound (3) or kErrorFileNotFound (2) for a missing folder,
+// kErrorAccessDenied (5) for one that may not be read. On POSIX a name that is
+// not UTF-8 or that holds a backslash has no path this interface could hand
+// back (the backslash would become a separator), so the listing fails with
+// kErrorInvalidName (123) rather than report an entry no path reaches.
+ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
+
+// What tells two paths of one file or folder apart from two different ones:
+// device and inode on POSIX, volume serial number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.index == b.index;
+  }
+  friend bool operator!=(const FileIdentity& a, const FileIdentity& b) { return !(a == b); }
+};
+struct FileStatus {
+  FileKind kind = FileKind::Other;  // File, Directory or Other; never SymbolicLink (links are followed)
+  std::int64_t size = 0;            // bytes of a file; 0 for anything else
+  FileIdentity identity;
+};
+// The status of what `path` names, following symbolic links (stat on POSIX; on
+// Windows an attribute-only open with GetFileInformationByHandle). A broken
+// link fails as a missing file (kErrorFileNotFound or kErrorPathNotFound); a
+// cycle of links with kErrorCantResolveFilename.
+ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status);
+
 // The temporary directory as GetTempPathW reports it into a buffer of `capacity`
 // characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form
 // (backslashes), with a final separator.

@@ -110,6 +110,30 @@ class ProgressBar {
   int shown_ = -1;
 };
 
+// The writer's reports: the first one, before any byte, gives the image's size,
+// which the capacity warning and the closing line need; every one moves the bar.
+// Taking the size from there plans the image once instead of twice.
+struct ImageWatch {
+  ProgressBar* bar;
+  bool dvd9;
+  std::uint64_t imageBytes = 0;
+  bool sized = false;
+
+  static bool Callback(void* context, std::uint64_t written, std::uint64_t total) {
+    auto* watch = static_cast<ImageWatch*>(context);
+    if (!watch->sized) {
+      watch->sized = true;
+      watch->imageBytes = total;
+      const std::uint64_t capacity = watch->dvd9 ? kDvd9Bytes : kDvd5Bytes;
+      if (total > capacity) {
+        std::cerr << "videodvd: warning: the image (" << Thousands(total) << " bytes) will not fit a "
+                  << (watch->dvd9 ? "DVD-9" : "DVD-5") << " (" << Thousands(capacity) << " bytes)\n";
+      }
+    }
+    return ProgressBar::Callback(watch->bar, written, total);
+  }
+};
+
 // Catches SIGINT and SIGTERM for its lifetime and puts the previous handling
 // back. A signal that was ignored when we started (a background job of a shell
 // without job control) stays ignored.
@@ -180,28 +204,19 @@ int RunImage(const Options& options) {
   disc->SetRoot(build.root.get());
   disc->SetVolumeLabel(label.c_str());
 
-  std::uint64_t imageBytes = 0;
-  if (!disc->GetImageSize(&imageBytes)) {
-    std::cerr << "videodvd: cannot write '" << options.output << "': " << disc->GetImageErrorText() << "\n";
-    return kExitUsage;
-  }
-  const bool dvd9 = options.media == "dvd9";
-  const std::uint64_t capacity = dvd9 ? kDvd9Bytes : kDvd5Bytes;
-  if (imageBytes > capacity) {
-    std::cerr << "videodvd: warning: the image (" << Thousands(imageBytes) << " bytes) will not fit a "
-              << (dvd9 ? "DVD-9" : "DVD-5") << " (" << Thousands(capacity) << " bytes)\n";
-  }
-
   bool written = false;
+  std::uint64_t imageBytes = 0;
   {
     const InterruptGuard guard;
     ProgressBar bar(StderrIsTerminal());
+    ImageWatch watch{&bar, options.media == "dvd9"};
     quarn::burner::ImageWriteOptions write;
     write.timestamp = timestamp;
-    write.progress = &ProgressBar::Callback;
-    write.progressContext = &bar;
+    write.progress = &ImageWatch::Callback;
+    write.progressContext = &watch;
     written = disc->WriteImage(options.output.c_str(), &write);
     bar.Finish();
+    imageBytes = watch.imageBytes;
   }
   if (!written && interrupted != 0 && disc->GetImageError() == quarn::burner::kImageErrorCancelled) {
     std::cerr << "videodvd: interrupted; no image written to '" << options.output << "'\n";

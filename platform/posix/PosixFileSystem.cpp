@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -311,6 +312,144 @@ void FindClose(FindHandle search) {
 }
 
 // ---------------------------------------------------------------------------
+// Renaming, absolute paths, directory listings and file status.
+
+namespace {
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::File;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISLNK(mode)) return FileKind::SymbolicLink;
+  return FileKind::Other;
+}
+
+// The current directory in native form; false with `*error` set when the system reports none.
+bool NativeCurrentDirectory(std::string* directory, ErrorCode* error) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(&buffer[0], buffer.size()) != nullptr) break;
+    if (errno != ERANGE || buffer.size() > (1u << 20)) {
+      *error = posix::FromErrno(errno);
+      return false;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  if (buffer.empty() || buffer[0] != '/') {  // "(unreachable)" and the like
+    *error = kErrorPathNotFound;
+    return false;
+  }
+  *directory = buffer;
+  return true;
+}
+
+// "/a/./b//c/../d/" => "/a/b/d"; ".." at the root stays at the root.
+std::string NormalPath(const std::string& absolute) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string name = absolute.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& name : names) result += "/" + name;
+  return result.empty() ? "/" : result;
+}
+
+}  // namespace
+
+ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to) {
+  std::string nativeFrom;
+  std::string nativeTo;
+  ErrorCode pathError = posix::ToNativePath(from, &nativeFrom);
+  if (pathError == kSuccess) pathError = posix::ToNativePath(to, &nativeTo);
+  if (pathError != kSuccess) return pathError;
+  if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+    const int error = errno;
+    // Windows refuses to replace a directory with a file as a denied access.
+    if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) return kErrorAccessDenied;
+    struct stat source {};
+    return posix::FromErrno(error, ::lstat(nativeFrom.c_str(), &source) == 0 ? nativeTo : nativeFrom, false);
+  }
+  return kSuccess;
+}
+
+ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {
+  if (absolute == nullptr) return kErrorInvalidParameter;
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  if (native[0] != '/') {
+    std::string current;
+    ErrorCode error = kSuccess;
+    if (!NativeCurrentDirectory(&current, &error)) return error;
+    native = current + "/" + native;
+  }
+  *absolute = posix::Utf8ToUtf16(NormalPath(native));
+  return kSuccess;
+}
+
+ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries) {
+  if (entries == nullptr) return kErrorInvalidParameter;
+  entries->clear();
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  DIR* directory = ::opendir(native.c_str());
+  if (directory == nullptr) return posix::FromErrno(errno, native, false);
+  const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, &::closedir);
+  const std::string prefix = native.back() == '/' ? native : native + "/";
+  std::vector<DirectoryEntry> found;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      if (errno != 0) return posix::FromErrno(errno);
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry listed;
+    listed.name = posix::Utf8ToUtf16(name);
+    // A name that does not come back from UTF-16 unchanged, or that holds what
+    // the conversion at this boundary turns into a separator, names another file.
+    if (name.find('\\') != std::string::npos || posix::Utf16ToUtf8(listed.name) != name) return kErrorInvalidName;
+    listed.path = posix::Utf8ToUtf16(prefix + name);
+    struct stat status {};
+    if (::lstat((prefix + name).c_str(), &status) != 0) {
+      // Gone between the listing and the query: the listing no longer holds it.
+      if (errno == ENOENT) continue;
+      return posix::FromErrno(errno, prefix + name, false);
+    }
+    listed.kind = KindOf(status.st_mode);
+    found.push_back(std::move(listed));
+  }
+  *entries = std::move(found);
+  return kSuccess;
+}
+
+ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  struct stat result {};
+  if (::stat(native.c_str(), &result) != 0) return posix::FromErrno(errno, native, false);
+  status->kind = KindOf(result.st_mode);
+  status->size = status->kind == FileKind::File ? static_cast<std::int64_t>(result.st_size) : 0;
+  status->identity.volume = static_cast<std::uint64_t>(result.st_dev);
+  status->identity.index = static_cast<std::uint64_t>(result.st_ino);
+  return kSuccess;
+}
+
+// ---------------------------------------------------------------------------
 // Temporary files and the current directory.
 
 std::u16string GetTempPath(std::uint32_t capacity) {
@@ -355,15 +494,10 @@ ErrorCode GetTempFileName(const std::u16string& directory, const std::u16string&
 }
 
 std::u16string GetCurrentDirectory() {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (::getcwd(&buffer[0], buffer.size()) != nullptr) break;
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::u16string();
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(buffer.find('\0'));
-  if (buffer.empty() || buffer[0] != '/') return std::u16string();  // "(unreachable)" and the like
-  return posix::ToWindowsPath(buffer);
+  std::string directory;
+  ErrorCode ignored = kSuccess;
+  if (!NativeCurrentDirectory(&directory, &ignored)) return std::u16string();
+  return posix::ToWindowsPath(directory);
 }
 
 }  // namespace quarn::platform

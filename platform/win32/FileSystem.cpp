@@ -5,6 +5,8 @@
 #include <wchar.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/Win32.h"
 
@@ -122,6 +124,102 @@ bool FindNext(FindHandle search, FindEntry* entry, ErrorCode* error) {
 
 void FindClose(FindHandle search) {
   if (search != kInvalidFindHandle) ::FindClose(reinterpret_cast<HANDLE>(search));
+}
+
+ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to) {
+  if (!IsPassablePath(from) || !IsPassablePath(to)) return kErrorInvalidName;
+  return ::MoveFileExW(AsWide(from), AsWide(to), MOVEFILE_REPLACE_EXISTING) ? kSuccess : LastError();
+}
+
+ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {
+  if (absolute == nullptr) return kErrorInvalidParameter;
+  if (path.empty()) return kErrorPathNotFound;
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  // The first call gives the length with the terminating zero; the current
+  // directory may change between the calls, so the second is checked again.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD needed = ::GetFullPathNameW(AsWide(path), 0, nullptr, nullptr);
+    if (needed == 0) return LastError();
+    std::u16string buffer(needed, u'\0');
+    const DWORD length = ::GetFullPathNameW(AsWide(path), needed, AsWide(&buffer[0]), nullptr);
+    if (length == 0) return LastError();
+    if (length < needed) {
+      buffer.resize(length);
+      *absolute = buffer;
+      return kSuccess;
+    }
+  }
+  return kErrorFilenameExcedRange;
+}
+
+ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries) {
+  if (entries == nullptr) return kErrorInvalidParameter;
+  entries->clear();
+  if (path.empty()) return kErrorPathNotFound;
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  const std::u16string prefix = IsSeparator(path.back()) ? path : path + u'\\';
+  WIN32_FIND_DATAW data;
+  HANDLE search = ::FindFirstFileW(AsWide(prefix + u"*"), &data);
+  if (search == INVALID_HANDLE_VALUE) {
+    const ErrorCode error = LastError();
+    // A drive's root has no "." and "..", so an empty one matches nothing.
+    return error == kErrorFileNotFound ? kSuccess : error;
+  }
+  std::vector<DirectoryEntry> found;
+  ErrorCode result = kSuccess;
+  for (;;) {
+    DirectoryEntry entry;
+    entry.name = FromWide(data.cFileName);
+    if (entry.name != u"." && entry.name != u"..") {
+      entry.path = prefix + entry.name;
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        entry.kind = FileKind::SymbolicLink;
+      } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        entry.kind = FileKind::Directory;
+      } else {
+        entry.kind = FileKind::File;
+      }
+      found.push_back(std::move(entry));
+    }
+    if (!::FindNextFileW(search, &data)) {
+      const ErrorCode error = LastError();
+      if (error != kErrorNoMoreFiles) result = error;
+      break;
+    }
+  }
+  ::FindClose(search);
+  if (result == kSuccess) *entries = std::move(found);
+  return result;
+}
+
+ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  if (!IsPassablePath(path)) return kErrorInvalidName;
+  // No access rights: only the attributes are read. Backup semantics let the
+  // open take a folder; without FILE_FLAG_OPEN_REPARSE_POINT it follows links.
+  HANDLE handle = ::CreateFileW(AsWide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL ok = ::GetFileInformationByHandle(handle, &info);
+  const ErrorCode error = ok ? kSuccess : LastError();
+  const DWORD type = ok ? ::GetFileType(handle) : FILE_TYPE_UNKNOWN;
+  ::CloseHandle(handle);
+  if (!ok) return error;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    status->kind = FileKind::Directory;
+  } else if ((type & ~FILE_TYPE_REMOTE) == FILE_TYPE_DISK) {
+    status->kind = FileKind::File;
+  } else {
+    status->kind = FileKind::Other;
+  }
+  status->size =
+      status->kind == FileKind::File
+          ? static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow)
+          : 0;
+  status->identity.volume = info.dwVolumeSerialNumber;
+  status->identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return kSuccess;
 }
 
 std::u16string GetTempPath(std::uint32_t capacity) {

@@ -11,6 +11,7 @@
 
 #include "datadisc/ImageWriter.h"
 #include "quarn/burner/Library.h"
+#include "quarn/burner/Sector.h"
 #include "support/ImageCheck.h"
 #include "support/TempDir.h"
 
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using quarn::Ref;
 using quarn::burner::IDataFile;
 using quarn::burner::IDataStream;
+using quarn::burner::kSectorSize;
 using quarn::burner::Library;
 using testsupport::TempDir;
 
@@ -86,7 +88,7 @@ TEST(ImageDataFileTest, WritesFileStreamAndFillerNodes) {
   Ref<IDataFile> videoTs = Folder("VIDEO_TS");
   Ref<IDataFile> filler = Ref<IDataFile>::Adopt(Library::CreateDataFile());
   filler->SetSourceKind(quarn::burner::kSourceKindFiller);
-  filler->SetSize(2 * 2048);
+  filler->SetSize(2 * kSectorSize);
   BytesStream* stream = new BytesStream(vob);
   stream->AddRef();
   Ref<IDataStream> streamRef = Ref<IDataStream>::Adopt(stream);
@@ -115,7 +117,7 @@ TEST(ImageDataFileTest, WritesFileStreamAndFillerNodes) {
                                                        "/VIDEO_TS/VIDEO_TS.BUP"}));
   auto bytesOf = [&](const std::string& path) {
     const testsupport::ImageExtent& e = parsed.udf.at(path);
-    return std::string(image.begin() + e.sector * 2048, image.begin() + e.sector * 2048 + e.size);
+    return std::string(image.begin() + e.sector * kSectorSize, image.begin() + e.sector * kSectorSize + e.size);
   };
   EXPECT_EQ(bytesOf("/VIDEO_TS/VIDEO_TS.IFO"), ifo);
   EXPECT_EQ(bytesOf("/VIDEO_TS/VIDEO_TS.VOB"), vob);
@@ -123,7 +125,7 @@ TEST(ImageDataFileTest, WritesFileStreamAndFillerNodes) {
   // IFO: 3 sectors, then the filler's 2, then the stream's file.
   const std::uint32_t ifoSector = parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector;
   EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VIDEO_TS.VOB").sector, ifoSector + 5);
-  EXPECT_TRUE(std::all_of(image.begin() + (ifoSector + 3) * 2048, image.begin() + (ifoSector + 5) * 2048,
+  EXPECT_TRUE(std::all_of(image.begin() + (ifoSector + 3) * kSectorSize, image.begin() + (ifoSector + 5) * kSectorSize,
                           [](std::uint8_t b) { return b == 0; }));
 }
 
@@ -136,14 +138,14 @@ TEST(ImageDataFileTest, RefusesNodesItCannotRead) {
   };
   const std::vector<Case> cases = {
       {"root is a file", [](const TempDir& dir) { return DiskFile("x", dir.WriteFile("x", "x")); },
-       quarn::datadisc::kImageErrorInvalidParameter, "root"},
+       quarn::burner::kImageErrorInvalidParameter, "root"},
       {"source missing",
        [](const TempDir& dir) {
          Ref<IDataFile> root = Folder("");
          root->GetChildren()->Add(DiskFile("gone.bin", dir / "gone.bin").get());
          return root;
        },
-       quarn::datadisc::kImageErrorReadFault, "/gone.bin"},
+       quarn::burner::kImageErrorReadFault, "/gone.bin"},
       {"stream node without a stream",
        [](const TempDir&) {
          Ref<IDataFile> root = Folder("");
@@ -153,7 +155,7 @@ TEST(ImageDataFileTest, RefusesNodesItCannotRead) {
          root->GetChildren()->Add(node.get());
          return root;
        },
-       quarn::datadisc::kImageErrorReadFault, "/s"},
+       quarn::burner::kImageErrorReadFault, "/s"},
       {"unknown source kind",
        [](const TempDir& dir) {
          Ref<IDataFile> root = Folder("");
@@ -162,7 +164,7 @@ TEST(ImageDataFileTest, RefusesNodesItCannotRead) {
          root->GetChildren()->Add(node.get());
          return root;
        },
-       quarn::datadisc::kImageErrorInvalidParameter, "source kind 2"},
+       quarn::burner::kImageErrorInvalidParameter, "source kind 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

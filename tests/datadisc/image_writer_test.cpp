@@ -18,6 +18,7 @@
 
 #include "datadisc/ImageWriter.h"
 #include "platform/Platform.h"
+#include "quarn/burner/Sector.h"
 #include "support/ImageCheck.h"
 #include "support/TempDir.h"
 
@@ -31,7 +32,7 @@ using quarn::datadisc::ImageStream;
 using testsupport::ParsedImage;
 using testsupport::TempDir;
 
-constexpr std::uint32_t kSector = 2048;
+using quarn::burner::kSectorSize;
 
 // Bytes that differ from file to file and from sector to sector, so that a
 // misplaced or truncated copy never compares equal by accident.
@@ -104,17 +105,19 @@ ImageOptions Options(const fs::path& destination) {
 }
 
 std::string ImageBytes(const std::vector<std::uint8_t>& image, std::uint32_t sector, std::uint64_t size) {
-  return std::string(reinterpret_cast<const char*>(image.data()) + static_cast<std::size_t>(sector) * kSector,
+  return std::string(reinterpret_cast<const char*>(image.data()) + static_cast<std::size_t>(sector) * kSectorSize,
                      static_cast<std::size_t>(size));
 }
 
 bool SectorsAreZero(const std::vector<std::uint8_t>& image, std::uint32_t first, std::uint32_t count) {
-  const auto begin = image.begin() + static_cast<std::ptrdiff_t>(first) * kSector;
-  return std::all_of(begin, begin + static_cast<std::ptrdiff_t>(count) * kSector,
+  const auto begin = image.begin() + static_cast<std::ptrdiff_t>(first) * kSectorSize;
+  return std::all_of(begin, begin + static_cast<std::ptrdiff_t>(count) * kSectorSize,
                      [](std::uint8_t b) { return b == 0; });
 }
 
-std::uint32_t SectorsOf(std::uint64_t size) { return static_cast<std::uint32_t>((size + kSector - 1) / kSector); }
+std::uint32_t SectorsOf(std::uint64_t size) {
+  return static_cast<std::uint32_t>((size + kSectorSize - 1) / kSectorSize);
+}
 
 // Checks, for the folder `node` at UDF path `path`: files back to back in
 // child-list order, fillers zeroed in between, and recurses into subfolders.
@@ -130,7 +133,7 @@ void CheckPlacement(const ImageNode& node, const std::string& path, const Parsed
     }
     if (child.kind == ImageNode::Kind::kFiller) {
       ASSERT_TRUE(havePrevious) << "test tree puts a filler first in " << path;
-      const std::uint32_t sectors = static_cast<std::uint32_t>(child.size / kSector);
+      const std::uint32_t sectors = static_cast<std::uint32_t>(child.size / kSectorSize);
       EXPECT_TRUE(SectorsAreZero(image, expectedNext, sectors)) << "filler after a file of " << path;
       expectedNext += sectors;
       continue;
@@ -144,9 +147,9 @@ void CheckPlacement(const ImageNode& node, const std::string& path, const Parsed
     havePrevious = true;
     expectedNext = found->second.sector + SectorsOf(child.size);
     // The tail of the last sector is zero.
-    const std::size_t end = static_cast<std::size_t>(found->second.sector) * kSector + child.size;
+    const std::size_t end = static_cast<std::size_t>(found->second.sector) * kSectorSize + child.size;
     EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(end),
-                            image.begin() + static_cast<std::ptrdiff_t>(expectedNext) * kSector,
+                            image.begin() + static_cast<std::ptrdiff_t>(expectedNext) * kSectorSize,
                             [](std::uint8_t b) { return b == 0; }))
         << childPath;
   }
@@ -191,8 +194,8 @@ void CheckImage(const std::vector<std::uint8_t>& image, const ImageNode& root,
   CheckPlacement(root, "", parsed, image);
 
   // Anchors: sector 256 and the last sector (the reader verifies both tags).
-  EXPECT_EQ(image[256 * kSector], 2);
-  EXPECT_EQ(image[(parsed.totalSectors - 1) * static_cast<std::size_t>(kSector)], 2);
+  EXPECT_EQ(image[256 * kSectorSize], 2);
+  EXPECT_EQ(image[(parsed.totalSectors - 1) * static_cast<std::size_t>(kSectorSize)], 2);
 }
 
 std::vector<std::string> FolderListing(const fs::path& folder) {
@@ -221,9 +224,9 @@ TEST(ImageWriterTest, TreesReadBackSound) {
                   ImageNode::Folder("VIDEO_TS",
                                     {t.File("/VIDEO_TS/VIDEO_TS.IFO", 12288), ImageNode::Filler(3),
                                      t.File("/VIDEO_TS/VIDEO_TS.VOB", 30000), t.File("/VIDEO_TS/VIDEO_TS.BUP", 12288),
-                                     t.File("/VIDEO_TS/VTS_01_0.IFO", 20480), ImageNode::Filler(17),
+                                     t.File("/VIDEO_TS/VTS_01_0.IFO", 10 * kSectorSize), ImageNode::Filler(17),
                                      t.File("/VIDEO_TS/VTS_01_1.VOB", 70000), t.File("/VIDEO_TS/VTS_01_2.VOB", 4096),
-                                     t.File("/VIDEO_TS/VTS_01_0.BUP", 20480)})});
+                                     t.File("/VIDEO_TS/VTS_01_0.BUP", 10 * kSectorSize)})});
        }},
       {"nested folders, streams, names no ISO level keeps",
        [](TreeBuilder& t) {
@@ -306,10 +309,10 @@ TEST(ImageWriterTest, VideoManagerCopiesLieInDifferentEccBlocks) {
     SCOPED_TRACE(vobSectors);
     TempDir dir;
     TreeBuilder t(dir);
-    std::vector<ImageNode> files{t.File("/VIDEO_TS/VIDEO_TS.IFO", 2048)};
-    if (vobSectors > 0) files.push_back(t.File("/VIDEO_TS/VIDEO_TS.VOB", vobSectors * kSector));
-    files.push_back(t.File("/VIDEO_TS/VIDEO_TS.BUP", 2048));
-    const ImageNode root = ImageNode::Folder("", {t.File("/a", 3 * kSector), ImageNode::Folder("VIDEO_TS", files)});
+    std::vector<ImageNode> files{t.File("/VIDEO_TS/VIDEO_TS.IFO", kSectorSize)};
+    if (vobSectors > 0) files.push_back(t.File("/VIDEO_TS/VIDEO_TS.VOB", vobSectors * kSectorSize));
+    files.push_back(t.File("/VIDEO_TS/VIDEO_TS.BUP", kSectorSize));
+    const ImageNode root = ImageNode::Folder("", {t.File("/a", 3 * kSectorSize), ImageNode::Folder("VIDEO_TS", files)});
     ImageResult result;
     ASSERT_TRUE(WriteDiscImage(root, Options(dir / "out.iso"), &result)) << result.message;
     const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(dir / "out.iso");
@@ -422,14 +425,14 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
          fs::remove(fs::u8path(file.sourcePath));
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorFileNotFound, "gone.bin"},
+       quarn::burner::kImageErrorFileNotFound, "gone.bin"},
       {"source size differs from the node",
        [](Setup& s) {
          ImageNode file = s.tree.File("/short.bin", 100);
          file.size = 200;
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "short.bin"},
+       quarn::burner::kImageErrorSourceChanged, "short.bin"},
       {"source shrinks while the image is written",
        [](Setup& s) {
          ImageNode big = s.tree.File("/big.bin", 9 << 20);
@@ -442,7 +445,7 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
          };
          return ImageNode::Folder("", {big, later});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "/later.bin", true},
+       quarn::burner::kImageErrorSourceChanged, "/later.bin", true},
       {"source grows while the image is written",
        [](Setup& s) {
          ImageNode big = s.tree.File("/big.bin", 9 << 20);
@@ -455,50 +458,50 @@ TEST(ImageWriterTest, FailuresLeaveNoImageAndKeepTheOldOne) {
          };
          return ImageNode::Folder("", {big, later});
        },
-       quarn::datadisc::kImageErrorSourceChanged, "grew", true},
+       quarn::burner::kImageErrorSourceChanged, "grew", true},
       {"cancelled by the progress callback",
        [](Setup& s) {
          s.options.progress = [](void*, std::uint64_t done, std::uint64_t) { return done == 0; };
          return ImageNode::Folder("", {s.tree.File("/big.bin", 9 << 20)});
        },
-       quarn::datadisc::kImageErrorCancelled, "cancelled"},
+       quarn::burner::kImageErrorCancelled, "cancelled"},
       {"file of 4 GiB outside VIDEO_TS",
        [](Setup&) {
          return ImageNode::Folder("", {ImageNode::StreamFile("movie.mkv", std::make_shared<HugeStream>(), 4ull << 30)});
        },
-       quarn::datadisc::kImageErrorFileTooLarge, "/movie.mkv"},
+       quarn::burner::kImageErrorFileTooLarge, "/movie.mkv"},
       {"VIDEO_TS file longer than one extent",
        [](Setup&) {
          return ImageNode::Folder(
              "", {ImageNode::Folder(
                      "VIDEO_TS", {ImageNode::StreamFile("VTS_01_1.VOB", std::make_shared<HugeStream>(), 1ull << 30)})});
        },
-       quarn::datadisc::kImageErrorFileTooLarge, "/VIDEO_TS/VTS_01_1.VOB"},
+       quarn::burner::kImageErrorFileTooLarge, "/VIDEO_TS/VTS_01_1.VOB"},
       {"two entries with one name",
        [](Setup& s) {
          return ImageNode::Folder("", {s.tree.File("/a/x", 1), ImageNode::Folder("x")});
        },
-       quarn::datadisc::kImageErrorInvalidName, "\"x\""},
+       quarn::burner::kImageErrorInvalidName, "\"x\""},
       {"name that is not UTF-8",
        [](Setup& s) {
          ImageNode file = s.tree.File("/ok", 1);
          file.name = "bad\xff";
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorInvalidName, "UTF-8"},
+       quarn::burner::kImageErrorInvalidName, "UTF-8"},
       {"name with a slash",
        [](Setup& s) {
          ImageNode file = s.tree.File("/ok", 1);
          file.name = "a/b";
          return ImageNode::Folder("", {file});
        },
-       quarn::datadisc::kImageErrorInvalidName, "a/b"},
+       quarn::burner::kImageErrorInvalidName, "a/b"},
       {"unknown mode",
        [](Setup& s) {
          s.options.mode = 2;
          return ImageNode::Folder("", {s.tree.File("/ok", 1)});
        },
-       quarn::datadisc::kImageErrorInvalidParameter, "mode 2"},
+       quarn::burner::kImageErrorInvalidParameter, "mode 2"},
   };
   for (const Case& c : cases) {
     for (bool existing : {false, true}) {
@@ -582,7 +585,7 @@ TEST(ImageWriterTest, FileLongerThanOneUdfExtentOutsideVideoTs) {
   EXPECT_EQ(udf.size, size);
   EXPECT_EQ(parsed.iso.at("/LONG.BIN;1").sector, udf.sector);
   EXPECT_EQ(parsed.iso.at("/LONG.BIN;1").size, size);
-  const std::size_t start = static_cast<std::size_t>(udf.sector) * kSector;
+  const std::size_t start = static_cast<std::size_t>(udf.sector) * kSectorSize;
   for (std::uint64_t mib = 0; mib <= (size >> 20); ++mib) {
     ASSERT_EQ(image[start + (mib << 20)], static_cast<std::uint8_t>(1 + mib)) << "MiB " << mib;
   }

@@ -1,0 +1,85 @@
+// The one failure type of the image writer, and every sentence it reports.
+//
+// Inside the writer a failure travels as a thrown ImageFailure; the entry points
+// of ImageWriter.h catch it and hand its code and message to the caller. The
+// codes are those of include/quarn/burner/IDataDisc.h, or the platform's own
+// code where the system reported the failure (112 a full disk, 5 a denied
+// access, ...). The message names the file and the reason in UTF-8; all the
+// texts are built here so that the sentences of the library read alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace quarn::datadisc {
+
+struct ImageFailure {
+  std::uint32_t code = 0;
+  std::string message;
+};
+
+namespace failure {
+
+// "\"text\"".
+std::string Quote(const std::string& text);
+// 1234567 => "1,234,567".
+std::string Thousands(std::uint64_t value);
+
+// The calls of the data-disc object.
+ImageFailure NoPlaceForSize();
+ImageFailure NoTree();
+ImageFailure NoMode();
+ImageFailure NoDestinationGiven();
+ImageFailure DestinationIsSource(const std::string& destination, const std::string& path);
+
+// The options and the tree as a whole.
+ImageFailure UnsupportedMode(std::int32_t mode);
+ImageFailure NoDestination();
+ImageFailure RootNotFolder();
+ImageFailure LabelNotUtf8(const std::string& label);
+ImageFailure PathNotUtf8(const std::string& role, const std::string& path);
+ImageFailure TooManyFolders();
+ImageFailure ImageTooLarge();
+ImageFailure TreeTooDeep(const std::string& path);
+
+// A name or a node of the tree (`path` is the tree path, "/VIDEO_TS/VTS_01_1.VOB").
+ImageFailure NameNotUtf8(const std::string& path);
+ImageFailure NameNotRecordable(const std::string& path);
+ImageFailure DuplicateName(const std::string& folderPath, const std::string& name);
+ImageFailure NameTooLongForUdf(const std::string& path);
+ImageFailure FileTooLargeForIso(const std::string& path, std::uint64_t size);
+ImageFailure FileTooLargeForExtent(const std::string& path, std::uint64_t size, std::uint64_t limit);
+ImageFailure FileEntryOverflow(const std::string& path);
+ImageFailure SizeUnreadable(const std::string& path);
+ImageFailure NoSourcePath(const std::string& path);
+ImageFailure NoStream(const std::string& path);
+ImageFailure UnwritableKind(const std::string& path, std::int32_t kind);
+
+// The sources. `source` is the file's path on disk.
+ImageFailure SourceMissing(const std::string& source, const std::string& path);
+ImageFailure SourceSizeDiffers(const std::string& source, const std::string& path, std::uint64_t actual,
+                               std::uint64_t expected);
+// `source` is Quote(path on disk) or "the stream"; `how` says what happened ("grew").
+ImageFailure SourceChanged(const std::string& path, const std::string& source, const char* how);
+ImageFailure StreamOpenFailed(const std::string& path);
+ImageFailure StreamReadFailed(const std::string& path);
+
+// The image file.
+ImageFailure WriteStopped(const std::string& file);
+ImageFailure ImageSizeDiffers(const std::string& file, std::uint64_t written, std::uint64_t planned);
+ImageFailure Cancelled(const std::string& destination);
+ImageFailure Unexpected(const char* what);
+
+// "<what>: <the system's text for code>", with the platform's code as the code.
+ImageFailure Platform(platform::ErrorCode code, const std::string& what);
+std::string CannotCreate(const std::string& file);
+std::string CannotWrite(const std::string& file);
+std::string CannotCopy(const std::string& source, const std::string& file);
+std::string CannotOpen(const std::string& source, const std::string& path);
+std::string CannotRename(const std::string& from, const std::string& to);
+
+}  // namespace failure
+
+}  // namespace quarn::datadisc

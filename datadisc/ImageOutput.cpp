@@ -1,0 +1,223 @@
+#include "datadisc/ImageOutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "datadisc/ImageText.h"
+
+namespace quarn::datadisc {
+
+namespace {
+
+// Image data is written in stretches of this size.
+constexpr std::size_t kWriteChunk = 4u << 20;
+// Progress is reported at least this often while one large file is copied.
+constexpr std::uint64_t kCopyStretch = 64u << 20;
+
+// The part of `path` up to and including its last separator (or its drive,
+// "C:" of "C:x.iso"): where a sibling of the file it names goes.
+std::string FolderPrefix(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
+void CopyFromDisk(const DataRun& run, ImageOutput* out) {
+  HandleOwner in;
+  const platform::ErrorCode code =
+      platform::OpenFile(PlatformPath(run.node->sourcePath, "source"), platform::kGenericRead, platform::kShareRead,
+                         platform::Disposition::OpenExisting, platform::kAttributeNormal, in.out());
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(run.node->sourcePath, run.path));
+  const std::string source = failure::Quote(run.node->sourcePath);
+  std::uint64_t remaining = run.node->size;
+  while (remaining > 0) {
+    const std::uint64_t want = std::min(remaining, kCopyStretch);
+    const std::uint64_t got = out->CopyFrom(in.get(), want, run.node->sourcePath);
+    if (got < want) throw failure::SourceChanged(run.path, source, "became shorter");
+    remaining -= got;
+  }
+  std::uint8_t probe[1];
+  std::uint32_t extra = 0;
+  if (platform::ReadFile(in.get(), probe, 1, &extra) == platform::kSuccess && extra > 0) {
+    throw failure::SourceChanged(run.path, source, "grew");
+  }
+}
+
+void CopyFromStream(const DataRun& run, ImageOutput* out) {
+  ImageStream& stream = *run.node->stream;
+  if (!stream.Open()) throw failure::StreamOpenFailed(run.path);
+  struct Closer {
+    ImageStream& stream;
+    ~Closer() { stream.Close(); }
+  } closer{stream};
+  std::uint64_t remaining = run.node->size;
+  while (remaining > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, out->Room()));
+    std::uint8_t* target = out->Reserve(want);
+    const std::int64_t got = stream.Read(target, static_cast<std::int64_t>(want));
+    if (got < 0 || static_cast<std::uint64_t>(got) > want) {
+      out->Unreserve(want);
+      throw failure::StreamReadFailed(run.path);
+    }
+    out->Unreserve(want - static_cast<std::size_t>(got));
+    if (got == 0) throw failure::SourceChanged(run.path, "the stream", "ended early");
+    remaining -= static_cast<std::uint64_t>(got);
+  }
+  std::uint8_t probe[1];
+  if (stream.Read(probe, 1) > 0) throw failure::SourceChanged(run.path, "the stream", "grew");
+}
+
+}  // namespace
+
+std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
+  std::u16string path;
+  if (!DecodeUtf8(utf8, &path)) throw failure::PathNotUtf8(role, utf8);
+  return path;
+}
+
+platform::ErrorCode HandleOwner::Close() {
+  if (handle_ == platform::kInvalidHandle) return platform::kSuccess;
+  const platform::ErrorCode code = platform::CloseHandle(handle_);
+  handle_ = platform::kInvalidHandle;
+  return code;
+}
+
+ImageOutput::ImageOutput(const std::string& destination, burner::ImageProgressCallback progress, void* progressContext,
+                         std::uint64_t total)
+    : destination_(destination), progress_(progress), progressContext_(progressContext), total_(total) {
+  buffer_.reserve(kWriteChunk);
+}
+
+ImageOutput::~ImageOutput() {
+  if (!committed_ && !temporary_.empty()) {
+    // Nothing more can be reported from here: the failure that brought us here
+    // is already on its way, and a temporary that stays is only litter.
+    static_cast<void>(file_.Close());
+    static_cast<void>(platform::DeleteFile(temporary_));
+  }
+}
+
+void ImageOutput::Open() {
+  static_cast<void>(PlatformPath(destination_, "destination"));  // refuses a path that is not UTF-8
+  const std::string prefix = FolderPrefix(destination_);
+  const std::string base = prefix + "." + destination_.substr(prefix.size());
+  for (unsigned number = 1;; ++number) {
+    const std::string candidate = base + "." + std::to_string(number) + ".part";
+    const std::u16string path = PlatformPath(candidate, "temporary");
+    const platform::ErrorCode code =
+        platform::OpenFile(path, platform::kGenericWrite, platform::kShareRead, platform::Disposition::CreateNew,
+                           platform::kAttributeNormal, file_.out());
+    if (code == platform::kSuccess) {
+      temporary_ = path;
+      temporaryUtf8_ = candidate;
+      break;
+    }
+    if ((code != platform::kErrorFileExists && code != platform::kErrorAlreadyExists) || number >= 1000) {
+      throw failure::Platform(code, failure::CannotCreate(candidate));
+    }
+  }
+  Report();
+}
+
+std::uint8_t* ImageOutput::Reserve(std::size_t count) {
+  if (buffer_.size() + count > kWriteChunk) Flush();
+  const std::size_t start = buffer_.size();
+  buffer_.resize(start + count);
+  return buffer_.data() + start;
+}
+
+void ImageOutput::Unreserve(std::size_t count) { buffer_.resize(buffer_.size() - count); }
+
+std::size_t ImageOutput::Room() {
+  if (buffer_.size() == kWriteChunk) Flush();
+  return kWriteChunk - buffer_.size();
+}
+
+void ImageOutput::Write(const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    const std::size_t n = std::min(count, Room());
+    std::memcpy(Reserve(n), data, n);
+    data += n;
+    count -= n;
+  }
+}
+
+void ImageOutput::WriteZeros(std::uint64_t count) {
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, Room()));
+    std::memset(Reserve(n), 0, n);
+    count -= n;
+  }
+}
+
+void ImageOutput::Flush() {
+  std::size_t offset = 0;
+  while (offset < buffer_.size()) {
+    std::uint32_t done = 0;
+    const platform::ErrorCode code = platform::WriteFile(file_.get(), buffer_.data() + offset,
+                                                         static_cast<std::uint32_t>(buffer_.size() - offset), &done);
+    if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(temporaryUtf8_));
+    if (done == 0) throw failure::WriteStopped(temporaryUtf8_);
+    offset += done;
+  }
+  done_ += buffer_.size();
+  buffer_.clear();
+  Report();
+}
+
+std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count, const std::string& sourceName) {
+  Flush();
+  std::int64_t copied = 0;
+  const platform::ErrorCode code =
+      platform::CopyFileData(source, file_.get(), static_cast<std::int64_t>(count), &copied);
+  if (code != platform::kSuccess) {
+    // A full disk and a failed read both end here; the system's text says which.
+    throw failure::Platform(code, failure::CannotCopy(sourceName, temporaryUtf8_));
+  }
+  done_ += static_cast<std::uint64_t>(copied);
+  Report();
+  return static_cast<std::uint64_t>(copied);
+}
+
+void ImageOutput::Commit() {
+  Flush();
+  const platform::ErrorCode code = file_.Close();
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(temporaryUtf8_));
+  if (done_ != total_) throw failure::ImageSizeDiffers(temporaryUtf8_, done_, total_);
+  const platform::ErrorCode renamed = platform::RenameReplacing(temporary_, PlatformPath(destination_, "destination"));
+  if (renamed != platform::kSuccess) {
+    throw failure::Platform(renamed, failure::CannotRename(temporaryUtf8_, destination_));
+  }
+  committed_ = true;
+}
+
+void ImageOutput::Report() {
+  if (progress_ != nullptr && !progress_(progressContext_, done_, total_)) throw failure::Cancelled(destination_);
+}
+
+void CheckSources(const std::vector<DataRun>& runs) {
+  for (const DataRun& run : runs) {
+    if (run.zero || run.node->stream) continue;
+    platform::PathStatus status;
+    const std::u16string path = PlatformPath(run.node->sourcePath, "source");
+    if (!platform::QueryPathStatus(path, &status) || status.isDirectory) {
+      throw failure::SourceMissing(run.node->sourcePath, run.path);
+    }
+    if (static_cast<std::uint64_t>(status.size) != run.node->size) {
+      throw failure::SourceSizeDiffers(run.node->sourcePath, run.path, static_cast<std::uint64_t>(status.size),
+                                       run.node->size);
+    }
+  }
+}
+
+void CopySource(const DataRun& run, ImageOutput* out) {
+  if (run.node->stream) {
+    CopyFromStream(run, out);
+  } else {
+    CopyFromDisk(run, out);
+  }
+  out->WriteZeros(static_cast<std::uint64_t>(run.sectors) * burner::kSectorSize - run.node->size);
+}
+
+}  // namespace quarn::datadisc

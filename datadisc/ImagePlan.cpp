@@ -1,0 +1,182 @@
+#include "datadisc/ImagePlan.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "datadisc/ImageText.h"
+#include "datadisc/Iso9660.h"
+#include "datadisc/Iso9660Writer.h"
+#include "datadisc/Udf.h"
+#include "datadisc/UdfWriter.h"
+#include "quarn/burner/Sector.h"
+
+namespace quarn::datadisc {
+
+namespace {
+
+using burner::kSectorSize;
+
+// The first sector after the volume structures both file systems keep at fixed
+// places (Iso9660Writer.h and UdfWriter.h list them).
+constexpr std::uint32_t kFirstFreeSector = 66;
+// Files of VIDEO_TS are read through one allocation descriptor each.
+constexpr std::uint64_t kMaxVideoTsFile = udf::kMaxExtentLength;
+constexpr std::uint64_t kMaxIsoFile = 0xFFFFFFFFull;
+// A block of the DVD's error correction: 16 sectors.
+constexpr std::uint32_t kEccBlockSectors = 16;
+
+}  // namespace
+
+std::uint32_t SectorsOf(std::uint64_t bytes) {
+  return static_cast<std::uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
+}
+
+std::uint32_t MetadataSpace::Take(std::uint32_t sectors) {
+  if (next_ <= kAnchorSector && next_ + sectors > kAnchorSector) next_ = kAnchorSector + 1;
+  const std::uint32_t first = next_;
+  next_ += sectors;
+  return first;
+}
+
+ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp)
+    : timestamp_(timestamp) {
+  std::u16string label;
+  if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
+  label_ = label.empty() ? u"DVD_VIDEO" : label;
+  if (root.kind != ImageNode::Kind::kFolder) throw failure::RootNotFolder();
+  Collect(root, 0, "");
+
+  iso_ = std::make_unique<Iso9660Writer>();
+  udf_ = std::make_unique<UdfWriter>();
+  writers_ = {iso_.get(), udf_.get()};
+  MetadataSpace space(kFirstFreeSector);
+  for (FileSystemWriter* writer : writers_) writer->Allocate(*this, &space);
+  metadataSectors_ = space.Next();
+  next_ = metadataSectors_;
+  Place(0);
+  totalSectors_ = next_ + 1;  // the closing anchor
+}
+
+ImagePlan::~ImagePlan() = default;
+
+std::uint64_t ImagePlan::ImageBytes() const { return static_cast<std::uint64_t>(totalSectors_) * kSectorSize; }
+
+bool ImagePlan::IsVideoTs(int index) const {
+  return index != 0 && folders_[index].parent == 0 && folders_[index].node->name == "VIDEO_TS";
+}
+
+int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& path) {
+  const int index = static_cast<int>(folders_.size());
+  folders_.emplace_back();
+  folders_[index].node = &node;
+  folders_[index].parent = index == 0 ? 0 : parent;
+  folders_[index].path = path.empty() ? "/" : path;
+  const bool inVideoTs = index != 0 && parent == 0 && node.name == "VIDEO_TS";
+
+  std::vector<PlannedEntry> entries;
+  std::set<std::u16string> names;
+  iso9660::DirectoryNames isoNames;
+  for (const ImageNode& child : node.children) {
+    if (child.kind == ImageNode::Kind::kFiller) continue;
+    const std::string childPath = path + "/" + child.name;
+    std::u16string name;
+    if (!DecodeUtf8(child.name, &name)) throw failure::NameNotUtf8(childPath);
+    if (name.empty() || name == u"." || name == u".." || name.find(u'/') != std::u16string::npos ||
+        name.find(u'\0') != std::u16string::npos) {
+      throw failure::NameNotRecordable(childPath);
+    }
+    if (!names.insert(name).second) throw failure::DuplicateName(folders_[index].path, child.name);
+    const bool isFolder = child.kind == ImageNode::Kind::kFolder;
+    PlannedEntry entry;
+    entry.node = &child;
+    entry.cs0 = udf::EncodeCs0(name);
+    // A file identifier records the name's length in one byte.
+    if (entry.cs0.size() > 255) throw failure::NameTooLongForUdf(childPath);
+    entry.isoName = isoNames.LevelOne(name, isFolder);
+    entry.jolietName = isoNames.Joliet(name, isFolder);
+    if (!isFolder) {
+      if (child.size > kMaxIsoFile) throw failure::FileTooLargeForIso(childPath, child.size);
+      if (inVideoTs && child.size > kMaxVideoTsFile) {
+        throw failure::FileTooLargeForExtent(childPath, child.size, kMaxVideoTsFile);
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  for (PlannedEntry& entry : entries) {
+    if (entry.node->kind == ImageNode::Kind::kFolder) {
+      entry.folder = Collect(*entry.node, index, path + "/" + entry.node->name);
+      folders_[entry.folder].isoName = entry.isoName;
+      folders_[entry.folder].jolietName = entry.jolietName;
+      ++folders_[index].subfolders;
+    }
+  }
+  folders_[index].entries = std::move(entries);
+  return index;
+}
+
+// Where the first file of VIDEO_TS starts so that VIDEO_TS.IFO and
+// VIDEO_TS.BUP lie in different 16-sector blocks: a damaged ECC block then
+// cannot take both copies of the video manager information.
+void ImagePlan::AlignVideoTs(const PlannedFolder& folder) {
+  const std::vector<ImageNode>& children = folder.node->children;
+  auto first = std::find_if(children.begin(), children.end(),
+                            [](const ImageNode& c) { return c.kind != ImageNode::Kind::kFolder; });
+  if (first == children.end() || first->kind != ImageNode::Kind::kFile || first->name != "VIDEO_TS.IFO") return;
+  std::uint32_t distance = 0;
+  bool found = false;
+  for (auto it = first; it != children.end(); ++it) {
+    if (it->kind == ImageNode::Kind::kFolder) continue;
+    if (it->kind == ImageNode::Kind::kFile && it->name == "VIDEO_TS.BUP") {
+      found = true;
+      break;
+    }
+    distance +=
+        it->kind == ImageNode::Kind::kFiller ? static_cast<std::uint32_t>(it->size / kSectorSize) : SectorsOf(it->size);
+  }
+  const std::uint32_t wanted =
+      (found && distance < kEccBlockSectors) ? (kEccBlockSectors - distance) % kEccBlockSectors : 0;
+  const std::uint32_t padding = (wanted + kEccBlockSectors - next_ % kEccBlockSectors) % kEccBlockSectors;
+  if (padding > 0) {
+    runs_.push_back(DataRun{nullptr, "", next_, padding, true});
+    next_ += padding;
+  }
+}
+
+void ImagePlan::Place(int index) {
+  const PlannedFolder& folder = folders_[index];
+  if (index == 0) {
+    // Players expect the DVD-Video files at the start of the data area, ahead
+    // of anything else the disc carries.
+    for (const PlannedEntry& entry : folder.entries) {
+      if (entry.folder >= 0 && IsVideoTs(entry.folder)) Place(entry.folder);
+    }
+  }
+  if (IsVideoTs(index)) AlignVideoTs(folder);
+  std::size_t entryIndex = 0;
+  for (const ImageNode& child : folder.node->children) {
+    if (child.kind == ImageNode::Kind::kFiller) {
+      const std::uint64_t sectors = child.size / kSectorSize;
+      if (sectors > 0) AddRun(DataRun{&child, folder.path, next_, 0, true}, sectors);
+      continue;
+    }
+    PlannedEntry& entry = folders_[index].entries[entryIndex++];
+    if (entry.folder >= 0) continue;
+    entry.sector = entry.node->size == 0 ? 0 : next_;
+    const std::string path = (index == 0 ? std::string() : folder.path) + "/" + child.name;
+    if (child.size > 0) AddRun(DataRun{&child, path, next_, 0, false}, SectorsOf(child.size));
+  }
+  for (const PlannedEntry& entry : folders_[index].entries) {
+    if (entry.folder >= 0 && !IsVideoTs(entry.folder)) Place(entry.folder);
+  }
+}
+
+void ImagePlan::AddRun(DataRun run, std::uint64_t sectors) {
+  // One sector is kept for the closing anchor.
+  if (next_ + sectors >= 0xFFFFFFFFull) throw failure::ImageTooLarge();
+  run.sectors = static_cast<std::uint32_t>(sectors);
+  runs_.push_back(std::move(run));
+  next_ += static_cast<std::uint32_t>(sectors);
+}
+
+}  // namespace quarn::datadisc

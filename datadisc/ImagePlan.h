@@ -1,0 +1,159 @@
+// The plan of one disc image: what every sector will hold, decided before a
+// byte is written and without touching the disk or the clock.
+//
+// Building a plan names every entry for each file system, runs the sizing step
+// of each file-system writer (ISO 9660 with Joliet, then UDF), which takes the
+// sectors of its structures, and then places the file data. Writing the image
+// (ImageWriter.cpp) runs the writers' write steps over the same plan, in the
+// same order, and copies the data where the plan put it.
+//
+// Placement rules (what the DVD-Video layout relies on):
+// - every file system's structures come before the first file;
+// - the files of VIDEO_TS (under the root) come first, as players expect;
+// - the files of each folder lie back to back in child-list order, each in
+//   whole sectors (burner::kSectorSize) and as one contiguous run; a folder's
+//   files come before those of its subfolders, which follow in child-list order;
+// - a filler takes exactly size / kSectorSize zeroed sectors right after its
+//   preceding sibling and appears in no directory;
+// - the first file of VIDEO_TS (under the root) may be moved forward by up to 15
+//   zeroed sectors so that VIDEO_TS.IFO and VIDEO_TS.BUP do not share a
+//   16-sector block; sector distances inside the folder never change;
+// - the UDF anchor lies at sector 256 and at the last sector; nothing else is
+//   placed at 256.
+//
+// A plan refers to the tree it was built from; the tree must outlive it and
+// stay unchanged. Thread-safety: a plan is read-only once built.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datadisc/ImageFailure.h"
+#include "datadisc/ImageTree.h"
+
+namespace quarn::datadisc {
+
+class ImagePlan;
+
+// One recorded child of a folder (fillers are not recorded).
+struct PlannedEntry {
+  const ImageNode* node = nullptr;
+  int folder = -1;                // index of the folder's own record in ImagePlan::Folders(), for folders
+  std::vector<std::uint8_t> cs0;  // the UDF name
+  std::string isoName;            // the ISO 9660 level 1 name ("VIDEO_TS.IFO;1")
+  std::u16string jolietName;      // the Joliet name
+  std::uint32_t sector = 0;       // first sector of a file's data; 0 for an empty file and for folders
+};
+
+struct PlannedFolder {
+  const ImageNode* node = nullptr;
+  int parent = 0;                     // the root is its own parent
+  std::string path;                   // "/" for the root, else "/VIDEO_TS"
+  std::vector<PlannedEntry> entries;  // in child-list order
+  std::uint16_t subfolders = 0;
+  std::string isoName;  // as recorded in its parent
+  std::u16string jolietName;
+};
+
+// One stretch of the data area, in image order.
+struct DataRun {
+  const ImageNode* node = nullptr;  // null for the alignment padding of VIDEO_TS
+  std::string path;                 // the file's tree path; a filler's folder path
+  std::uint32_t sector = 0;
+  std::uint32_t sectors = 0;
+  bool zero = false;  // filler or padding: zeroed sectors
+};
+
+// The sectors below the first file, handed out in order to the writers'
+// structures. Sector 256 is never handed out: UDF readers look for the anchor
+// there.
+class MetadataSpace {
+ public:
+  static constexpr std::uint32_t kAnchorSector = 256;
+  explicit MetadataSpace(std::uint32_t first) : next_(first) {}
+  // The first of `sectors` consecutive sectors, past the anchor if they would cover it.
+  std::uint32_t Take(std::uint32_t sectors);
+  // Everything before `sector` is taken (a writer that needs its blocks at or after it).
+  void SkipTo(std::uint32_t sector) {
+    if (sector > next_) next_ = sector;
+  }
+  std::uint32_t Next() const { return next_; }
+
+ private:
+  std::uint32_t next_;
+};
+
+// One file system of the image. The plan runs Allocate on each writer in order
+// before it places the data; ImageWriter runs WriteMetadata and WriteLastSector
+// on each in the same order.
+class FileSystemWriter {
+ public:
+  virtual ~FileSystemWriter() = default;
+  // Sizes the structures of this file system for `plan`'s folders and takes
+  // their sectors from `space`. Throws ImageFailure when the tree cannot be
+  // recorded by this file system.
+  virtual void Allocate(const ImagePlan& plan, MetadataSpace* space) = 0;
+  // Writes the structures into `metadata`, the image's first
+  // plan.MetadataSectors() sectors (zeroed, shared with the other writers).
+  // Throws ImageFailure.
+  virtual void WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata) const = 0;
+  // Writes into the image's last sector (zeroed, one kSectorSize).
+  virtual void WriteLastSector(const ImagePlan& plan, std::uint8_t* sector) const = 0;
+};
+
+class Iso9660Writer;
+class UdfWriter;
+
+class ImagePlan {
+ public:
+  // Plans the image of `root` (a folder; its own name is not recorded). An
+  // empty `volumeLabel` gives "DVD_VIDEO"; `timestamp` is seconds since 1970
+  // UTC, recorded everywhere. Throws ImageFailure when the tree cannot be
+  // written (a bad name, a file too large, more folders than ISO 9660 numbers).
+  ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp);
+  ~ImagePlan();
+  ImagePlan(const ImagePlan&) = delete;
+  ImagePlan& operator=(const ImagePlan&) = delete;
+
+  const std::vector<PlannedFolder>& Folders() const { return folders_; }
+  // The data area in image order: file runs, fillers and padding.
+  const std::vector<DataRun>& Runs() const { return runs_; }
+  // Sectors of the file systems' structures; the data area starts here.
+  std::uint32_t MetadataSectors() const { return metadataSectors_; }
+  // The whole image, the closing anchor included.
+  std::uint32_t TotalSectors() const { return totalSectors_; }
+  std::uint64_t ImageBytes() const;
+  const std::u16string& Label() const { return label_; }
+  std::int64_t Timestamp() const { return timestamp_; }
+  // True for the folder VIDEO_TS directly under the root.
+  bool IsVideoTs(int folder) const;
+
+  // The writers in the order they allocate and write.
+  const std::vector<FileSystemWriter*>& Writers() const { return writers_; }
+  const Iso9660Writer& Iso() const { return *iso_; }
+  const UdfWriter& Udf() const { return *udf_; }
+
+ private:
+  int Collect(const ImageNode& node, int parent, const std::string& path);
+  void AlignVideoTs(const PlannedFolder& folder);
+  void Place(int index);
+  void AddRun(DataRun run, std::uint64_t sectors);
+
+  std::int64_t timestamp_ = 0;
+  std::u16string label_;
+  std::vector<PlannedFolder> folders_;
+  std::vector<DataRun> runs_;
+  std::uint32_t metadataSectors_ = 0;
+  std::uint32_t next_ = 0;
+  std::uint32_t totalSectors_ = 0;
+  std::unique_ptr<Iso9660Writer> iso_;
+  std::unique_ptr<UdfWriter> udf_;
+  std::vector<FileSystemWriter*> writers_;
+};
+
+// Whole sectors for `bytes`.
+std::uint32_t SectorsOf(std::uint64_t bytes);
+
+}  // namespace quarn::datadisc

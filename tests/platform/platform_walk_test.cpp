@@ -1,0 +1,241 @@
+// The operations a folder walk and an image commit need: RenameReplacing,
+// AbsolutePath, ListDirectory and QueryFileStatus, against real folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "io/Expect.h"
+#include "platform/Platform.h"
+#include "support/TempDir.h"
+
+using namespace quarn::platform;
+using testsupport::Narrow;
+using testsupport::TempDir;
+using testsupport::Wide;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Makes a symbolic link; false where the system refuses (Windows without the right).
+bool Link(const fs::path& target, const fs::path& link, bool directory) {
+  std::error_code error;
+  if (directory) {
+    fs::create_directory_symlink(target, link, error);
+  } else {
+    fs::create_symlink(target, link, error);
+  }
+  return !error;
+}
+
+TEST(PlatformRenameTest, ReplacesInOneStepAndReportsTheSystemsCode) {
+  struct Case {
+    const char* label;
+    const char* from;
+    const char* to;
+    ErrorCode expected;
+  };
+  const std::vector<Case> cases = {
+      {"to a new name", "new.part", "fresh.iso", kSuccess},
+      {"over an existing file", "new.part", "old.iso", kSuccess},
+      {"a missing source", "gone.part", "old.iso", kErrorFileNotFound},
+      {"into a missing folder", "new.part", "no/such.iso", kErrorPathNotFound},
+      {"over a folder", "new.part", "folder", kErrorAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    dir.WriteFile("new.part", "the new image");
+    dir.WriteFile("old.iso", "the old image");
+    dir.MakeDir("folder");
+    const ErrorCode code = RenameReplacing(Wide(dir / c.from), Wide(dir / c.to));
+    EXPECT_EQ(code, c.expected);
+    if (c.expected == kSuccess) {
+      EXPECT_EQ(ReadAll(dir / c.to), "the new image");
+      EXPECT_FALSE(fs::exists(dir / c.from));
+    } else {
+      EXPECT_EQ(ReadAll(dir / "old.iso"), "the old image");
+      EXPECT_EQ(ReadAll(dir / "new.part"), "the new image");
+    }
+  }
+  // The code comes with the platform's own text, as every code does.
+  EXPECT_FALSE(SystemErrorText(kErrorPathNotFound).empty());
+}
+
+TEST(PlatformAbsolutePathTest, RelativePathsCompleteAgainstTheCurrentDirectory) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  struct Case {
+    const char* given;
+    fs::path expected;
+  };
+  const fs::path here = fs::current_path();
+  const std::vector<Case> cases = {
+      {"dvd", here / "dvd"},
+      {"dvd/VIDEO_TS", here / "dvd" / "VIDEO_TS"},
+      {"./dvd/../x", here / "x"},
+      {".", here},
+  };
+  for (const Case& c : cases) {
+    std::u16string absolute;
+    EXPECT_EQ(AbsolutePath(Wide(std::string(c.given)), &absolute), kSuccess) << c.given;
+    // Compared as paths: a Windows result may keep a final separator.
+    EXPECT_EQ(fs::u8path(Narrow(absolute)).lexically_normal(), c.expected.lexically_normal()) << c.given;
+  }
+  fs::current_path(before);
+  std::u16string unchanged = u"kept";
+  EXPECT_EQ(AbsolutePath(u"", &unchanged), kErrorPathNotFound);
+  EXPECT_EQ(unchanged, u"kept");
+}
+
+TEST(PlatformAbsolutePathTest, PosixFormResolvesDotsByName) {
+  if (!testsupport::kPosixBackend) GTEST_SKIP() << "Windows keeps its own form (GetFullPathNameW)";
+  struct Case {
+    std::u16string given;
+    std::u16string expected;
+  };
+  const std::vector<Case> cases = {
+      {u"/a/./b//c/../d/", u"/a/b/d"}, {u"/a/b/..", u"/a"}, {u"/..", u"/"}, {u"/", u"/"}, {u"\\a\\b", u"/a/b"},
+      {u"/a/../../b", u"/b"},
+  };
+  for (const Case& c : cases) {
+    std::u16string absolute;
+    ASSERT_EQ(AbsolutePath(c.given, &absolute), kSuccess) << Narrow(c.given);
+    EXPECT_EQ(absolute, c.expected) << Narrow(c.given);
+  }
+  std::u16string absolute;
+  EXPECT_EQ(AbsolutePath(u"C:\\dvd", &absolute), kErrorPathNotFound);
+  EXPECT_EQ(AbsolutePath(std::u16string(u"a\0b", 3), &absolute), kErrorInvalidName);
+}
+
+TEST(PlatformListTest, EntriesWithTheirKindAndAPathBack) {
+  TempDir dir;
+  dir.WriteFile("d/file.bin", "12345");
+  dir.MakeDir("d/sub");
+  const bool linked = Link(dir / "d" / "file.bin", dir / "d" / "link", false);
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(ListDirectory(Wide(dir / "d"), &entries), kSuccess);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  struct Expected {
+    std::u16string name;
+    FileKind kind;
+  };
+  std::vector<Expected> expected = {{u"file.bin", FileKind::File}, {u"sub", FileKind::Directory}};
+  if (linked) expected.insert(expected.begin() + 1, {u"link", FileKind::SymbolicLink});
+  ASSERT_EQ(entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].name, expected[i].name);
+    EXPECT_EQ(entries[i].kind, expected[i].kind) << Narrow(entries[i].name);
+    // The path names the entry: it is the same object as the folder's child.
+    EXPECT_TRUE(fs::equivalent(fs::u8path(Narrow(entries[i].path)), dir / "d" / fs::u8path(Narrow(expected[i].name))))
+        << Narrow(entries[i].path);
+  }
+
+  ASSERT_EQ(ListDirectory(Wide(dir / "d" / "sub"), &entries), kSuccess);
+  EXPECT_TRUE(entries.empty()) << "no \".\" and \"..\"";
+}
+
+TEST(PlatformListTest, FailuresLeaveNoEntries) {
+  TempDir dir;
+  dir.WriteFile("file.bin", "x");
+  struct Case {
+    const char* label;
+    std::u16string path;
+    ErrorCode expected;
+    bool exactOnWindows;  // FindFirstFileW's code for some of these varies with the Windows version
+  };
+  const std::vector<Case> cases = {
+      {"missing folder", Wide(dir / "gone"), kErrorFileNotFound, false},
+      {"missing parent", Wide(dir / "gone" / "deeper"), kErrorPathNotFound, true},
+      {"a file", Wide(dir / "file.bin"), kErrorPathNotFound, false},
+      {"a NUL in the path", std::u16string(u"a\0b", 3), kErrorInvalidName, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<DirectoryEntry> entries{DirectoryEntry{u"stale", u"stale", FileKind::File}};
+    const ErrorCode code = ListDirectory(c.path, &entries);
+    if (testsupport::kPosixBackend || c.exactOnWindows) {
+      EXPECT_EQ(code, c.expected) << c.label;
+    } else {
+      EXPECT_NE(code, kSuccess) << c.label;
+    }
+    EXPECT_TRUE(entries.empty()) << c.label;
+  }
+}
+
+TEST(PlatformListTest, PosixNamesWithoutAPathBackAreRefused) {
+  if (!testsupport::kPosixBackend) GTEST_SKIP() << "Windows names are UTF-16 and never hold a backslash";
+  for (const char* name : {"bad\xff", "back\\slash"}) {
+    TempDir dir;
+    dir.MakeDir("d");
+    std::ofstream(dir.path() / "d" / name).put('x');
+    std::vector<DirectoryEntry> entries;
+    EXPECT_EQ(ListDirectory(Wide(dir / "d"), &entries), kErrorInvalidName) << name;
+    EXPECT_TRUE(entries.empty());
+  }
+}
+
+TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
+  TempDir dir;
+  dir.WriteFile("a.bin", std::string(5000, 'a'));
+  dir.WriteFile("b.bin", std::string(5000, 'a'));
+  dir.MakeDir("sub");
+  FileStatus a;
+  FileStatus b;
+  FileStatus sub;
+  ASSERT_EQ(QueryFileStatus(Wide(dir / "a.bin"), &a), kSuccess);
+  ASSERT_EQ(QueryFileStatus(Wide(dir / "b.bin"), &b), kSuccess);
+  ASSERT_EQ(QueryFileStatus(Wide(dir / "sub"), &sub), kSuccess);
+  EXPECT_EQ(a.kind, FileKind::File);
+  EXPECT_EQ(a.size, 5000);
+  EXPECT_EQ(sub.kind, FileKind::Directory);
+  EXPECT_EQ(sub.size, 0);
+  EXPECT_NE(a.identity, b.identity) << "two files of equal bytes are two objects";
+  EXPECT_NE(a.identity, sub.identity);
+
+  FileStatus again;
+  ASSERT_EQ(QueryFileStatus(Wide(dir / "sub" / ".." / "a.bin"), &again), kSuccess);
+  EXPECT_EQ(again.identity, a.identity) << "another path to the same file";
+
+  if (Link(dir / "a.bin", dir / "to-a", false) && Link(dir / "sub", dir / "to-sub", true)) {
+    FileStatus viaLink;
+    ASSERT_EQ(QueryFileStatus(Wide(dir / "to-a"), &viaLink), kSuccess);
+    EXPECT_EQ(viaLink.kind, FileKind::File);
+    EXPECT_EQ(viaLink.size, 5000);
+    EXPECT_EQ(viaLink.identity, a.identity);
+    ASSERT_EQ(QueryFileStatus(Wide(dir / "to-sub"), &viaLink), kSuccess);
+    EXPECT_EQ(viaLink.kind, FileKind::Directory);
+    EXPECT_EQ(viaLink.identity, sub.identity);
+  }
+  struct Case {
+    const char* label;
+    fs::path path;
+    ErrorCode expected;
+  };
+  std::vector<Case> cases = {
+      {"missing file", dir / "gone.bin", kErrorFileNotFound},
+      {"missing parent", dir / "gone" / "x.bin", kErrorPathNotFound},
+  };
+  if (testsupport::kPosixBackend && Link(dir / "nothing", dir / "broken", false) &&
+      Link(dir / "loop", dir / "loop", false)) {
+    cases.push_back({"broken link", dir / "broken", kErrorFileNotFound});
+    cases.push_back({"link to itself", dir / "loop", kErrorCantResolveFilename});
+  }
+  for (const Case& c : cases) {
+    FileStatus status;
+    EXPECT_EQ(QueryFileStatus(Wide(c.path), &status), c.expected) << c.label;
+  }
+}
+
+}  // namespace
