@@ -203,7 +203,7 @@ QUARN_PLATFORM_API void FindClose(FindHandle search);
 // directory at `to` is not replaced (kErrorAccessDenied). On POSIX the
 // share-mode table is not consulted: a file this process holds open at `to` is
 // replaced, where Windows may refuse.
-ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to);
+QUARN_PLATFORM_API ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to);
 
 // The absolute form of `path` (GetFullPathNameW on Windows): a relative path
 // is taken from the current directory, "." and ".." are resolved by name
@@ -212,7 +212,7 @@ ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to);
 // native form, slash-separated, with no final separator except for the root,
 // so it can be shown as the system names it ("dvd/../x" in "/home/u" =>
 // "/home/u/x").
-ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute);
+QUARN_PLATFORM_API ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute);
 
 // What a path names.
 enum class FileKind : std::uint32_t {
@@ -237,7 +237,7 @@ struct DirectoryEntry {
 // not UTF-8 or that holds a backslash has no path this interface could hand
 // back (the backslash would become a separator), so the listing fails with
 // kErrorInvalidName (123) rather than report an entry no path reaches.
-ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
+QUARN_PLATFORM_API ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
 
 // What tells two paths of one file or folder apart from two different ones:
 // device and inode on POSIX, volume serial number and file index on Windows.
@@ -258,7 +258,7 @@ struct FileStatus {
 // Windows an attribute-only open with GetFileInformationByHandle). A broken
 // link fails as a missing file (kErrorFileNotFound or kErrorPathNotFound); a
 // cycle of links with kErrorCantResolveFilename.
-ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status);
+QUARN_PLATFORM_API ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status);
 
 // The temporary directory as GetTempPathW reports it into a buffer of `capacity`
 // characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form

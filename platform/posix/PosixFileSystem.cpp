@@ -422,13 +422,32 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
     // the conversion at this boundary turns into a separator, names another file.
     if (name.find('\\') != std::string::npos || posix::Utf16ToUtf8(listed.name) != name) return kErrorInvalidName;
     listed.path = posix::Utf8ToUtf16(prefix + name);
-    struct stat status {};
-    if (::lstat((prefix + name).c_str(), &status) != 0) {
-      // Gone between the listing and the query: the listing no longer holds it.
-      if (errno == ENOENT) continue;
-      return posix::FromErrno(errno, prefix + name, false);
+    // Most file systems say what an entry is in the listing itself; only where
+    // one does not is the entry asked, so a folder costs no query per entry.
+    switch (entry->d_type) {
+      case DT_REG:
+        listed.kind = FileKind::File;
+        break;
+      case DT_DIR:
+        listed.kind = FileKind::Directory;
+        break;
+      case DT_LNK:
+        listed.kind = FileKind::SymbolicLink;
+        break;
+      case DT_UNKNOWN: {
+        struct stat status {};
+        if (::lstat((prefix + name).c_str(), &status) != 0) {
+          // Gone between the listing and the query: the listing no longer holds it.
+          if (errno == ENOENT) continue;
+          return posix::FromErrno(errno, prefix + name, false);
+        }
+        listed.kind = KindOf(status.st_mode);
+        break;
+      }
+      default:
+        listed.kind = FileKind::Other;
+        break;
     }
-    listed.kind = KindOf(status.st_mode);
     found.push_back(std::move(listed));
   }
   *entries = std::move(found);
