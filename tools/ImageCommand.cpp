@@ -12,6 +12,7 @@
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
 #include "tools/Terminal.h"
 
@@ -230,7 +231,7 @@ int RunImage(const Options& options) {
     return kExitUsage;
   }
   std::cerr << "videodvd: wrote " << options.output << " (" << Thousands(imageBytes) << " bytes, "
-            << Thousands(imageBytes / 2048) << " sectors, label " << label << ")\n";
+            << Thousands(imageBytes / quarn::burner::kSectorSize) << " sectors, label " << label << ")\n";
   return kExitOk;
 }
 
