@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
@@ -137,6 +138,22 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
   return warnings;
 }
 
+// Plans the image of a laid-out tree without writing it: its size, or the
+// sentence with which the image writer refuses it.
+void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
+  quarn::Ref<quarn::burner::IDataDisc> disc =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+  disc->SetRoot(root);
+  std::uint64_t bytes = 0;
+  if (disc->GetImageSize(&bytes)) {
+    plan->imageBytes = bytes;
+  } else {
+    plan->imageError = disc->GetImageErrorText();
+    if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
+  }
+}
+
 class VideoDVDHandle {
  public:
   VideoDVDHandle() : dvd_(quarn::burner::Library::CreateVideoDVD()) {}
@@ -160,11 +177,15 @@ Build RunBuild(const std::string& folder) {
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = Describe(build.diagnostic);
+  build.plan.message = build.failure;
   quarn::burner::IDataFile* root = nullptr;
   if (dvd->GetResultTree(&root) && root != nullptr) {
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
     FlattenTree(root, &build.plan);
-    if (build.plan.ok) build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings);
+    if (build.plan.ok) {
+      build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings);
+      PlanImage(root, &build.plan);
+    }
   }
   return build;
 }
@@ -186,7 +207,9 @@ void PrintJson(const Plan& plan, std::ostream& out) {
   }
   out << "], \"warnings\": [";
   for (std::size_t i = 0; i < plan.warnings.size(); ++i) out << (i ? ", " : "") << JsonString(plan.warnings[i]);
-  out << "]}\n";
+  out << "], \"message\": " << (plan.message.empty() ? "null" : JsonString(plan.message)) << ", \"image\": {\"bytes\": "
+      << (plan.ok && plan.imageError.empty() ? std::to_string(plan.imageBytes) : "null")
+      << ", \"error\": " << (plan.imageError.empty() ? "null" : JsonString(plan.imageError)) << "}}\n";
 }
 
 // Columns of the plan table, each with a space before it, so that numbers wider
@@ -242,26 +265,42 @@ void ReportFailure(const Build& build) {
             << " (" << Hex(build.plan.code) << ")\n  " << build.failure << "\n";
 }
 
+void ReportImageRefusal(const Plan& plan) {
+  std::cerr << "videodvd: " << plan.folder << " cannot be written as a disc image: " << plan.imageError << "\n";
+}
+
 void ReportWarnings(const Plan& plan) {
   for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << warning << "\n";
 }
 
 int Run(const Options& options) {
+  const bool json = options.command == "plan" && options.json;
   // The options hold UTF-8; a narrow path on Windows would be read in the ANSI code page.
   const std::filesystem::path folder = std::filesystem::u8path(options.folder);
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    std::cerr << "videodvd: cannot read folder '" << options.folder
-              << "': " << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
+    const std::string reason = "cannot read folder '" + options.folder +
+                               "': " + (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder");
+    if (json) {
+      // A program reading the output always gets one object, whatever went wrong.
+      Plan plan;
+      plan.folder = options.folder;
+      plan.code = quarn::burner::InvalidStructure;
+      plan.message = reason;
+      PrintJson(plan, std::cout);
+    }
+    std::cerr << "videodvd: " << reason << "\n";
     return kExitUsage;
   }
   const Build build = RunBuild(options.folder);
+  const bool unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
 
-  if (options.command == "plan" && options.json) {
+  if (json) {
     PrintJson(build.plan, std::cout);
-    return build.plan.ok ? kExitOk : kExitRefused;
+    if (unreadable) return kExitUsage;
+    return build.plan.ok && build.plan.imageError.empty() ? kExitOk : kExitRefused;
   }
-  if (!build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable) {
+  if (unreadable) {
     std::cerr << "videodvd: cannot read folder '" << options.folder << "'\n";
     return kExitUsage;
   }
@@ -272,6 +311,12 @@ int Run(const Options& options) {
       return kExitRefused;
     }
     ReportWarnings(build.plan);
+    // A folder the image writer would refuse makes no disc, however valid its
+    // information files are.
+    if (!build.plan.imageError.empty()) {
+      ReportImageRefusal(build.plan);
+      return kExitRefused;
+    }
     const Summary s = Summarize(build.plan);
     std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ") << s.files
               << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
@@ -293,6 +338,10 @@ int Run(const Options& options) {
       return kExitRefused;
     }
     ReportWarnings(build.plan);
+    if (!build.plan.imageError.empty()) {
+      ReportImageRefusal(build.plan);
+      return kExitRefused;
+    }
     return kExitOk;
   }
 

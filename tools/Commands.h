@@ -48,6 +48,8 @@ struct Build {
 Build RunBuild(const std::string& folder);
 // "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
 void ReportFailure(const Build& build);
+// "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.
+void ReportImageRefusal(const Plan& plan);
 // One "videodvd: warning: ..." line per placement warning, on stderr.
 void ReportWarnings(const Plan& plan);
 

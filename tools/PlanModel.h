@@ -35,6 +35,9 @@ struct Plan {
   std::vector<PlanItem> items;
   std::vector<std::string> warnings;
   bool playbackWarnings = false;  // a warning says more than that a file moves
+  std::string message;            // why the folder was refused; empty when it was not
+  std::uint64_t imageBytes = 0;   // the size of its image, planned without writing it
+  std::string imageError;         // why the image writer refuses the laid-out tree; empty when it does not
 };
 
 // Sectors a byte length occupies when written.

@@ -371,6 +371,53 @@ TEST_F(ToolTest, AFileOfTwoToTheThirtyTwoSectorsIsRefused) {
             std::string::npos);
 }
 
+// check plans the image too: a folder that image would refuse is not passed.
+TEST_F(ToolTest, CheckRefusesWhatTheImageWriterRefusesWithTheSameSentence) {
+  const fs::path folder = Copy("pal-menu");
+  std::error_code error;
+  std::ofstream(folder / "AUDIO_TS" / "big.bin", std::ios::binary).close();
+  fs::resize_file(folder / "AUDIO_TS" / "big.bin", std::uintmax_t{5} << 30, error);
+  if (error) GTEST_SKIP() << "this file system holds no sparse file of 5 GiB";
+  const std::string sentence =
+      "The file \"/AUDIO_TS/big.bin\" is 5,368,709,120 bytes; files of 4 GiB and more are not supported";
+  const ToolRun check = Tool({"check", folder.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "");
+  EXPECT_NE(check.err.find("cannot be written as a disc image: " + sentence), std::string::npos) << check.err;
+  const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
+  EXPECT_EQ(plan["ok"], true);
+  EXPECT_NE(plan["image"]["error"].get<std::string>().find(sentence), std::string::npos);
+  const ToolRun image = Tool({"image", folder.string(), "-o", (temp_ / "big.iso").string()});
+  EXPECT_NE(image.status, 0);
+  EXPECT_NE(image.err.find(sentence), std::string::npos) << image.err;
+  // The valid folder plans an image of the size that image then writes.
+  const fs::path valid = Sample("pal-menu");
+  const json planned = json::parse(Tool({"plan", valid.string(), "--json"}).out);
+  ASSERT_EQ(Tool({"image", valid.string(), "-o", (temp_ / "valid.iso").string()}).status, 0);
+  EXPECT_EQ(planned["image"]["bytes"], fs::file_size(temp_ / "valid.iso"));
+}
+
+// plan --json prints exactly one object whatever happens, and exits as check does.
+TEST_F(ToolTest, PlanJsonIsOneObjectAndExitsAsCheckDoes) {
+  const fs::path unreadable = Copy("pal-menu");
+  fs::create_symlink(temp_ / "nowhere", unreadable / "AUDIO_TS" / "dangling");
+  for (const fs::path& folder : {temp_ / "missing", unreadable, Sample("pal-menu")}) {
+    SCOPED_TRACE(folder.string());
+    const ToolRun plan = Tool({"plan", folder.string(), "--json"});
+    const ToolRun check = Tool({"check", folder.string()});
+    EXPECT_EQ(plan.status, check.status);
+    json parsed;
+    ASSERT_NO_THROW(parsed = json::parse(plan.out)) << plan.out;
+    EXPECT_TRUE(parsed.is_object());
+    EXPECT_EQ(parsed["ok"], check.status == 0);
+    if (check.status != 0) {
+      EXPECT_FALSE(parsed["message"].get<std::string>().empty());
+    }
+  }
+  EXPECT_EQ(Tool({"check", (temp_ / "missing").string()}).status, 2);
+  EXPECT_EQ(Tool({"check", unreadable.string()}).status, 2);
+}
+
 TEST_F(ToolTest, MapIsAnSvgThatRenders) {
   const fs::path svg = temp_ / "map.svg";
   const ToolRun run = Tool({"map", Sample("pal-nomenu").string(), "-o", svg.string()});
