@@ -103,6 +103,8 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   IDataFile* firstTitle = nullptr;
   IDataFile* lastTitle = nullptr;
   std::u16string lastTitlePath;
+  std::string unreadable;  // the first title file that is there but cannot be read
+  bool unreadableFolder = false;
   for (std::int32_t p = 1; p <= 9; ++p) {
     DVDFileImpl title;
     const std::u16string titlePath = quarn::Format(u"/VTS_%02i_%01i.VOB", number, p);
@@ -112,8 +114,20 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
       lastTitle = title.GetDataFile();
       lastTitlePath = titlePath;
       title.Close();
+    } else if (unreadable.empty()) {
+      // Absent files end nothing; one that is there but unreadable is worth naming.
+      const quarn::Ref<IDataFile> node = quarn::Ref<IDataFile>::Adopt(FindDataFile(folder, titlePath.c_str()));
+      if (node) {
+        unreadable = FileName(titlePath);
+        unreadableFolder = node->IsFolder();
+      }
     }
   }
+  if (titleSectors == 0 && !unreadable.empty())
+    Fail(TitleSetVideoError, LayoutCheck::TitleFileUnreadable, unreadable, number, unreadableFolder ? 1 : 0);
+  if (!unreadable.empty())
+    NoteFinding(quarn::burner::FindingKind::TitleFileUnreadable, number, 0, unreadable, "", unreadableFolder ? 1 : 0,
+                0);
   if (titleSectors > 0x7FFFFFFF)
     Fail(TitleSetSizeError, LayoutCheck::FileTooLarge, FileName(lastTitlePath), number,
          titleSectors * quarn::burner::kSectorSize, kLargestFile - 1);

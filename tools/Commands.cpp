@@ -78,6 +78,9 @@ std::string Describe(const LayoutDiagnostic& d) {
     case LayoutCheck::FileTooLarge:
       return file + " is " + actual + " bytes, more sectors than a sector number can count (at most " + expected +
              " bytes)" + where;
+    case LayoutCheck::TitleFileUnreadable:
+      return file + (d.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
+             ", and no other title file holds a whole sector" + where;
     case LayoutCheck::TitleSetTooSmall:
       return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
   }
@@ -117,6 +120,9 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
     case FindingKind::VobuOutsideVideo:
       return "VOBU " + item + " of " + f.file + " starts at sector " + actual + " of the title video, but " +
              TitleFiles(f.titleSet) + " hold " + expected + " sectors";
+    case FindingKind::TitleFileUnreadable:
+      return std::string(f.file) + (f.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
+             "; the title files after it move into its place";
     case FindingKind::MenuEmpty:
       return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
   }
@@ -207,8 +213,8 @@ void PrintJson(const Plan& plan, std::ostream& out) {
   }
   out << "], \"warnings\": [";
   for (std::size_t i = 0; i < plan.warnings.size(); ++i) out << (i ? ", " : "") << JsonString(plan.warnings[i]);
-  out << "], \"message\": " << (plan.message.empty() ? "null" : JsonString(plan.message)) << ", \"image\": {\"bytes\": "
-      << (plan.ok && plan.imageError.empty() ? std::to_string(plan.imageBytes) : "null")
+  out << "], \"message\": " << (plan.message.empty() ? "null" : JsonString(plan.message))
+      << ", \"image\": {\"bytes\": " << (plan.ok && plan.imageError.empty() ? std::to_string(plan.imageBytes) : "null")
       << ", \"error\": " << (plan.imageError.empty() ? "null" : JsonString(plan.imageError)) << "}}\n";
 }
 

@@ -83,6 +83,12 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
        // past them is the eighth. (The cell table as read holds the first cell
        // only, which lies inside.)
        {"5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+      {"a folder where a middle title file belongs",
+       [](const fs::path& d) {
+         testsupport::DropMiddleTitleFile(d, 1);
+         fs::create_directory(d / "VIDEO_TS" / "VTS_01_2.VOB");
+       },
+       {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
       {"an emptied title set menu",
        [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
        {"6 set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO: 0 vs 0"}},

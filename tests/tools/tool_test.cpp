@@ -252,6 +252,13 @@ const Breakage kBreakages[] = {
      "TitleSetSizeError (0x07000006)", "VTS_01_0.BUP is 10 sectors long, but VTS_01_0.IFO is 9 (title set 1 of 2)"},
     {"pal-menu", "no title video", [](const fs::path& v) { fs::remove(v / "VTS_01_1.VOB"); },
      "TitleSetVideoError (0x07000008)", "VTS_01_1.VOB to VTS_01_9.VOB hold no whole sector (title set 1 of 2)"},
+    {"pal-menu", "a folder where the title file belongs",
+     [](const fs::path& v) {
+       fs::remove(v / "VTS_01_1.VOB");
+       fs::create_directory(v / "VTS_01_1.VOB");
+     },
+     "TitleSetVideoError (0x07000008)",
+     "VTS_01_1.VOB is a folder, not a file, and no other title file holds a whole sector (title set 1 of 2)"},
     {"pal-menu", "title set menu named but missing", [](const fs::path& v) { fs::remove(v / "VTS_02_0.VOB"); },
      "TitleSetMenuMismatch (0x07000009)", "VTS_02_0.IFO names a menu, but VTS_02_0.VOB is missing (title set 2 of 2)"},
     {"pal-menu", "title search table cut off", [](const fs::path& v) { fs::resize_file(v / "VIDEO_TS.IFO", 2048); },

@@ -39,6 +39,9 @@ enum class LayoutCheck : std::uint32_t {
   // count (expected: the largest length in bytes they allow); a title set's
   // title files together count as its last title file
   FileTooLarge = 15,
+  // `file` (a title file) is there but cannot be read: actual is 1 when it is a
+  // folder, else 0. Without it the title set holds no title video.
+  TitleFileUnreadable = 16,
 };
 
 struct LayoutDiagnostic {
@@ -86,6 +89,10 @@ enum class FindingKind : std::uint32_t {
   // `file` (a title set's menu) is named by `namedBy` but holds no whole sector
   // (`actual` bytes).
   MenuEmpty = 6,
+  // `file` (a title file of title set `titleSet`) is there but cannot be read
+  // (`actual` is 1 when it is a folder, else 0); the layout goes on without it,
+  // so the title files after it move.
+  TitleFileUnreadable = 7,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
