@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "fileaccess/TextConversion.h"
 #include "layout/VideoDVD.h"
@@ -16,6 +17,20 @@ namespace {
 
 // The sectors a writer gives `bytes`: whole sectors, the last one partly used.
 std::int64_t WrittenSectors(std::int64_t bytes) { return bytes > 0 ? (bytes + kSectorSize - 1) / kSectorSize : 0; }
+
+// `name` as readers that match without regard to case, and the ISO 9660 names
+// of level 1 (8 + 3 characters), see it: upper case, its base and extension cut.
+std::string ReaderForm(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.size() > 8) base.resize(8);
+  if (extension.size() > 3) extension.resize(3);
+  std::string form = extension.empty() ? base : base + "." + extension;
+  for (char& c : form)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return form;
+}
 
 void CopyName(char (&field)[32], const std::string& name) {
   std::memset(field, 0, sizeof field);
@@ -134,6 +149,37 @@ void VideoDVD::FindMisplacedFiles() {
         break;
       }
     }
+    findings_.push_back(finding);
+  }
+}
+
+void VideoDVD::FindAmbiguousNames() {
+  if (records_.empty()) return;
+  const std::string path = ToUtf8(u"/VIDEO_TS");
+  quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
+  if (!folder) return;
+  std::set<std::string> dvdFiles;
+  std::vector<std::string> others;
+  quarn::burner::IDataFileList* children = folder->GetChildren();
+  for (std::int32_t i = 0; i < children->Count(); ++i) {
+    quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
+    if (!child || child->GetSourceKind() == quarn::burner::kSourceKindFiller) continue;
+    const std::string name = child->GetName();
+    if (ComputeOrderKey(ToWide(name.c_str()), u"VIDEO_TS", 2) != 0)
+      dvdFiles.insert(name);
+    else
+      others.push_back(name);
+  }
+  for (const std::string& other : others) {
+    // Taken for a DVD-Video file that is there, or for one that is not: either
+    // way a reader finds a file of the disc that its information files do not describe.
+    const std::string form = ReaderForm(other);
+    if (dvdFiles.count(form) == 0 && ComputeOrderKey(ToWide(form.c_str()), u"VIDEO_TS", 2) == 0) continue;
+    quarn::burner::LayoutFinding finding{};
+    finding.kind = quarn::burner::FindingKind::AmbiguousName;
+    finding.titleSet = -1;
+    CopyName(finding.file, other);
+    CopyName(finding.cause, form);
     findings_.push_back(finding);
   }
 }

@@ -104,5 +104,6 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
     RebuildChildren(records_.front());
   }
   FindMisplacedFiles();
+  FindAmbiguousNames();
   return true;
 }

@@ -117,6 +117,8 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
                       std::string namedBy);
   // Compares every noted start with where the result tree puts the file.
   void FindMisplacedFiles();
+  // Notes each name of VIDEO_TS that readers can take for a DVD-Video file it is not.
+  void FindAmbiguousNames();
   // Compares each title's title set number and start sector with the title sets
   // laid out (`titleSetStarts_`), after the title set layouts.
   void CheckTitlePointers();

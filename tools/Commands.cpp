@@ -123,6 +123,9 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
     case FindingKind::TitleFileUnreadable:
       return std::string(f.file) + (f.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
              "; the title files after it move into its place";
+    case FindingKind::AmbiguousName:
+      return std::string(f.file) + " in VIDEO_TS is no DVD-Video file, but disc readers can take it for " + f.cause +
+             " (they ignore case and cut names to 8 + 3 characters)";
     case FindingKind::MenuEmpty:
       return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
   }

@@ -35,7 +35,7 @@ std::vector<LayoutFinding> FindingsOf(quarn::burner::IVideoDVD* dvd, std::uint32
 std::string Describe(const LayoutFinding& f) {
   return std::to_string(static_cast<int>(f.kind)) + " set " + std::to_string(f.titleSet) + " item " +
          std::to_string(f.item) + " " + f.file + " by " + f.namedBy + ": " + std::to_string(f.actual) + " vs " +
-         std::to_string(f.expected);
+         std::to_string(f.expected) + (f.cause[0] != '\0' ? std::string(" for ") + f.cause : std::string());
 }
 
 class FindingsTest : public ::testing::Test {
@@ -89,6 +89,15 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
          fs::create_directory(d / "VIDEO_TS" / "VTS_01_2.VOB");
        },
        {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+      {"a lower-case copy of a title file, a stray long name and a lower-case name of a part not there",
+       [](const fs::path& d) {
+         fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob");
+         std::ofstream(d / "VIDEO_TS" / "VTS_01_10.VOB", std::ios::binary) << std::string(2048, '\0');
+         std::ofstream(d / "VIDEO_TS" / "vts_01_2.vob", std::ios::binary) << std::string(2048, '\0');
+       },
+       {"8 set -1 item 0 VTS_01_10.VOB by : 0 vs 0 for VTS_01_1.VOB",
+        "8 set -1 item 0 vts_01_1.vob by : 0 vs 0 for VTS_01_1.VOB",
+        "8 set -1 item 0 vts_01_2.vob by : 0 vs 0 for VTS_01_2.VOB"}},
       {"an emptied title set menu",
        [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
        {"6 set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO: 0 vs 0"}},

@@ -321,6 +321,9 @@ TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
       {"a middle title file deleted", [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
        "warning: VOBU 8 of VTS_01_0.IFO starts at sector 334 of the title video, but VTS_01_1.VOB to VTS_01_9.VOB "
        "hold 309 sectors"},
+      {"a lower-case copy of a title file",
+       [](const fs::path& d) { fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob"); },
+       "warning: vts_01_1.vob in VIDEO_TS is no DVD-Video file, but disc readers can take it for VTS_01_1.VOB"},
       {"an emptied menu", [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
        "warning: VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu"},
   };

@@ -93,6 +93,11 @@ enum class FindingKind : std::uint32_t {
   // (`actual` is 1 when it is a folder, else 0); the layout goes on without it,
   // so the title files after it move.
   TitleFileUnreadable = 7,
+  // `file` in VIDEO_TS is no DVD-Video file, but readers can take it for the
+  // DVD-Video file `cause` (there or not): the two differ only in case (readers
+  // of DVD-Video discs match names without regard to case), or `file` is longer
+  // than an ISO 9660 name and comes out as `cause` when cut to 8 + 3 characters.
+  AmbiguousName = 8,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
