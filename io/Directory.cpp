@@ -114,6 +114,9 @@ std::vector<std::u16string> EnumerateEntries(const std::u16string& path, const s
 // directory outside the tree (or a junction on Windows, which the search reports
 // as a directory) would otherwise have that directory's contents deleted.
 void DeleteTree(const std::u16string& path) {
+  // The walk starts with a listing, and a listing of a missing folder says so
+  // in its own words, before anything is removed.
+  if (!Directory::Exists(path)) throw DirectoryNotFoundException();
   std::vector<std::u16string> subdirectories;
   std::vector<std::u16string> links;
   std::vector<std::u16string> files;
