@@ -15,6 +15,7 @@
 #include "tools/Json.h"
 #include "tools/Plan.h"
 #include "tools/SvgMap.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 
@@ -245,7 +246,8 @@ void PrintTable(const Plan& plan, std::ostream& out) {
       column(10, item.sectors);
       column(14, item.bytes);
     }
-    out << "  " << std::string(static_cast<std::size_t>(item.kind == ItemKind::Filler ? 2 : 0), ' ') << name << "\n";
+    out << "  " << std::string(static_cast<std::size_t>(item.kind == ItemKind::Filler ? 2 : 0), ' ') << Printable(name)
+        << "\n";
   }
 }
 
@@ -270,16 +272,18 @@ Summary Summarize(const Plan& plan) {
 }  // namespace
 
 void ReportFailure(const Build& build) {
-  std::cerr << "videodvd: " << build.plan.folder << " is not a valid DVD-Video folder: " << ErrorName(build.plan.code)
-            << " (" << Hex(build.plan.code) << ")\n  " << build.failure << "\n";
+  std::cerr << "videodvd: " << Printable(build.plan.folder)
+            << " is not a valid DVD-Video folder: " << ErrorName(build.plan.code) << " (" << Hex(build.plan.code)
+            << ")\n  " << Printable(build.failure) << "\n";
 }
 
 void ReportImageRefusal(const Plan& plan) {
-  std::cerr << "videodvd: " << plan.folder << " cannot be written as a disc image: " << plan.imageError << "\n";
+  std::cerr << "videodvd: " << Printable(plan.folder)
+            << " cannot be written as a disc image: " << Printable(plan.imageError) << "\n";
 }
 
 void ReportWarnings(const Plan& plan) {
-  for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << warning << "\n";
+  for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << Printable(warning) << "\n";
 }
 
 int Run(const Options& options) {
@@ -298,7 +302,7 @@ int Run(const Options& options) {
       plan.message = reason;
       PrintJson(plan, std::cout);
     }
-    std::cerr << "videodvd: " << reason << "\n";
+    std::cerr << "videodvd: " << Printable(reason) << "\n";
     return kExitUsage;
   }
   const Build build = RunBuild(options.folder);
@@ -310,7 +314,7 @@ int Run(const Options& options) {
     return build.plan.ok && build.plan.imageError.empty() ? kExitOk : kExitRefused;
   }
   if (unreadable) {
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "'\n";
+    std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'\n";
     return kExitUsage;
   }
 
@@ -360,7 +364,7 @@ int Run(const Options& options) {
   out << svg;
   out.close();
   if (!out) {
-    std::cerr << "videodvd: cannot write '" << options.output << "'\n";
+    std::cerr << "videodvd: cannot write '" << Printable(options.output) << "'\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
@@ -368,7 +372,7 @@ int Run(const Options& options) {
     return kExitRefused;
   }
   ReportWarnings(build.plan);
-  std::cerr << "videodvd: wrote " << options.output << "\n";
+  std::cerr << "videodvd: wrote " << Printable(options.output) << "\n";
   return kExitOk;
 }
 

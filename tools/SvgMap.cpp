@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/Text.h"
+
 namespace videodvd_tool {
 
 namespace {
@@ -17,7 +19,10 @@ constexpr double kBandGap = 34;
 constexpr double kMinBlock = 64;
 constexpr double kTop = 64;
 
-std::string Escape(const std::string& text) {
+// `text` as XML character data: control characters, which XML cannot hold in any
+// form, as visible escapes; markup characters as references.
+std::string Escape(const std::string& raw) {
+  const std::string text = Printable(raw);
   std::string out;
   for (char c : text) {
     switch (c) {

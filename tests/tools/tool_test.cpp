@@ -428,6 +428,31 @@ TEST_F(ToolTest, PlanJsonIsOneObjectAndExitsAsCheckDoes) {
   EXPECT_EQ(Tool({"check", unreadable.string()}).status, 2);
 }
 
+// Control characters in names are shown as escapes: a newline in a name starts
+// no new row of the plan table, and the map stays well-formed XML.
+TEST_F(ToolTest, ControlCharactersInNamesAreEscaped) {
+  const fs::path folder = temp_ / "bad\x01name";
+  testsupport::CopySample(Sample("pal-menu"), folder);
+  std::ofstream(folder / "AUDIO_TS" / "new\nline", std::ios::binary).close();
+  std::ofstream(folder / "AUDIO_TS" / "tab\tand\x7f", std::ios::binary).close();
+  const ToolRun plan = Tool({"plan", folder.string()});
+  EXPECT_EQ(plan.out.find("\nline"), std::string::npos) << plan.out;
+  for (const char* shown : {"/AUDIO_TS/new\\nline\n", "/AUDIO_TS/tab\\tand\\x7f\n"})
+    EXPECT_NE(plan.out.find(shown), std::string::npos) << shown << " in\n" << plan.out;
+  EXPECT_EQ(plan.err.find('\x01'), std::string::npos);
+  EXPECT_NE(plan.err.find("bad\\x01name"), std::string::npos) << plan.err;
+  // JSON keeps the names exactly, escaped its own way.
+  const json parsed = json::parse(Tool({"plan", folder.string(), "--json"}).out);
+  EXPECT_EQ(parsed["folder"], folder.string());
+
+  const fs::path svg = temp_ / "control.svg";
+  Tool({"map", folder.string(), "-o", svg.string()});
+  ASSERT_TRUE(fs::exists(svg));
+  EXPECT_EQ(ReadAll(svg).find('\x01'), std::string::npos);
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(std::system(("xmllint --noout " + Quote(svg.string())).c_str()), 0);
+}
+
 TEST_F(ToolTest, MapIsAnSvgThatRenders) {
   const fs::path svg = temp_ / "map.svg";
   const ToolRun run = Tool({"map", Sample("pal-nomenu").string(), "-o", svg.string()});

@@ -1,0 +1,15 @@
+// Names as a terminal, a table or an XML file can show them.
+#pragma once
+
+#include <string>
+
+namespace videodvd_tool {
+
+// `text` (UTF-8) with every control character and every byte that is not part
+// of valid UTF-8 written as an escape: "\n", "\r", "\t", or "\x01" style for the
+// rest. A name with a newline would otherwise start a new row of the plan
+// table, and XML cannot hold such characters at all, not even as references.
+//   "VTS\n1" => "VTS\\n1"      "a\x01" => "a\\x01"      "été" => "été"
+std::string Printable(const std::string& text);
+
+}  // namespace videodvd_tool
