@@ -1,5 +1,7 @@
 #include "ifo/VTS_PGCIT.h"
 
+#include <map>
+
 #include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
 
@@ -58,11 +60,16 @@ std::unique_ptr<VTS_PGCIT> ReadVTS_PGCIT(IfoReader& in, std::uint64_t position) 
     in.ReadItem(item.search_pointer);
     table->items.push_back(std::move(item));
   }
+  // A chain's bytes do not depend on which pointer names it, so the work of a
+  // valid table is bounded by its length however many pointers share a chain.
+  std::map<std::uint32_t, std::shared_ptr<const PGC>> chains;
   for (PGC_Item& item : table->items) {
     // Positions inside an information file are 32-bit: the chain lies at the
     // table position plus the offset, taken modulo 2^32.
     const auto chainPosition = static_cast<std::uint32_t>(position + FromBigEndian32(item.search_pointer.pgc_offset));
-    item.pgc = ReadPGC(in, chainPosition);
+    std::shared_ptr<const PGC>& chain = chains[chainPosition];
+    if (!chain) chain = ReadPGC(in, chainPosition);
+    item.pgc = chain;
   }
   return table;
 }

@@ -97,7 +97,9 @@ struct PGC {
 
 struct PGC_Item {
   PGC_SearchPointer search_pointer;
-  std::unique_ptr<PGC> pgc;
+  // Several search pointers may name one chain; it is read once, at its first
+  // pointer, and the others share it.
+  std::shared_ptr<const PGC> pgc;
 };
 
 struct VTS_PGCIT {
@@ -106,5 +108,6 @@ struct VTS_PGCIT {
 };
 
 // Reads the table at byte position `position`: header, search pointers, then
-// each chain with every part its offsets name. Only size failures.
+// each distinct chain (by its position) with every part its offsets name. Only
+// size failures.
 std::unique_ptr<VTS_PGCIT> ReadVTS_PGCIT(IfoReader& in, std::uint64_t position);

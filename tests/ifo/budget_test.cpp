@@ -61,8 +61,37 @@ using testsupport::PgcPointer;
 using testsupport::PgcSpec;
 using testsupport::VtsIfoBuilder;
 
-// 65,535 search pointers to one chain whose command table holds 3 x 65,535 commands.
+// A chain's work is its bytes, and a chain named by many pointers is read once,
+// so the hostile table names many distinct chains: 276 header-only chains, each
+// with its command table offset pointing at the one command table of 3 x 65,535
+// commands that follows them (a 16-bit offset reaches 277 headers back), and
+// 65,535 search pointers spread over those 277 chains. Read as it asks, every
+// chain reads the 1.5 MB command table again.
 std::string HostileProgramChainFile() {
+  VtsIfoBuilder builder;
+  constexpr int kHeaders = 276;
+  constexpr std::uint16_t kHeaderBytes = 236;
+  PgcSpec header;
+  header.programCount = 0;
+  header.cellCount = 0;
+  header.commandTable = header.programMap = header.cellPlayback = header.cellPosition = false;
+  PgcSpec table = header;
+  table.commandTable = true;
+  table.preCommands = table.postCommands = table.cellCommands = 0xFFFF;
+  for (int i = 0; i < kHeaders; ++i) {
+    PgcSpec chain = header;
+    // From chain i: the headers after it, the big chain's own header, then its command table.
+    chain.commandTableOffset = static_cast<std::uint16_t>(kHeaderBytes * (kHeaders - i + 1));
+    builder.chains.push_back(chain);
+  }
+  builder.chains.push_back(table);
+  for (int p = 0; p < 0xFFFF; ++p) builder.pgcPointers.push_back(PgcPointer{p % (kHeaders + 1), {}});
+  return builder.Build();
+}
+
+// 65,535 search pointers to one chain whose command table holds 3 x 65,535
+// commands: large, but read once.
+std::string SharedProgramChainFile() {
   VtsIfoBuilder builder;
   PgcSpec chain;
   chain.programCount = 0;
@@ -104,6 +133,19 @@ TEST(ReadBudget, HostileProgramChainFileStopsWithASizeError) {
   EXPECT_LT(peak, static_cast<std::size_t>(3 * cost.bytesRead)) << "peak heap " << peak << " bytes";
   std::cout << "hostile file: " << length << " bytes, " << cost.bytesRead << " bytes read in " << cost.readCalls
             << " reads and " << cost.seeks << " seeks, peak heap " << peak << " bytes\n";
+}
+
+TEST(ReadBudget, AChainNamedByManyPointersIsReadOnce) {
+  const std::string bytes = SharedProgramChainFile();
+  auto node = testsupport::MakeStreamNode(bytes);
+  VTSIfoFileImpl reader;
+  ASSERT_TRUE(reader.OpenDataFile(node->node));
+  EXPECT_TRUE(reader.IsValid());
+  ASSERT_NE(reader.GetInfo(), nullptr);
+  const VTS_PGCIT& table = *reader.GetInfo()->vts_pgcit;
+  ASSERT_EQ(table.items.size(), 0xFFFFu);
+  EXPECT_EQ(table.items.front().pgc.get(), table.items.back().pgc.get());
+  EXPECT_LE(reader.GetParseCost().bytesRead, static_cast<std::int64_t>(bytes.size()));
 }
 
 // Real layouts stay far below the bound: a chain shared by two pointers, and a

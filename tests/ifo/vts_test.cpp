@@ -281,7 +281,8 @@ TEST(VtsReader, RecordKeepsEveryTableAsRead) {
   const VTS_PGCIT& pgcit = *info->vts_pgcit;
   ASSERT_EQ(pgcit.items.size(), 3u);
   for (const PGC_Item& item : pgcit.items) ASSERT_NE(item.pgc, nullptr);
-  EXPECT_NE(pgcit.items[0].pgc.get(), pgcit.items[2].pgc.get());  // read twice, into two items
+  EXPECT_EQ(pgcit.items[0].pgc.get(), pgcit.items[2].pgc.get());  // one chain, read once for both pointers
+  EXPECT_NE(pgcit.items[0].pgc.get(), pgcit.items[1].pgc.get());
   EXPECT_EQ(std::memcmp(&pgcit.items[0].pgc->header, &pgcit.items[2].pgc->header, sizeof(PGC_Header)), 0);
   const PGC& second = *pgcit.items[1].pgc;
   ASSERT_EQ(second.command_tables.size(), 1u);

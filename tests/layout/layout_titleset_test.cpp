@@ -131,6 +131,22 @@ TEST(TitleSetLayoutTest, TitleSetsAreNumberedByTheirStartSectors) {
   EXPECT_TRUE(FilesStartWhereNamed(dvd.get(), 1 + 3 * 3));
 }
 
+// Eight search pointers to one chain of 3,000 commands: a valid file of a few
+// sectors whose chain is read once, not once per pointer, so the read budget
+// (a small multiple of the file's length) never refuses it.
+TEST(TitleSetLayoutTest, AProgramChainSharedByManyPointersIsReadOnce) {
+  DiscShape disc;
+  testsupport::PgcSpec chain;
+  chain.preCommands = chain.postCommands = chain.cellCommands = 1000;
+  disc.titleSets[0].ifo.chains = {chain};
+  disc.titleSets[0].ifo.pgcPointers.assign(8, testsupport::PgcPointer{0, {}});
+  const DiscFiles files = MakeDiscFiles(disc);
+  NodeRef tree = testsupport::MakeDiscTree(files);
+  auto dvd = NewDvd();
+  ASSERT_TRUE(dvd->BuildFromTree(tree.get())) << std::hex << dvd->GetLastError();
+  EXPECT_TRUE(FilesStartWhereNamed(dvd.get(), 4));
+}
+
 // A title set that no title names is never laid out: its broken files do not fail the build.
 TEST(TitleSetLayoutTest, TitleSetNoTitleNamesIsNotExamined) {
   DiscFiles files = MakeDiscFiles(DiscShape{});
