@@ -17,3 +17,18 @@ std::unique_ptr<C_ADT> ReadC_ADT(IfoReader& in, std::uint32_t sector) {
   }
   return table;
 }
+
+std::unique_ptr<C_ADT> ReadAllCellAddresses(IfoReader& in, std::uint32_t sector) {
+  auto table = std::make_unique<C_ADT>();
+  in.Seek(static_cast<std::uint64_t>(sector) * quarn::burner::kSectorSize);
+  in.ReadItem(table->header);
+  const std::uint32_t last = FromBigEndian32(table->header.last_byte);
+  const std::uint32_t count =
+      last >= sizeof(C_ADT_Header) ? (last + 1 - sizeof(C_ADT_Header)) / sizeof(CellAddress) : 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    CellAddress cell{};
+    in.ReadItem(cell);
+    table->cells.push_back(cell);
+  }
+  return table;
+}

@@ -31,3 +31,6 @@ struct C_ADT {
 
 // Reads the table at sector `sector`: the header, then vob_count entries. Only size failures.
 std::unique_ptr<C_ADT> ReadC_ADT(IfoReader& in, std::uint32_t sector);
+// Reads the table at sector `sector` with every entry its last_byte holds (a
+// title set has far more cells than video objects). Only size failures.
+std::unique_ptr<C_ADT> ReadAllCellAddresses(IfoReader& in, std::uint32_t sector);

@@ -48,6 +48,18 @@ std::int32_t IfoFileImpl::GetSizeInSectors() const { return file_ ? file_->GetSi
 std::int64_t IfoFileImpl::GetSize() const { return file_ ? file_->GetSize() : -1; }
 quarn::burner::IDataFile* IfoFileImpl::GetDataFile() const { return file_ ? file_->GetDataFile() : nullptr; }
 
+bool IfoFileImpl::ReadAside(const std::function<void(IfoReader&)>& readTables) {
+  if (!file_) return false;
+  IfoReader in(*file_);
+  try {
+    readTables(in);
+    return true;
+  } catch (const InvalidDVDIfoValueException&) {
+  } catch (const InvalidDVDIfoSizeException&) {
+  }
+  return false;
+}
+
 bool IfoFileImpl::ReadTables(const std::function<void(IfoReader&)>& readTables) {
   IfoReader in(*file_);
   bool complete = false;

@@ -68,6 +68,11 @@ class IfoFileImpl {
   // The cost of the last parse of this opening.
   const IfoParseCost& GetParseCost() const { return parseCost_; }
 
+  // Runs `readTables` on the open file beside the parse, with a read budget of
+  // its own: true when every table was read, false on a closed reader or a
+  // refused table. The parse's flags, record and cost stay as they are.
+  bool ReadAside(const std::function<void(IfoReader&)>& readTables);
+
  protected:
   // Runs `readTables` on the open file and turns a table reader's exception into
   // its flag. True when every table was read and accepted.

@@ -1,6 +1,7 @@
 #include "ifo/VMGMIfoFileImpl.h"
 
 #include "ifo/BigEndian.h"
+#include "ifo/IfoReader.h"
 
 VMGMIfoFileImpl::VMGMIfoFileImpl() = default;
 
@@ -19,6 +20,16 @@ bool VMGMIfoFileImpl::Parse() {
   });
   if (!complete) info_.reset();
   return IsValid();
+}
+
+bool VMGMIfoFileImpl::ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::unique_ptr<VOBU_ADMAP>* vobus) {
+  if (!info_) return false;
+  const VMGI_MAT& mat = *info_->vmgi_mat;
+  if (FromBigEndian32(mat.vmgm_vobs_sector) == 0) return true;
+  return ReadAside([&](IfoReader& in) {
+    *cells = ReadAllCellAddresses(in, FromBigEndian32(mat.vmgm_c_adt_sector));
+    *vobus = ReadVOBU_ADMAP(in, FromBigEndian32(mat.vmgm_vobu_admap_sector));
+  });
 }
 
 void VMGMIfoFileImpl::Close() {

@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "ifo/C_ADT.h"
 #include "ifo/IfoFileImpl.h"
 #include "ifo/TT_SRPT.h"
 #include "ifo/VMGI_MAT.h"
+#include "ifo/VOBU_ADMAP.h"
 #include "ifo/VTS_ATRT.h"
 
 // The parsed video manager information. Complete (every table present) whenever
@@ -30,6 +32,10 @@ class VMGMIfoFileImpl : public IfoFileImpl {
 
   // The parsed record; null while closed and after a failed parse. Owned by the reader.
   const VMGI* GetInfo() const { return info_.get(); }
+
+  // The menu's cells and VOBU addresses, read aside (see ReadAside), when the
+  // video manager has a menu (else left null). False when a table cannot be read.
+  bool ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::unique_ptr<VOBU_ADMAP>* vobus);
 
  private:
   std::unique_ptr<VMGI> info_;

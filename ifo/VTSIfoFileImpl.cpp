@@ -24,6 +24,22 @@ bool VTSIfoFileImpl::Parse() {
   return IsValid();
 }
 
+bool VTSIfoFileImpl::ReadTitleCells(std::unique_ptr<C_ADT>* cells) {
+  if (!info_) return false;
+  const std::uint32_t sector = FromBigEndian32(info_->vtsi_mat->vts_c_adt_sector);
+  return ReadAside([&](IfoReader& in) { *cells = ReadAllCellAddresses(in, sector); });
+}
+
+bool VTSIfoFileImpl::ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::unique_ptr<VOBU_ADMAP>* vobus) {
+  if (!info_) return false;
+  const VTSI_MAT& mat = *info_->vtsi_mat;
+  if (FromBigEndian32(mat.vtsm_vobs_sector) == 0) return true;
+  return ReadAside([&](IfoReader& in) {
+    *cells = ReadAllCellAddresses(in, FromBigEndian32(mat.vtsm_c_adt_sector));
+    *vobus = ReadVOBU_ADMAP(in, FromBigEndian32(mat.vtsm_vobu_admap_sector));
+  });
+}
+
 void VTSIfoFileImpl::Close() {
   info_.reset();
   IfoFileImpl::Close();

@@ -33,6 +33,13 @@ class VTSIfoFileImpl : public IfoFileImpl {
   // The parsed record; null while closed and after a failed parse. Owned by the reader.
   const VTSI* GetInfo() const { return info_.get(); }
 
+  // The address tables that the parse does not keep whole, read aside (see
+  // ReadAside): every cell of the title video objects, and the menu's cells and
+  // VOBU addresses when the title set has a menu (else left null). False when
+  // a table cannot be read; what was read before stays.
+  bool ReadTitleCells(std::unique_ptr<C_ADT>* cells);
+  bool ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::unique_ptr<VOBU_ADMAP>* vobus);
+
  private:
   std::unique_ptr<VTSI> info_;
 };

@@ -7,6 +7,9 @@
 #include <set>
 
 #include "fileaccess/TextConversion.h"
+#include "ifo/BigEndian.h"
+#include "ifo/C_ADT.h"
+#include "ifo/VOBU_ADMAP.h"
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Sector.h"
 
@@ -57,6 +60,36 @@ void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSe
   finding.actual = actual;
   finding.expected = expected;
   findings_.push_back(finding);
+}
+
+void VideoDVD::CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number,
+                                   const std::string& ifoName, std::int32_t videoSectors, const std::string& menuFile) {
+  // Cells and VOBUs count sectors from the first sector of their video objects;
+  // one that lies past their end sends a player to another file's bytes or to
+  // nothing. Only the first of each is reported: one missing file moves them all.
+  const auto run = static_cast<std::uint32_t>(videoSectors);
+  const auto note = [&](quarn::burner::FindingKind kind, std::size_t index, std::uint32_t sector) {
+    NoteFinding(kind, number, static_cast<std::int32_t>(index + 1), ifoName, ifoName, sector, run);
+    CopyName(findings_.back().cause, menuFile);
+  };
+  if (cells != nullptr) {
+    for (std::size_t i = 0; i < cells->cells.size(); ++i) {
+      const std::uint32_t last = FromBigEndian32(cells->cells[i].cell_last_sector);
+      if (last >= run) {
+        note(quarn::burner::FindingKind::CellOutsideVideo, i, last);
+        break;
+      }
+    }
+  }
+  if (vobus != nullptr) {
+    for (std::size_t i = 0; i < vobus->entries.size(); ++i) {
+      const std::uint32_t start = FromBigEndian32(vobus->entries[i].vobu_start_sector);
+      if (start >= run) {
+        note(quarn::burner::FindingKind::VobuOutsideVideo, i, start);
+        break;
+      }
+    }
+  }
 }
 
 void VideoDVD::CheckTitlePointers() {

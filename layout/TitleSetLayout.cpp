@@ -28,36 +28,6 @@ std::string FileName(const std::u16string& path) {
 
 }  // namespace
 
-void VideoDVD::CheckVideoAddresses(const VTSI& info, std::int32_t number, const std::string& ifoName,
-                                   std::int32_t titleSectors) {
-  // Cells and VOBUs count sectors from the first title file; one that lies past
-  // the title files' end sends a player to another file's bytes or to nothing.
-  // Only the first of each is reported: one missing file moves them all.
-  const auto run = static_cast<std::uint32_t>(titleSectors);
-  if (info.vts_c_adt) {
-    const std::vector<CellAddress>& cells = info.vts_c_adt->cells;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::uint32_t last = FromBigEndian32(cells[i].cell_last_sector);
-      if (last >= run) {
-        NoteFinding(quarn::burner::FindingKind::CellOutsideVideo, number, static_cast<std::int32_t>(i + 1), ifoName,
-                    ifoName, last, run);
-        break;
-      }
-    }
-  }
-  if (info.vts_vobu_admap) {
-    const std::vector<VOBU_Address>& entries = info.vts_vobu_admap->entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const std::uint32_t start = FromBigEndian32(entries[i].vobu_start_sector);
-      if (start >= run) {
-        NoteFinding(quarn::burner::FindingKind::VobuOutsideVideo, number, static_cast<std::int32_t>(i + 1), ifoName,
-                    ifoName, start, run);
-        break;
-      }
-    }
-  }
-}
-
 void VideoDVD::LayoutTitleSets(IDataFile* folder, const std::vector<std::int32_t>& titleSetStarts) {
   const std::size_t count = titleSetStarts.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -161,7 +131,18 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   // file names the rest. The first title file present carries the title video
   // objects' start, and the backup copy ends where the title set ends.
   const std::string ifoName = FileName(ifoPath);
-  CheckVideoAddresses(*information.GetInfo(), number, ifoName, T);
+  // The parse keeps as many cells as the table counts video objects; every
+  // cell is read aside for the check, the parsed ones serving if that fails.
+  std::unique_ptr<C_ADT> titleCells;
+  const VTSI& info = *information.GetInfo();
+  CheckVideoAddresses(information.ReadTitleCells(&titleCells) ? titleCells.get() : info.vts_c_adt.get(),
+                      info.vts_vobu_admap.get(), number, ifoName, T, "");
+  if (hasMenu && m > 0) {
+    std::unique_ptr<C_ADT> menuCells;
+    std::unique_ptr<VOBU_ADMAP> menuVobus;
+    information.ReadMenuAddresses(&menuCells, &menuVobus);
+    CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
+  }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
   NoteNamedStart(information.GetDataFile(), number, 0, false, "VIDEO_TS.IFO");

@@ -22,7 +22,8 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 
-struct VTSI;
+struct C_ADT;
+struct VOBU_ADMAP;
 
 // A file's start as an information file names it, noted by the layout for the
 // findings (FindingKind::FileMoved). The sector counts from the first sector of title set
@@ -122,10 +123,12 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Compares each title's title set number and start sector with the title sets
   // laid out (`titleSetStarts_`), after the title set layouts.
   void CheckTitlePointers();
-  // Notes the first cell and the first VOBU address of title set `number` that
-  // lie past its `titleSectors` sectors of title video objects.
-  void CheckVideoAddresses(const VTSI& info, std::int32_t number, const std::string& ifoName,
-                           std::int32_t titleSectors);
+  // Notes the first cell and the first VOBU address of `cells` and `vobus` (of
+  // the information file `ifoName` of title set `number`, 0 for the video
+  // manager) that lie past the `videoSectors` sectors of their video objects:
+  // the title files when `menuFile` is empty, else that menu file.
+  void CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number, const std::string& ifoName,
+                           std::int32_t videoSectors, const std::string& menuFile);
   // Adds a finding of the last build.
   void NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item, const std::string& file,
                    const std::string& namedBy, std::int64_t actual, std::int64_t expected);

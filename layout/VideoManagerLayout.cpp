@@ -121,7 +121,13 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   const std::int32_t next = titleSetStarts.empty() ? managerSectors : titleSetStarts.front();
   SetFiller(backup.GetDataFile(), Sub32(Sub32(Sub32(next, e), d), B));
 
-  if (hasMenu) NoteNamedStart(menu.GetDataFile(), 0, FromBigEndian32(mat.vmgm_vobs_sector), false, "VIDEO_TS.IFO");
+  if (hasMenu) {
+    NoteNamedStart(menu.GetDataFile(), 0, FromBigEndian32(mat.vmgm_vobs_sector), false, "VIDEO_TS.IFO");
+    std::unique_ptr<C_ADT> menuCells;
+    std::unique_ptr<VOBU_ADMAP> menuVobus;
+    information.ReadMenuAddresses(&menuCells, &menuVobus);
+    CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
+  }
   // The backup copy ends where the video manager ends.
   NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");
 }

@@ -116,11 +116,13 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
       return "title " + item + " of VIDEO_TS.IFO names title set " + std::to_string(f.titleSet) + " at sector " +
              actual + ", but " + f.file + " lies at sector " + expected;
     case FindingKind::CellOutsideVideo:
-      return "cell " + item + " of " + f.file + " ends at sector " + actual + " of the title video, but " +
-             TitleFiles(f.titleSet) + " hold " + expected + " sectors";
-    case FindingKind::VobuOutsideVideo:
-      return "VOBU " + item + " of " + f.file + " starts at sector " + actual + " of the title video, but " +
-             TitleFiles(f.titleSet) + " hold " + expected + " sectors";
+    case FindingKind::VobuOutsideVideo: {
+      const bool menu = f.cause[0] != '\0';
+      return (f.kind == FindingKind::CellOutsideVideo ? "cell " : "VOBU ") + item + " of " + f.file +
+             (menu ? "'s menu" : "") + (f.kind == FindingKind::CellOutsideVideo ? " ends" : " starts") + " at sector " +
+             actual + (menu ? " of the menu video, but " : " of the title video, but ") +
+             (menu ? std::string(f.cause) + " holds " : TitleFiles(f.titleSet) + " hold ") + expected + " sectors";
+    }
     case FindingKind::TitleFileUnreadable:
       return std::string(f.file) + (f.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
              "; the title files after it move into its place";

@@ -79,16 +79,17 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
        {"2 set -1 item 1 VIDEO_TS.IFO by VIDEO_TS.IFO: 99 vs 2"}},
       {"a middle title file deleted",
        [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
-       // The title files keep 154 + 155 of their 463 sectors; the first VOBU
-       // past them is the eighth. (The cell table as read holds the first cell
-       // only, which lies inside.)
-       {"5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+       // The title files keep 154 + 155 of their 463 sectors; the fourth cell
+       // and the eighth VOBU are the first past them.
+       {"4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
+        "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
       {"a folder where a middle title file belongs",
        [](const fs::path& d) {
          testsupport::DropMiddleTitleFile(d, 1);
          fs::create_directory(d / "VIDEO_TS" / "VTS_01_2.VOB");
        },
-       {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+       {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
+        "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
       {"a lower-case copy of a title file, a stray long name and a lower-case name of a part not there",
        [](const fs::path& d) {
          fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob");
@@ -98,6 +99,16 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
        {"8 set -1 item 0 VTS_01_10.VOB by : 0 vs 0 for VTS_01_1.VOB",
         "8 set -1 item 0 vts_01_1.vob by : 0 vs 0 for VTS_01_1.VOB",
         "8 set -1 item 0 vts_01_2.vob by : 0 vs 0 for VTS_01_2.VOB"}},
+      {"title set and manager menus cut short",
+       [](const fs::path& d) {
+         testsupport::ResizeVideoTsFile(d, "VTS_02_0.VOB", 10 * 2048);
+         testsupport::ResizeVideoTsFile(d, "VIDEO_TS.VOB", 10 * 2048);
+       },
+       // Each menu's 48 sectors cut to 10: its one cell ends at 47, its second VOBU starts at 12.
+       {"4 set 0 item 1 VIDEO_TS.IFO by VIDEO_TS.IFO: 47 vs 10 for VIDEO_TS.VOB",
+        "5 set 0 item 2 VIDEO_TS.IFO by VIDEO_TS.IFO: 12 vs 10 for VIDEO_TS.VOB",
+        "4 set 2 item 1 VTS_02_0.IFO by VTS_02_0.IFO: 47 vs 10 for VTS_02_0.VOB",
+        "5 set 2 item 2 VTS_02_0.IFO by VTS_02_0.IFO: 12 vs 10 for VTS_02_0.VOB"}},
       {"an emptied title set menu",
        [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
        {"6 set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO: 0 vs 0"}},

@@ -321,6 +321,8 @@ TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
       {"a middle title file deleted", [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
        "warning: VOBU 8 of VTS_01_0.IFO starts at sector 334 of the title video, but VTS_01_1.VOB to VTS_01_9.VOB "
        "hold 309 sectors"},
+      {"a menu cut short", [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_02_0.VOB", 10 * 2048); },
+       "warning: cell 1 of VTS_02_0.IFO's menu ends at sector 47 of the menu video, but VTS_02_0.VOB holds 10 sectors"},
       {"a lower-case copy of a title file",
        [](const fs::path& d) { fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob"); },
        "warning: vts_01_1.vob in VIDEO_TS is no DVD-Video file, but disc readers can take it for VTS_01_1.VOB"},

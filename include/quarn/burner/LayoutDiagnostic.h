@@ -79,12 +79,13 @@ enum class FindingKind : std::uint32_t {
   // Title `item` names title set `titleSet` and gives sector `actual` as its
   // start, but that title set's information file (`file`) lies at `expected`.
   TitleSetElsewhere = 3,
-  // Cell `item` of the cell address table of `file` ends at sector `actual` of
-  // the title video objects, which hold `expected` sectors: a title file is
-  // missing or shorter than the cells say.
+  // Cell `item` of a cell address table of `file` ends at sector `actual` of
+  // its video objects, which hold `expected` sectors: a video file is missing
+  // or shorter than the cells say. The title video objects when `cause` is
+  // empty, else the menu file `cause`.
   CellOutsideVideo = 4,
-  // Entry `item` of the VOBU address map of `file` starts at sector `actual` of
-  // the title video objects, which hold `expected` sectors.
+  // Entry `item` of a VOBU address map of `file` starts at sector `actual` of
+  // its video objects, which hold `expected` sectors (`cause` as above).
   VobuOutsideVideo = 5,
   // `file` (a title set's menu) is named by `namedBy` but holds no whole sector
   // (`actual` bytes).
