@@ -455,6 +455,35 @@ TEST_F(ToolTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(std::system(("xmllint --noout " + Quote(svg.string())).c_str()), 0);
 }
 
+// What check --strict passes, image writes: over the real samples, a stray
+// file before VIDEO_TS.IFO, and every broken copy of the refusal table.
+TEST_F(ToolTest, WhatStrictCheckPassesImageWrites) {
+  std::vector<fs::path> folders;
+  for (const char* variant : {"pal-menu", "ntsc-menu", "pal-nomenu", "ntsc-nomenu"}) folders.push_back(Sample(variant));
+  const fs::path stray = temp_ / "stray";
+  testsupport::CopySample(Sample("pal-menu"), stray);
+  std::ofstream(stray / "VIDEO_TS" / "AUDIO_TS.IFO", std::ios::binary) << std::string(4096, '\0');
+  folders.push_back(stray);
+  for (const Breakage& b : kBreakages) {
+    const fs::path folder = temp_ / ("broken-" + std::to_string(&b - kBreakages));
+    testsupport::CopySample(Sample(b.variant), folder);
+    b.apply(folder / "VIDEO_TS");
+    folders.push_back(folder);
+  }
+  int passed = 0;
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.string());
+    if (Tool({"check", folder.string(), "--strict"}).status != 0) continue;
+    ++passed;
+    const fs::path iso = temp_ / "strict.iso";
+    const ToolRun image = Tool({"image", folder.string(), "-o", iso.string()});
+    EXPECT_EQ(image.status, 0) << image.err;
+    EXPECT_TRUE(fs::exists(iso));
+    fs::remove(iso);
+  }
+  EXPECT_EQ(passed, 5);  // the four samples and the stray file
+}
+
 TEST_F(ToolTest, MapIsAnSvgThatRenders) {
   const fs::path svg = temp_ / "map.svg";
   const ToolRun run = Tool({"map", Sample("pal-nomenu").string(), "-o", svg.string()});
