@@ -4,12 +4,11 @@
 #include <cstdio>
 
 namespace videodvd_tool {
-namespace {
 
-// The length of the valid UTF-8 sequence at `text[i]`, or 0 when there is none.
-std::size_t SequenceLength(const std::string& text, std::size_t i) {
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
   std::size_t length = 0;
   std::uint32_t least = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -35,8 +34,6 @@ std::size_t SequenceLength(const std::string& text, std::size_t i) {
   return length;
 }
 
-}  // namespace
-
 std::string Printable(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -48,7 +45,7 @@ std::string Printable(const std::string& text) {
       continue;
     }
     if (c >= 0x80) {
-      if (const std::size_t length = SequenceLength(text, i); length > 0) {
+      if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
         out.append(text, i, length);
         i += length;
         continue;

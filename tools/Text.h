@@ -1,6 +1,7 @@
 // Names as a terminal, a table or an XML file can show them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace videodvd_tool {
@@ -11,5 +12,10 @@ namespace videodvd_tool {
 // table, and XML cannot hold such characters at all, not even as references.
 //   "VTS\n1" => "VTS\\n1"      "a\x01" => "a\\x01"      "été" => "été"
 std::string Printable(const std::string& text);
+
+// The length of the valid UTF-8 sequence that starts at `text[i]` (1 for
+// ASCII), or 0 when none does: a byte out of place, a sequence cut short, an
+// overlong form, a surrogate or a value past U+10FFFF.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i);
 
 }  // namespace videodvd_tool
