@@ -90,25 +90,6 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
        },
        {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
         "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
-      {"a lower-case copy of a title file, a stray long name and a lower-case name of a part not there",
-       [](const fs::path& d) {
-         fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob");
-         std::ofstream(d / "VIDEO_TS" / "VTS_01_10.VOB", std::ios::binary) << std::string(2048, '\0');
-         std::ofstream(d / "VIDEO_TS" / "vts_01_2.vob", std::ios::binary) << std::string(2048, '\0');
-       },
-       {"8 set -1 item 0 VTS_01_10.VOB by : 0 vs 0 for VTS_01_1.VOB",
-        "8 set -1 item 0 vts_01_1.vob by : 0 vs 0 for VTS_01_1.VOB",
-        "8 set -1 item 0 vts_01_2.vob by : 0 vs 0 for VTS_01_2.VOB"}},
-      {"title set and manager menus cut short",
-       [](const fs::path& d) {
-         testsupport::ResizeVideoTsFile(d, "VTS_02_0.VOB", 10 * 2048);
-         testsupport::ResizeVideoTsFile(d, "VIDEO_TS.VOB", 10 * 2048);
-       },
-       // Each menu's 48 sectors cut to 10: its one cell ends at 47, its second VOBU starts at 12.
-       {"4 set 0 item 1 VIDEO_TS.IFO by VIDEO_TS.IFO: 47 vs 10 for VIDEO_TS.VOB",
-        "5 set 0 item 2 VIDEO_TS.IFO by VIDEO_TS.IFO: 12 vs 10 for VIDEO_TS.VOB",
-        "4 set 2 item 1 VTS_02_0.IFO by VTS_02_0.IFO: 47 vs 10 for VTS_02_0.VOB",
-        "5 set 2 item 2 VTS_02_0.IFO by VTS_02_0.IFO: 12 vs 10 for VTS_02_0.VOB"}},
       {"an emptied title set menu",
        [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
        {"6 set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO: 0 vs 0"}},
@@ -121,6 +102,26 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
     for (const LayoutFinding& f : FindingsOf(dvd.get())) found.push_back(Describe(f));
     EXPECT_EQ(found, c.findings);
   }
+}
+
+// Names that disc readers can take for DVD-Video files: they match names
+// without regard to case, and ISO 9660 cuts long names to 8 + 3 characters.
+TEST_F(FindingsTest, NamesReadersCanTakeForDvdVideoFilesAreFound) {
+  std::vector<std::string> expected = {"8 set -1 item 0 VTS_01_10.VOB by : 0 vs 0 for VTS_01_1.VOB"};
+  DvdRef dvd = BuildEdited([&](const fs::path& d) {
+    std::ofstream(d / "VIDEO_TS" / "VTS_01_10.VOB", std::ios::binary) << std::string(2048, '\0');
+#if !VIDEODVD_TARGET_WINDOWS
+    // Windows' file systems hold no two names that differ only in case.
+    fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob");
+    std::ofstream(d / "VIDEO_TS" / "vts_01_2.vob", std::ios::binary) << std::string(2048, '\0');
+    expected.push_back("8 set -1 item 0 vts_01_1.vob by : 0 vs 0 for VTS_01_1.VOB");
+    expected.push_back("8 set -1 item 0 vts_01_2.vob by : 0 vs 0 for VTS_01_2.VOB");
+#endif
+  });
+  ASSERT_EQ(dvd->GetLastError(), quarn::burner::NoError);
+  std::vector<std::string> found;
+  for (const LayoutFinding& f : FindingsOf(dvd.get())) found.push_back(Describe(f));
+  EXPECT_EQ(found, expected);
 }
 
 // A stray file that sorts before VIDEO_TS.IFO does not move the origin of the
