@@ -84,7 +84,6 @@ endif()
 # shared libraries (shlibs) so that packages built on it depend on it.
 set(CPACK_PACKAGE_NAME videodvd)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DVD-Video folder layout and disc images")
 set(CPACK_PACKAGE_CONTACT "videodvd maintainers <maintainers@videodvd.invalid>")
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_COMPONENTS_ALL runtime dev tool)
@@ -106,19 +105,28 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquarn-videodvd${VIDEODVD_SOVERSION})
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-  "DVD-Video layout libraries\nquarn_videodvd reads the information files of a VIDEO_TS folder and puts its files in disc\norder with the filler sectors that make each one start where they name it; quarn_datadisc\nholds the node tree and writes it into a UDF and ISO 9660 disc image.")
+# Any later release of the same SOVERSION will do for a program built now.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The first line of each description is the package's summary.
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "DVD-Video layout libraries
+quarn_videodvd reads the information files of a VIDEO_TS folder and puts
+its files in disc order, with the filler sectors that make each file start
+where the information files name it. quarn_datadisc holds the node tree and
+writes it into a UDF and ISO 9660 disc image.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libquarn-videodvd-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEV_DESCRIPTION
-  "DVD-Video layout libraries: development files\nThe public headers, the CMake package (find_package(videodvd)) and the pkg-config files\nquarn-videodvd and quarn-datadisc.")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "DVD-Video layout libraries: development files
+The public headers, the CMake package (find_package(videodvd) gives
+videodvd::videodvd and videodvd::datadisc) and the pkg-config files
+quarn-videodvd and quarn-datadisc.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME videodvd)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-set(CPACK_COMPONENT_TOOL_DESCRIPTION
-  "Checks DVD-Video folders and writes their disc images\nvideodvd check, plan, map and image: is a VIDEO_TS folder valid DVD-Video, where does each\nfile start on the disc, and the disc image itself.")
+set(CPACK_COMPONENT_TOOL_DESCRIPTION "Checks DVD-Video folders and writes their disc images
+videodvd check, plan, map and image: is a VIDEO_TS folder valid DVD-Video,
+where does each file start on the disc, a picture of the layout, and the
+disc image itself.")
 
 include(CPack)
