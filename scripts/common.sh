@@ -37,3 +37,15 @@ jobs_count() {
   [ "$n" -gt 8 ] && n=8
   echo "$n"
 }
+
+# disc_plan_expected TOOL FOLDER: what examples/disc-plan must print for FOLDER, taken
+# from the tool's own plan and check: "start sectors name" per row of VIDEO_TS, then
+# the counts of files, filler sectors and findings (the tool warns once per finding).
+disc_plan_expected() {
+  local tool="$1" folder="$2" summary warnings
+  "$tool" plan "$folder" | awk '$1 != "-" && $1 != "start" { print $1, $2, $4 }'
+  summary="$("$tool" check "$folder" 2>/dev/null)"
+  warnings="$("$tool" check "$folder" 2>&1 >/dev/null | grep -c '^videodvd: warning:' || true)"
+  printf '%s\n' "$summary" |
+    sed -E "s/^valid DVD-Video: [0-9]+ title sets?, ([0-9]+) files?, ([0-9]+) filler sectors?$/\1 files, \2 filler sectors, $warnings files not where named/"
+}

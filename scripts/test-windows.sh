@@ -11,6 +11,11 @@
 # Cyrillic and CJK (check, plan --json, image -V). Different output, exit status
 # or image fails the run.
 #
+# Last, the build is installed into build-win/install-test (DLLs and tool in bin/,
+# import libraries, headers, CMake package and pkg-config files), examples/disc-plan
+# is built against it with CMake and with pkg-config and run under Wine on the
+# samples, its output compared with the native tool's plan.
+#
 # The Wine prefix lives in build-win/wineprefix, so a run never touches the user's
 # own. Installs missing Debian packages itself when run as root.
 set -euo pipefail
@@ -29,6 +34,8 @@ done
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest libboost-dev)
 # The comparison of the two tools runs on a sample folder that these make.
 WINDOWS_PACKAGES+=(ffmpeg dvdauthor)
+# The example is also built against the installed tree with pkg-config.
+WINDOWS_PACKAGES+=(pkg-config)
 need_packages "${WINDOWS_PACKAGES[@]}"
 
 mkdir -p "$build_dir"
@@ -160,5 +167,62 @@ else
     done
   done
   unset SOURCE_DATE_EPOCH
+fi
+
+echo "== install and the example under Wine"
+install_dir="$build_dir/install-test"
+rm -rf "$install_dir" "$build_dir/example-cmake" "$build_dir/example-pkgconfig"
+cmake --install "$build_dir" --prefix "$install_dir" >/dev/null
+(cd "$install_dir" && find . -type f | sort)
+for file in bin/quarn_videodvd.dll bin/quarn_datadisc.dll bin/quarn_platform.dll bin/videodvd.exe \
+  lib/quarn_videodvd.dll.a lib/quarn_datadisc.dll.a include/quarn/burner/Burner.h \
+  lib/cmake/videodvd/videodvdConfig.cmake lib/pkgconfig/quarn-videodvd.pc lib/pkgconfig/quarn-datadisc.pc; do
+  [ -e "$install_dir/$file" ] || { echo "not installed: $file"; status=1; }
+done
+if find "$install_dir" -name 'test_*' -o -name '*gtest*' | grep -q .; then
+  echo "the install holds tests"
+  status=1
+fi
+
+# The toolchain file finds packages only below the MinGW sysroot; the package's
+# folder is named directly.
+cmake -S "$VIDEODVD_ROOT/examples/disc-plan" -B "$build_dir/example-cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$VIDEODVD_ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -Dvideodvd_DIR="$install_dir/lib/cmake/videodvd" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
+cmake --build "$build_dir/example-cmake" >/dev/null
+mkdir -p "$build_dir/example-pkgconfig"
+pc_libs="$(PKG_CONFIG_LIBDIR="$install_dir/lib/pkgconfig" pkg-config --cflags --libs quarn-videodvd)"
+echo "pkg-config --cflags --libs quarn-videodvd: $pc_libs"
+# The libraries link through their import libraries (-Bdynamic); the compiler's
+# run-time libraries, named by the driver after them, statically (-Bstatic), so
+# that the program needs no DLL but the project's.
+# shellcheck disable=SC2086
+x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Wpedantic -Werror -static-libgcc \
+  "$VIDEODVD_ROOT/examples/disc-plan/main.cpp" -Wl,-Bdynamic $pc_libs -Wl,-Bstatic \
+  -o "$build_dir/example-pkgconfig/disc-plan.exe"
+
+# The examples live outside bin/ and find the DLLs through Wine's PATH.
+installed_bin="$(drive_path "$install_dir/bin")"
+for example in "$build_dir/example-cmake/bin/disc-plan.exe" "$build_dir/example-pkgconfig/disc-plan.exe"; do
+  what="${example#"$build_dir"/}"
+  for variant in pal-menu pal-nomenu; do
+    sample="$build_dir/samples/$variant"
+    if out="$(WINEPATH="$installed_bin" "$VIDEODVD_WINE" "$example" "$(drive_path "$sample")" | tr -d '\r')" &&
+       diff <(disc_plan_expected "$native_tool" "$sample") <(printf '%s\n' "$out"); then
+      echo "$what $variant under Wine: $(printf '%s\n' "$out" | tail -n 1)"
+    else
+      echo "$what $variant under Wine: failed, or differs from the native tool's plan (above)"
+      status=1
+    fi
+  done
+done
+installed_out="$("$VIDEODVD_WINE" "$install_dir/bin/videodvd.exe" check "$(drive_path "$build_dir/samples/pal-menu")" 2>&1 |
+  tr -d '\r')" || true
+if [ "$installed_out" = "$("$native_tool" check "$build_dir/samples/pal-menu" 2>&1)" ]; then
+  echo "installed videodvd.exe check pal-menu: $installed_out"
+else
+  echo "installed videodvd.exe check pal-menu: $installed_out (the native tool says otherwise)"
+  status=1
 fi
 exit "$status"

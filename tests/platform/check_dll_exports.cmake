@@ -3,12 +3,15 @@
 #   shared records;
 # - nothing else: every export is a function that the public headers mark with the
 #   library's export macro, and every function so marked is exported;
+# - the platform DLL exports exactly the functions that platform/Platform.h marks
+#   QUARN_PLATFORM_API;
 # - each imports only system DLLs (and the video-disc DLL the data-disc DLL), so no
 #   compiler run-time DLL has to travel with them.
 #
-#   cmake -DOBJDUMP=... -DCXXFILT=... -DVIDEODVD_DLL=... -DDATADISC_DLL=... -DPUBLIC_HEADERS=... -P check_dll_exports.cmake
+#   cmake -DOBJDUMP=... -DCXXFILT=... -DVIDEODVD_DLL=... -DDATADISC_DLL=... -DPLATFORM_DLL=...
+#         -DPUBLIC_HEADERS=... -DPLATFORM_HEADER=... -P check_dll_exports.cmake
 
-foreach(var OBJDUMP CXXFILT VIDEODVD_DLL DATADISC_DLL PUBLIC_HEADERS)
+foreach(var OBJDUMP CXXFILT VIDEODVD_DLL DATADISC_DLL PLATFORM_DLL PUBLIC_HEADERS PLATFORM_HEADER)
   if(NOT ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -16,33 +19,13 @@ endforeach()
 
 set(failures "")
 
-# What the public headers declare: the classes and records, and per library the
-# functions marked with its export macro (QUARN_VIDEODVD_API, QUARN_DATADISC_API).
-file(GLOB public_headers "${PUBLIC_HEADERS}/*.h")
-set(public_classes "")
-set(marked_VIDEODVD "")
-set(marked_DATADISC "")
-foreach(header IN LISTS public_headers)
-  file(READ "${header}" text)
-  string(REGEX MATCHALL "(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t\n]*[:{]" decls "${text}")
-  foreach(decl IN LISTS decls)
-    string(REGEX REPLACE "^(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\2" name "${decl}")
-    list(APPEND public_classes "${name}")
-  endforeach()
-  foreach(library VIDEODVD DATADISC)
-    string(REGEX MATCHALL "\n[ \t]*QUARN_${library}_API[^(;#\n]*[ \t*&](operator=|[A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(" marks "${text}")
-    foreach(mark IN LISTS marks)
-      string(REGEX REPLACE "^.*[ \t*&](operator=|[A-Za-z_][A-Za-z0-9_]*)[ \t]*\\($" "\\1" name "${mark}")
-      list(APPEND marked_${library} "${name}")
-    endforeach()
-  endforeach()
-endforeach()
-list(REMOVE_DUPLICATES public_classes)
-list(REMOVE_DUPLICATES marked_VIDEODVD)
-list(REMOVE_DUPLICATES marked_DATADISC)
+include("${CMAKE_CURRENT_LIST_DIR}/public_surface.cmake")
+read_public_surface("${PUBLIC_HEADERS}")
+read_platform_surface("${PLATFORM_HEADER}")
 message(STATUS "public classes: ${public_classes}")
 message(STATUS "marked for quarn_videodvd: ${marked_VIDEODVD}")
 message(STATUS "marked for quarn_datadisc: ${marked_DATADISC}")
+message(STATUS "marked for quarn_platform: ${marked_PLATFORM}")
 
 # Reads the export names (demangled) and the imported DLL names of `dll`.
 function(read_dll dll exports_var imports_var)
@@ -105,17 +88,7 @@ function(check_dll dll library exports imports required allowed_imports)
   # An export is public when it is a function the headers mark for this library,
   # free in quarn::burner or a member of a public class.
   foreach(name IN LISTS exports)
-    set(owned FALSE)
-    foreach(function IN LISTS marked_${library})
-      if(name MATCHES "^quarn::burner::${function}\\(")
-        set(owned TRUE)
-      endif()
-      foreach(class IN LISTS public_classes)
-        if(name MATCHES "^quarn::burner::${class}::${function}\\(")
-          set(owned TRUE)
-        endif()
-      endforeach()
-    endforeach()
+    public_export("${name}" ${library} owned)
     if(NOT owned)
       list(APPEND problems "export outside the public surface: ${name}")
     endif()
@@ -181,17 +154,23 @@ read_dll("${PLATFORM_DLL}" platform_exports platform_imports)
 get_filename_component(platform_name "${PLATFORM_DLL}" NAME)
 message(STATUS "${platform_name} exports: ${platform_exports}")
 message(STATUS "${platform_name} imports: ${platform_imports}")
-set(platform_interface_seen FALSE)
 foreach(name IN LISTS platform_exports)
-  if(name MATCHES "^quarn::platform::OpenFile\\(")
-    set(platform_interface_seen TRUE)
-  elseif(NOT name MATCHES "^quarn::platform::")
+  public_export("${name}" PLATFORM owned)
+  if(NOT owned)
     message(SEND_ERROR "${platform_name}: export outside the platform interface: ${name}")
   endif()
 endforeach()
-if(NOT platform_interface_seen)
-  message(SEND_ERROR "${platform_name}: quarn::platform::OpenFile is not exported")
-endif()
+foreach(function IN LISTS marked_PLATFORM)
+  set(found FALSE)
+  foreach(name IN LISTS platform_exports)
+    if(name MATCHES "^quarn::platform::${function}${abi_tags}")
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(SEND_ERROR "${platform_name}: marked QUARN_PLATFORM_API but not exported: ${function}")
+  endif()
+endforeach()
 foreach(name IN LISTS platform_imports)
   string(TOLOWER "${name}" lower)
   set(known FALSE)

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Installs the native build the ways a user would and builds examples/disc-plan
+# against each installed tree:
+#
+#   1. cmake --install into a temporary prefix; the example built with CMake
+#      (find_package(videodvd)) and with pkg-config, run on sample folders, its
+#      output compared with what the tool says about them; the installed tool run.
+#   2. cpack -G DEB; the three packages' control fields shown and checked, apt-get
+#      asked whether it would install them (--simulate), and their files unpacked
+#      into a fresh folder tree with dpkg -x, against which the example is built
+#      and run again (the packages' CMake and pkg-config files are relocatable).
+#
+#   scripts/test-install.sh            uses build/ (scripts/test.sh makes it)
+#
+# Installs missing Debian packages itself when run as root.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+build_dir="$VIDEODVD_ROOT/build"
+need_packages "${BUILD_PACKAGES[@]}"
+# pkg-config for the example, help2man for the manual page, dpkg-dev (dpkg-shlibdeps)
+# and file for the packages' dependencies.
+need_packages pkg-config help2man dpkg-dev file ffmpeg dvdauthor
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+echo "== build ($build_dir)"
+cmake -S "$VIDEODVD_ROOT" -B "$build_dir" >/dev/null
+cmake --build "$build_dir" -j "$(jobs_count)" >/dev/null
+tool="$build_dir/tools/videodvd"
+version="$(sed -nE 's/^project\(videodvd VERSION ([0-9.]+).*/\1/p' "$VIDEODVD_ROOT/CMakeLists.txt")"
+soversion="${version%%.*}"
+
+samples=()
+for variant in pal-menu pal-nomenu; do
+  bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$build_dir/samples/$variant" "$variant" >/dev/null
+  samples+=("$build_dir/samples/$variant")
+done
+
+status=0
+fail() { echo "FAILED: $*"; status=1; }
+
+# run_example WHAT PROGRAM: runs the example on every sample and compares its
+# output with the tool's plan and check of the same folder.
+run_example() {
+  local what="$1" program="$2" sample out
+  for sample in "${samples[@]}"; do
+    if ! out="$("$program" "$sample")"; then
+      fail "$what: disc-plan ${sample##*/} exited with $?"
+    elif diff <(disc_plan_expected "$tool" "$sample") <(printf '%s\n' "$out"); then
+      echo "$what: disc-plan ${sample##*/}: $(printf '%s\n' "$out" | tail -n 1)"
+    else
+      fail "$what: disc-plan ${sample##*/} differs from the tool's plan (above)"
+    fi
+  done
+}
+
+# build_examples WHAT PREFIX: builds the example against the tree installed at
+# PREFIX, with CMake and with pkg-config, and runs both.
+build_examples() {
+  local what="$1" prefix="$2" libdir
+  echo "== $what: the example with CMake"
+  cmake -S "$VIDEODVD_ROOT/examples/disc-plan" -B "$work/$what-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
+  cmake --build "$work/$what-cmake" >/dev/null
+  grep '^videodvd_DIR:' "$work/$what-cmake/CMakeCache.txt"
+  run_example "$what, CMake" "$work/$what-cmake/disc-plan"
+
+  echo "== $what: the example with pkg-config"
+  libdir="$(dirname "$(find "$prefix" -name quarn-videodvd.pc -print -quit)")"
+  echo "pkg-config --cflags --libs quarn-videodvd: $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs quarn-videodvd)"
+  # shellcheck disable=SC2046
+  c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$VIDEODVD_ROOT/examples/disc-plan/main.cpp" \
+    $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs quarn-videodvd) -o "$work/$what-disc-plan"
+  LD_LIBRARY_PATH="$libdir/.." run_example "$what, pkg-config" "$work/$what-disc-plan"
+}
+
+# The installed tool finds its libraries through its own run path, not the build's.
+check_installed_tool() {
+  local what="$1" installed="$2" out
+  if out="$(env -u LD_LIBRARY_PATH "$installed" check "${samples[0]}")" &&
+     [ "$out" = "$("$tool" check "${samples[0]}")" ]; then
+    echo "$what: $installed check: $out"
+  else
+    fail "$what: the installed tool did not run as the built one"
+  fi
+}
+
+echo "== cmake --install into a temporary prefix"
+prefix="$work/prefix"
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+(cd "$prefix" && find . -type f -o -type l | sort)
+if find "$prefix" -name 'test_*' -o -name '*gtest*' -o -name 'bench_*' -o -name 'fuzz_*' | grep -q .; then
+  fail "the install holds tests, benchmarks or fuzzers"
+fi
+for library in quarn_videodvd quarn_datadisc quarn_platform; do
+  soname="$(objdump -p "$prefix/lib/lib$library.so.$version" | awk '$1 == "SONAME" { print $2 }')"
+  echo "objdump -p lib$library: SONAME $soname"
+  [ -e "$prefix/lib/$soname" ] || fail "lib/$soname is not installed"
+done
+[ ! -e "$prefix/lib/libquarn_platform.so" ] || fail "quarn_platform has a link name; programs must not link it"
+build_examples install "$prefix"
+check_installed_tool install "$prefix/bin/videodvd"
+
+echo "== Debian packages"
+rm -rf "$build_dir/packages"
+(cd "$build_dir" && cpack -G DEB >/dev/null)
+debs=("$build_dir"/packages/*.deb)
+for deb in "${debs[@]}"; do
+  echo "-- ${deb##*/}"
+  dpkg-deb -f "$deb" Package Version Architecture Depends Section
+done
+# field DEB NAME: a control field of DEB.
+field() { dpkg-deb -f "$1" "$2"; }
+runtime="$build_dir/packages/libquarn-videodvd${soversion}_${version}_$(dpkg --print-architecture).deb"
+dev="${runtime/libquarn-videodvd${soversion}_/libquarn-videodvd-dev_}"
+tool_deb="${runtime/libquarn-videodvd${soversion}_/videodvd_}"
+for deb in "$runtime" "$dev" "$tool_deb"; do
+  [ -f "$deb" ] || fail "missing package ${deb##*/}"
+done
+field "$runtime" Depends | grep -q 'libstdc++6' || fail "the runtime package does not depend on libstdc++6"
+field "$dev" Depends | grep -q "libquarn-videodvd${soversion} (= $version)" || fail "the -dev package does not depend on the runtime package"
+field "$tool_deb" Depends | grep -q "libquarn-videodvd${soversion} (= $version)" || fail "the tool package does not depend on the runtime package"
+field "$tool_deb" Depends | grep -q 'libc6' || fail "the tool package's library dependencies are missing"
+dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./shlibs | tee "$work/shlibs"
+grep -q "^libquarn_videodvd $soversion libquarn-videodvd$soversion " "$work/shlibs" || fail "the runtime package declares no shlibs"
+dpkg-deb -c "$dev" | grep -q 'usr/lib/cmake/videodvd/videodvdConfig.cmake' || fail "the -dev package has no CMake package"
+dpkg-deb -c "$tool_deb" | grep -q 'usr/share/man/man1/videodvd.1' || fail "the tool package has no manual page"
+echo "-- apt-get install --simulate"
+(cd "$build_dir/packages" && apt-get install --simulate -q "./${runtime##*/}" "./${dev##*/}" "./${tool_deb##*/}") |
+  grep -E '^(Inst|Conf) ' || fail "apt-get would not install the packages"
+
+echo "== the packages unpacked into a fresh folder tree"
+root="$work/root"
+for deb in "$runtime" "$dev" "$tool_deb"; do
+  dpkg -x "$deb" "$root"
+done
+build_examples deb "$root/usr"
+check_installed_tool deb "$root/usr/bin/videodvd"
+
+[ "$status" -eq 0 ] && echo "== install, packages and example: all good"
+exit "$status"
