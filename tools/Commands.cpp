@@ -12,6 +12,8 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "tools/Json.h"
+#include "tools/Links.h"
+#include "tools/OutputPath.h"
 #include "tools/Plan.h"
 #include "tools/SvgMap.h"
 
@@ -152,11 +154,11 @@ class VideoDVDHandle {
 
 }  // namespace
 
-Build RunBuild(const std::string& folder) {
+Build RunBuild(const std::string& folder, bool followLinksOut) {
   Build build;
   build.plan.folder = folder;
   VideoDVDHandle dvd;
-  build.plan.ok = dvd->BuildFromFolder(folder.c_str());
+  build.plan.ok = followLinksOut ? BuildFollowingLinksOut(dvd.get(), folder) : dvd->BuildFromFolder(folder.c_str());
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = Describe(build.diagnostic);
@@ -297,12 +299,9 @@ int Run(const Options& options) {
   }
 
   // map
-  const std::string svg = RenderSvgMap(build.plan);
-  std::ofstream out(std::filesystem::u8path(options.output), std::ios::binary | std::ios::trunc);
-  out << svg;
-  out.close();
-  if (!out) {
-    std::cerr << "videodvd: cannot write '" << options.output << "'\n";
+  std::string why;
+  if (!WriteOutputFile(options.output, RenderSvgMap(build.plan), build.root.get(), &why)) {
+    std::cerr << "videodvd: cannot write '" << options.output << "': " << why << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
