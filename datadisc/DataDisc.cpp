@@ -1,13 +1,17 @@
 #include "datadisc/DataDisc.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "datadisc/DataFile.h"
 #include "datadisc/ImageFailure.h"
 #include "datadisc/ImageText.h"
 #include "datadisc/ImageWriter.h"
+#include "datadisc/OutputFile.h"
 #include "platform/Platform.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
@@ -39,53 +43,104 @@ std::string Utf8(const std::u16string& text) { return EncodeUtf8(text); }
 struct Entry {
   std::string name;  // UTF-8
   std::u16string path;
+  platform::FileKind kind;
 };
 
-// Fills `folder` with the entries of the directory `directory`, recursively.
-// `ancestors` holds the identities of the directories being read, outermost
-// first: a link back to one of them would repeat the tree forever, so it is
-// left out. False when anything cannot be read; the partly filled folder is
-// then dropped by the caller.
-bool ReadInto(burner::IDataFile* folder, const std::u16string& directory,
-              std::vector<platform::FileIdentity>& ancestors) {
+struct IdentityHash {
+  std::size_t operator()(const platform::FileIdentity& identity) const {
+    return std::hash<std::uint64_t>()(identity.index * 0x9E3779B97F4A7C15ull ^ identity.volume);
+  }
+};
+
+// What one load carries down the tree.
+struct Load {
+  bool followLinksOut = false;
+  std::u16string root;  // the folder with every link resolved, and a final separator
+  // Every folder already read: a second link to one would read it again (and
+  // a link back to one that is being read would repeat the tree forever), so
+  // it is left out. Each folder's identity is looked up once.
+  std::unordered_set<platform::FileIdentity, IdentityHash> folders;
+  std::string failure;  // set on failure: the sentence naming the entry and why
+};
+
+bool Inside(const std::u16string& path, const std::u16string& root) {
+  return path.size() + 1 == root.size() ? root.compare(0, path.size(), path) == 0
+                                        : path.compare(0, root.size(), root) == 0;
+}
+
+// Fills `folder` with the entries of the directory `directory`, recursively;
+// `treePath` is the folder's path in the tree ("" for the root). False when
+// anything cannot be read or a link leads out of the folder without leave;
+// the partly filled folder is then dropped by the caller.
+bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, Load& load) {
   std::vector<platform::DirectoryEntry> listed;
-  if (platform::ListDirectory(directory, &listed) != platform::kSuccess) return false;
+  const platform::ErrorCode listing = platform::ListDirectory(directory, &listed);
+  if (listing != platform::kSuccess) {
+    load.failure = failure::Platform(listing, "Cannot read the folder " + failure::Quote(Utf8(directory))).message;
+    return false;
+  }
   std::vector<Entry> entries;
   entries.reserve(listed.size());
-  for (const platform::DirectoryEntry& entry : listed) entries.push_back({Utf8(entry.name), entry.path});
+  for (platform::DirectoryEntry& entry : listed) {
+    std::string name = Utf8(entry.name);
+    // What a killed image writer left is not part of what the folder holds.
+    if (IsTemporaryName(name)) continue;
+    entries.push_back({std::move(name), std::move(entry.path), entry.kind});
+  }
   // Byte order of the UTF-8 names: the same on every system and in every locale.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
   for (const Entry& entry : entries) {
+    const std::string entryTreePath = treePath + "/" + entry.name;
+    if (entry.kind == platform::FileKind::SymbolicLink && !load.followLinksOut) {
+      std::u16string target;
+      if (platform::ResolvedPath(entry.path, &target) != platform::kSuccess) {
+        load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to nothing";
+        return false;
+      }
+      if (!Inside(target, load.root)) {
+        // A root process imaging a folder it was handed must not read any file of the system through it.
+        load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to " +
+                       failure::Quote(Utf8(target)) + ", outside the folder";
+        return false;
+      }
+    }
     platform::FileStatus status;
-    if (platform::QueryFileStatus(entry.path, &status) != platform::kSuccess) return false;  // follows links
+    const platform::ErrorCode queried = platform::QueryFileStatus(entry.path, &status);  // follows links
+    if (queried != platform::kSuccess) {
+      load.failure = failure::Platform(queried, "Cannot read " + failure::Quote(Utf8(entry.path))).message;
+      return false;
+    }
+    if (status.kind == platform::FileKind::Directory && !load.folders.insert(status.identity).second) continue;
     NodeRef node = NodeRef::Adopt(burner::Library::CreateDataFile());
     node->SetName(entry.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
     node->SetSourcePath(Utf8(entry.path).c_str());
     if (status.kind == platform::FileKind::Directory) {
-      if (std::find(ancestors.begin(), ancestors.end(), status.identity) != ancestors.end()) continue;
       node->SetFolder(true);
-      ancestors.push_back(status.identity);
-      const bool read = ReadInto(node.get(), entry.path, ancestors);
-      ancestors.pop_back();
-      if (!read) return false;
+      if (!ReadInto(node.get(), entry.path, entryTreePath, load)) return false;
     } else if (status.kind == platform::FileKind::File) {
       node->SetSize(status.size);
     } else {
       // A device, a pipe or a socket has no bytes a disc could hold.
+      load.failure = failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
       return false;
     }
-    if (!folder->GetChildren()->Add(node.get())) return false;
+    if (!AddChild(folder, node.get())) {
+      load.failure = "Cannot add " + failure::Quote(entryTreePath) + " to the tree";
+      return false;
+    }
   }
   return true;
 }
 
+}  // namespace
+
 // The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `folder`
 // whose bytes lie in the file `destination` (of identity `target`), or "" when
 // none does. Renaming the finished image over such a file would destroy the source.
-std::string SourceAt(burner::IDataFile* folder, const platform::FileIdentity& target, const std::string& path,
-                     int depth) {
+static std::string SourceAt(burner::IDataFile* folder, const platform::FileIdentity& target, const std::string& path,
+                            int depth) {
   burner::IDataFileList* children = folder->GetChildren();
   const std::int32_t count = children != nullptr && depth <= 1000 ? children->Count() : 0;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -108,18 +163,52 @@ std::string SourceAt(burner::IDataFile* folder, const platform::FileIdentity& ta
   return {};
 }
 
-}  // namespace
+std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination) {
+  std::u16string path;
+  platform::FileStatus existing;
+  if (root == nullptr || !DecodeUtf8(destination, &path) ||
+      platform::QueryFileStatus(path, &existing) != platform::kSuccess) {
+    return {};
+  }
+  return SourceAt(root, existing.identity, "", 0);
+}
 
-burner::IDataFile* ReadFolderTree(const std::string& path) {
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
   std::u16string given;
-  if (path.empty() || !DecodeUtf8(path, &given)) return nullptr;
-  std::u16string absolute;
-  if (platform::AbsolutePath(given, &absolute) != platform::kSuccess) return nullptr;
-  platform::FileStatus status;
-  if (platform::QueryFileStatus(absolute, &status) != platform::kSuccess ||
-      status.kind != platform::FileKind::Directory) {
+  if (path.empty() || !DecodeUtf8(path, &given)) {
+    *why = "The folder's path is empty or not UTF-8";
     return nullptr;
   }
+  std::u16string absolute;
+  const platform::ErrorCode made = platform::AbsolutePath(given, &absolute);
+  if (made != platform::kSuccess) {
+    *why = failure::Platform(made, "Cannot read the folder " + failure::Quote(path)).message;
+    return nullptr;
+  }
+  platform::FileStatus status;
+  const platform::ErrorCode queried = platform::QueryFileStatus(absolute, &status);
+  if (queried != platform::kSuccess || status.kind != platform::FileKind::Directory) {
+    *why = queried != platform::kSuccess
+               ? failure::Platform(queried, "Cannot read the folder " + failure::Quote(path)).message
+               : failure::Quote(path) + " is not a folder";
+    return nullptr;
+  }
+  Load load;
+  load.followLinksOut = followLinksOut;
+  if (!followLinksOut) {
+    const platform::ErrorCode resolved = platform::ResolvedPath(absolute, &load.root);
+    if (resolved != platform::kSuccess) {
+      *why = failure::Platform(resolved, "Cannot read the folder " + failure::Quote(path)).message;
+      return nullptr;
+    }
+    if (load.root.empty() || (load.root.back() != u'/' && load.root.back() != u'\\')) {
+      load.root +=
+          absolute.find(u'\\') != std::u16string::npos && absolute.find(u'/') == std::u16string::npos ? u'\\' : u'/';
+    }
+  }
+  load.folders.insert(status.identity);
 
   // "C:\dvd\" and "/home/dvd/" name the folder "dvd", as their last name does.
   const std::string named = WithoutFinalSeparator(Utf8(absolute));
@@ -128,8 +217,10 @@ burner::IDataFile* ReadFolderTree(const std::string& path) {
   root->SetSourceKind(burner::kSourceKindFile);
   root->SetSourcePath(named.c_str());
   root->SetFolder(true);
-  std::vector<platform::FileIdentity> ancestors{status.identity};
-  if (!ReadInto(root.get(), absolute, ancestors)) return nullptr;
+  if (!ReadInto(root.get(), absolute, "", load)) {
+    *why = load.failure;
+    return nullptr;
+  }
   return root.Detach();
 }
 
@@ -142,9 +233,13 @@ void DataDisc::Release() {
 }
 
 bool DataDisc::LoadFolder(const char* path, std::int32_t flags) {
-  if (path == nullptr || flags != 0) return false;
-  burner::IDataFile* root = ReadFolderTree(path);
+  if (path == nullptr || (flags & ~burner::kLoadFolderFollowLinksOut) != 0) {
+    loadErrorText_ = path == nullptr ? "No folder was given" : "Unknown flags " + std::to_string(flags);
+    return false;
+  }
+  burner::IDataFile* root = ReadFolderTree(path, (flags & burner::kLoadFolderFollowLinksOut) != 0, &loadErrorText_);
   if (root == nullptr) return false;
+  loadErrorText_.clear();
   if (root_ != nullptr) root_->Release();
   root_ = root;
   return true;
@@ -195,12 +290,8 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   if (utf8Path == nullptr || *utf8Path == '\0') return Outcome(false, failure::NoDestinationGiven());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
-  std::u16string destination;
-  platform::FileStatus existing;
-  if (DecodeUtf8(utf8Path, &destination) && platform::QueryFileStatus(destination, &existing) == platform::kSuccess) {
-    const std::string source = SourceAt(root_, existing.identity, "", 0);
-    if (!source.empty()) return Outcome(false, failure::DestinationIsSource(utf8Path, source));
-  }
+  const std::string source = SourceHeldAt(root_, utf8Path);
+  if (!source.empty()) return Outcome(false, failure::DestinationIsSource(utf8Path, source));
   ImageOptions image;
   if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
   image.destination = utf8Path;

@@ -28,6 +28,7 @@ class DataDisc final : public burner::IDataDisc {
   bool WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) override;
   std::uint32_t GetImageError() override { return imageError_; }
   const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
+  const char* GetLoadErrorText() override { return loadErrorText_.c_str(); }
 
  private:
   ~DataDisc() override;
@@ -39,11 +40,18 @@ class DataDisc final : public burner::IDataDisc {
   std::string volumeLabel_;
   std::uint32_t imageError_ = 0;
   std::string imageErrorText_;
+  std::string loadErrorText_;
 };
 
-// Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes;
-// the root with one reference for the caller, or null when the folder or
+// Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes
+// (`followLinksOut`: kLoadFolderFollowLinksOut); the root with one reference
+// for the caller, or null with `why` (may be null) set when the folder or
 // anything below it cannot be read.
-burner::IDataFile* ReadFolderTree(const std::string& path);
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why);
+
+// The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `root` whose
+// bytes lie in the file at the UTF-8 path `destination`, or "" when none does
+// (or nothing is there): replacing that file would destroy a source.
+std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination);
 
 }  // namespace quarn::datadisc

@@ -42,10 +42,14 @@ DataFileList::~DataFileList() {
 
 bool DataFileList::Add(burner::IDataFile* node) {
   if (node == nullptr || Reaches(node, owner_)) return false;
-  entries_.reserve(entries_.size() + 1);  // no reference is taken unless the entry fits
-  node->AddRef();
-  entries_.push_back(node);
+  Append(node);
   return true;
+}
+
+void DataFileList::Append(burner::IDataFile* node) {
+  // The vector grows by doubling; a failed growth throws before any reference is taken.
+  entries_.push_back(node);
+  node->AddRef();
 }
 
 burner::IDataFile* DataFileList::GetAt(std::int32_t index) {
@@ -155,6 +159,14 @@ burner::IDataFile* DataFile::FindByPath(const char* path, std::int32_t flags) {
     current = found;
     name = end + 1;
   }
+}
+
+bool AddChild(burner::IDataFile* folder, burner::IDataFile* fresh) {
+  if (auto* ours = dynamic_cast<DataFile*>(folder)) {
+    ours->children().Append(fresh);
+    return true;
+  }
+  return folder->GetChildren()->Add(fresh);
 }
 
 }  // namespace quarn::datadisc

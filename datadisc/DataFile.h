@@ -30,6 +30,10 @@ class DataFileList final : public burner::IDataFileList {
   std::int32_t Count() override;
   bool RemoveAt(std::int32_t index) override;
 
+  // Appends `node` (with a new reference) without the cycle check of Add: for a
+  // node that cannot hold the list's owner, such as one made just now.
+  void Append(burner::IDataFile* node);
+
   // The children without new references, for walks inside this library.
   const std::vector<burner::IDataFile*>& entries() const { return entries_; }
 
@@ -55,6 +59,7 @@ class DataFile final : public burner::IDataFile {
   burner::IDataFile* CloneNode(std::int32_t flags) override;
   burner::IDataFile* FindByPath(const char* path, std::int32_t flags) override;
   burner::IDataFileList* GetChildren() override { return &children_; }
+  DataFileList& children() { return children_; }
   void Release() override;
 
   burner::IDataStream* GetStream() override { return stream_; }
@@ -77,6 +82,12 @@ class DataFile final : public burner::IDataFile {
   bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
   DataFileList children_;
 };
+
+// Adds `fresh`, a node made by this load that holds no node above it, to the
+// children of `folder`: directly where the list is this library's own (its
+// cycle check would walk `fresh`'s whole subtree, which a deep tree pays once
+// per level), through Add otherwise. False when Add refuses it.
+bool AddChild(burner::IDataFile* folder, burner::IDataFile* fresh);
 
 // Nodes of this library alive in the process: what tests use to show that
 // every reference was given back.

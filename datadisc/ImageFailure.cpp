@@ -28,6 +28,15 @@ ImageFailure DestinationIsSource(const std::string& destination, const std::stri
                                                    Quote(path) + "; writing the image there would destroy them"};
 }
 
+ImageFailure DestinationIsFolder(const std::string& destination) {
+  return {burner::kImageErrorInvalidParameter, "The destination " + Quote(destination) + " is a folder"};
+}
+
+ImageFailure DestinationNotFile(const std::string& destination, const char* what) {
+  return {burner::kImageErrorInvalidParameter, "The destination " + Quote(destination) + " is " + what +
+                                                   ", not a regular file; only a regular file is replaced"};
+}
+
 ImageFailure UnsupportedMode(std::int32_t mode) {
   return {burner::kImageErrorInvalidParameter, "Image mode " + std::to_string(mode) + " is not supported"};
 }

@@ -33,6 +33,9 @@ ImageFailure NoTree();
 ImageFailure NoMode();
 ImageFailure NoDestinationGiven();
 ImageFailure DestinationIsSource(const std::string& destination, const std::string& path);
+ImageFailure DestinationIsFolder(const std::string& destination);
+// `what` says what is there instead of a regular file ("a FIFO").
+ImageFailure DestinationNotFile(const std::string& destination, const char* what);
 
 // The options and the tree as a whole.
 ImageFailure UnsupportedMode(std::int32_t mode);

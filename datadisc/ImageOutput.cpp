@@ -14,15 +14,6 @@ constexpr std::size_t kWriteChunk = 4u << 20;
 // Progress is reported at least this often while one large file is copied.
 constexpr std::uint64_t kCopyStretch = 64u << 20;
 
-// The part of `path` up to and including its last separator (or its drive,
-// "C:" of "C:x.iso"): where a sibling of the file it names goes.
-std::string FolderPrefix(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  if (separator != std::string::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
-
 void CopyFromDisk(const DataRun& run, ImageOutput* out) {
   HandleOwner in;
   const platform::ErrorCode code =
@@ -70,12 +61,6 @@ void CopyFromStream(const DataRun& run, ImageOutput* out) {
 
 }  // namespace
 
-std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
-  std::u16string path;
-  if (!DecodeUtf8(utf8, &path)) throw failure::PathNotUtf8(role, utf8);
-  return path;
-}
-
 platform::ErrorCode HandleOwner::Close() {
   if (handle_ == platform::kInvalidHandle) return platform::kSuccess;
   const platform::ErrorCode code = platform::CloseHandle(handle_);
@@ -85,38 +70,16 @@ platform::ErrorCode HandleOwner::Close() {
 
 ImageOutput::ImageOutput(const std::string& destination, burner::ImageProgressCallback progress, void* progressContext,
                          std::uint64_t total)
-    : destination_(destination), progress_(progress), progressContext_(progressContext), total_(total) {
+    : destination_(destination),
+      progress_(progress),
+      progressContext_(progressContext),
+      total_(total),
+      file_(destination) {
   buffer_.reserve(kWriteChunk);
 }
 
-ImageOutput::~ImageOutput() {
-  if (!committed_ && !temporary_.empty()) {
-    // Nothing more can be reported from here: the failure that brought us here
-    // is already on its way, and a temporary that stays is only litter.
-    static_cast<void>(file_.Close());
-    static_cast<void>(platform::DeleteFile(temporary_));
-  }
-}
-
 void ImageOutput::Open() {
-  static_cast<void>(PlatformPath(destination_, "destination"));  // refuses a path that is not UTF-8
-  const std::string prefix = FolderPrefix(destination_);
-  const std::string base = prefix + "." + destination_.substr(prefix.size());
-  for (unsigned number = 1;; ++number) {
-    const std::string candidate = base + "." + std::to_string(number) + ".part";
-    const std::u16string path = PlatformPath(candidate, "temporary");
-    const platform::ErrorCode code =
-        platform::OpenFile(path, platform::kGenericWrite, platform::kShareRead, platform::Disposition::CreateNew,
-                           platform::kAttributeNormal, file_.out());
-    if (code == platform::kSuccess) {
-      temporary_ = path;
-      temporaryUtf8_ = candidate;
-      break;
-    }
-    if ((code != platform::kErrorFileExists && code != platform::kErrorAlreadyExists) || number >= 1000) {
-      throw failure::Platform(code, failure::CannotCreate(candidate));
-    }
-  }
+  file_.Open();
   Report();
 }
 
@@ -155,10 +118,10 @@ void ImageOutput::Flush() {
   std::size_t offset = 0;
   while (offset < buffer_.size()) {
     std::uint32_t done = 0;
-    const platform::ErrorCode code = platform::WriteFile(file_.get(), buffer_.data() + offset,
+    const platform::ErrorCode code = platform::WriteFile(file_.handle(), buffer_.data() + offset,
                                                          static_cast<std::uint32_t>(buffer_.size() - offset), &done);
-    if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(temporaryUtf8_));
-    if (done == 0) throw failure::WriteStopped(temporaryUtf8_);
+    if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(file_.shownName()));
+    if (done == 0) throw failure::WriteStopped(file_.shownName());
     offset += done;
   }
   done_ += buffer_.size();
@@ -170,10 +133,10 @@ std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count
   Flush();
   std::int64_t copied = 0;
   const platform::ErrorCode code =
-      platform::CopyFileData(source, file_.get(), static_cast<std::int64_t>(count), &copied);
+      platform::CopyFileData(source, file_.handle(), static_cast<std::int64_t>(count), &copied);
   if (code != platform::kSuccess) {
     // A full disk and a failed read both end here; the system's text says which.
-    throw failure::Platform(code, failure::CannotCopy(sourceName, temporaryUtf8_));
+    throw failure::Platform(code, failure::CannotCopy(sourceName, file_.shownName()));
   }
   done_ += static_cast<std::uint64_t>(copied);
   Report();
@@ -182,14 +145,8 @@ std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count
 
 void ImageOutput::Commit() {
   Flush();
-  const platform::ErrorCode code = file_.Close();
-  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(temporaryUtf8_));
-  if (done_ != total_) throw failure::ImageSizeDiffers(temporaryUtf8_, done_, total_);
-  const platform::ErrorCode renamed = platform::RenameReplacing(temporary_, PlatformPath(destination_, "destination"));
-  if (renamed != platform::kSuccess) {
-    throw failure::Platform(renamed, failure::CannotRename(temporaryUtf8_, destination_));
-  }
-  committed_ = true;
+  if (done_ != total_) throw failure::ImageSizeDiffers(file_.shownName(), done_, total_);
+  file_.Commit();
 }
 
 void ImageOutput::Report() {

@@ -1,7 +1,7 @@
 // The image file while it is written, and the copy of the sources into it.
 //
-// The image is written under a temporary name in the destination's folder
-// (".<name>.<n>.part") and renamed over the destination only by Commit; until
+// The image goes to an OutputFile (OutputFile.h): checked destination, a
+// temporary that is put in place only by Commit, flushed to the disk; until
 // then an existing destination is left as it was, and the temporary is removed
 // when the output goes away uncommitted. Writes go through one buffer of 4 MiB;
 // file data on disk is copied by the platform's bulk copy, stream data through
@@ -15,6 +15,7 @@
 
 #include "datadisc/ImageFailure.h"
 #include "datadisc/ImagePlan.h"
+#include "datadisc/OutputFile.h"
 #include "platform/Platform.h"
 #include "quarn/burner/IDataDisc.h"
 
@@ -41,11 +42,11 @@ class ImageOutput {
   // `total` is the planned size of the image: Commit refuses any other.
   ImageOutput(const std::string& destination, burner::ImageProgressCallback progress, void* progressContext,
               std::uint64_t total);
-  ~ImageOutput();
+  ~ImageOutput() = default;
   ImageOutput(const ImageOutput&) = delete;
   ImageOutput& operator=(const ImageOutput&) = delete;
 
-  // Creates the temporary file and reports progress 0.
+  // Checks the destination, creates the temporary file and reports progress 0.
   void Open();
   void Write(const std::uint8_t* data, std::size_t count);
   void WriteZeros(std::uint64_t count);
@@ -57,7 +58,7 @@ class ImageOutput {
   std::size_t Room();
   // Appends up to `count` bytes of `source` from its current position; the number appended.
   std::uint64_t CopyFrom(platform::Handle source, std::uint64_t count, const std::string& sourceName);
-  // Flushes, closes, checks the size and renames the temporary over the destination.
+  // Flushes, checks the size and puts the file at the destination (OutputFile::Commit).
   void Commit();
 
  private:
@@ -69,11 +70,8 @@ class ImageOutput {
   void* progressContext_;
   std::uint64_t total_;
   std::uint64_t done_ = 0;
-  std::u16string temporary_;
-  std::string temporaryUtf8_;
-  HandleOwner file_;
+  OutputFile file_;
   std::vector<std::uint8_t> buffer_;
-  bool committed_ = false;
 };
 
 // Checks, before anything is written, that every file on disk is still there
@@ -82,9 +80,5 @@ void CheckSources(const std::vector<DataRun>& runs);
 // Copies the bytes of the file run `run` (not a zero run) into `out`, then its
 // sector's zero tail; fails when the source is shorter or longer than its node says.
 void CopySource(const DataRun& run, ImageOutput* out);
-
-// `utf8` as a platform path; refuses (kImageErrorInvalidName) one that is not
-// UTF-8. `role` names the path in the message ("source", "destination").
-std::u16string PlatformPath(const std::string& utf8, const std::string& role);
 
 }  // namespace quarn::datadisc

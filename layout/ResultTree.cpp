@@ -1,6 +1,9 @@
 // Filler sectors and the result tree: the copied tree whose folders list their
 // children in disc order, each file that needs empty sectors after it followed
 // by a filler node of exactly that many sectors.
+#include <unordered_map>
+#include <vector>
+
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
@@ -31,23 +34,36 @@ bool VideoDVD::HasFiller() const {
 void VideoDVD::ClearChildren() {
   for (FileRecord& record : records_) {
     quarn::burner::IDataFileList* children = record.node->GetChildren();
-    while (children->Count() > 0) children->RemoveAt(0);
+    // From the end: removing the first of k children moves the other k - 1.
+    while (children->Count() > 0) children->RemoveAt(children->Count() - 1);
   }
 }
 
 void VideoDVD::RebuildChildren(FileRecord& parentRecord) {
-  IDataFile* parent = parentRecord.node;
-  quarn::burner::IDataFileList* children = parent->GetChildren();
+  // Each folder's children in record order, gathered in one pass: scanning
+  // every record for each folder would cost folders x records. Folders are
+  // filled from the top, so each node is added while its own list is empty.
+  std::unordered_map<IDataFile*, std::vector<FileRecord*>> byParent;
   for (FileRecord& record : records_) {
-    if (record.parent != parent) continue;
-    if (record.node->IsFolder()) RebuildChildren(record);
-    children->Add(record.node);
-    if (record.fillerSectors > 0) {
-      quarn::Ref<IDataFile> filler = quarn::Ref<IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
-      filler->SetFolder(false);
-      filler->SetSourceKind(quarn::burner::kSourceKindFiller);
-      filler->SetSize(static_cast<std::int64_t>(record.fillerSectors) * quarn::burner::kSectorSize);
-      children->Add(filler.get());
+    if (record.parent != nullptr) byParent[record.parent].push_back(&record);
+  }
+  std::vector<IDataFile*> pending{parentRecord.node};
+  while (!pending.empty()) {
+    IDataFile* parent = pending.back();
+    pending.pop_back();
+    const auto found = byParent.find(parent);
+    if (found == byParent.end()) continue;
+    quarn::burner::IDataFileList* children = parent->GetChildren();
+    for (FileRecord* record : found->second) {
+      children->Add(record->node);
+      if (record->node->IsFolder()) pending.push_back(record->node);
+      if (record->fillerSectors > 0) {
+        quarn::Ref<IDataFile> filler = quarn::Ref<IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
+        filler->SetFolder(false);
+        filler->SetSourceKind(quarn::burner::kSourceKindFiller);
+        filler->SetSize(static_cast<std::int64_t>(record->fillerSectors) * quarn::burner::kSectorSize);
+        children->Add(filler.get());
+      }
     }
   }
 }

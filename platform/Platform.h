@@ -197,8 +197,9 @@ QUARN_PLATFORM_API bool FindNext(FindHandle search, FindEntry* entry, ErrorCode*
 QUARN_PLATFORM_API void FindClose(FindHandle search);
 
 // Renames the file `from` to `to`, replacing a file already at `to` in one
-// step (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, rename(2) on
-// POSIX): a reader of `to` sees the old file or the new one, never neither.
+// step (MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH on
+// Windows, so the rename is on the disk when it returns; rename(2) on POSIX,
+// where FlushDirectory makes it durable): a reader of `to` sees the old file or the new one, never neither.
 // Both paths should lie on one volume (kErrorNotSameDevice otherwise). A
 // directory at `to` is not replaced (kErrorAccessDenied). On POSIX the
 // share-mode table is not consulted: a file this process holds open at `to` is
@@ -313,5 +314,61 @@ QUARN_PLATFORM_API char ToUpperNarrow(char c);
 // in-kernel copy where there is one (copy_file_range on Linux), so the bytes
 // need not pass through the caller; otherwise reads and writes in large blocks.
 QUARN_PLATFORM_API ErrorCode CopyFileData(Handle source, Handle target, std::int64_t count, std::int64_t* copied);
+
+// ---------------------------------------------------------------------------
+// Output files: what lies at a destination, durable writes, unnamed files.
+
+// What a path itself names; a final symbolic link is reported as a link, not
+// followed, so that a caller never writes through one by mistake.
+enum class EntryKind : std::uint32_t {
+  File,
+  Directory,
+  SymbolicLink,  // or a Windows reparse point
+  CharacterDevice,
+  BlockDevice,
+  Pipe,  // a FIFO
+  Socket,
+  Other,
+};
+struct EntryStatus {
+  EntryKind kind = EntryKind::Other;
+  // POSIX permission bits (07777). Windows has none: 0444 for a read-only file, else 0666.
+  std::uint32_t permissions = 0;
+};
+// The entry at `path` (lstat on POSIX, GetFileAttributesW on Windows).
+// kErrorFileNotFound or kErrorPathNotFound when nothing is there.
+QUARN_PLATFORM_API ErrorCode QueryEntryStatus(const std::u16string& path, EntryStatus* status);
+
+// Writes the file's data, and what is needed to read it back, to the device
+// (fdatasync on POSIX, FlushFileBuffers on Windows). Until then a crash may
+// leave the file empty or partial even though every write succeeded.
+QUARN_PLATFORM_API ErrorCode FlushFile(Handle handle);
+// Makes the entries of the folder `path` durable, so that a name given by a
+// rename or a link survives a crash (fsync of the folder on POSIX). Windows has
+// no such operation; RenameReplacing writes through there, so this succeeds at once.
+QUARN_PLATFORM_API ErrorCode FlushDirectory(const std::u16string& path);
+
+// Creates a file open for writing in the folder `folder` that has no name
+// (O_TMPFILE on Linux): if the process ends before NameUnnamedFile, nothing is
+// left behind. The handle is one of OpenFile with kGenericWrite and kShareRead
+// (share checks apply to it alike); its permissions are those a new file gets
+// (0666 less the umask).
+// kErrorNotSupported where the system or the folder's file system has no such
+// files (Windows, other POSIX systems, some file systems): the caller then
+// writes under a named temporary instead.
+QUARN_PLATFORM_API ErrorCode CreateUnnamedFile(const std::u16string& folder, Handle* handle);
+// Gives the file of CreateUnnamedFile the name `path` in its folder. Never
+// replaces: kErrorFileExists (80) when `path` exists. kErrorNotSupported for a
+// handle that is not such a file.
+QUARN_PLATFORM_API ErrorCode NameUnnamedFile(Handle handle, const std::u16string& path);
+// The path of what `path` names with every symbolic link resolved, in the form
+// AbsolutePath gives (realpath on POSIX; GetFinalPathNameByHandleW on Windows,
+// without its "\\?\" prefix): what tells whether a link leads out of a folder.
+// A broken link fails as a missing file.
+QUARN_PLATFORM_API ErrorCode ResolvedPath(const std::u16string& path, std::u16string* resolved);
+
+// Sets the permission bits (07777) of the open file (fchmod). On Windows a file
+// has no such bits and this succeeds without change.
+QUARN_PLATFORM_API ErrorCode SetFilePermissions(Handle handle, std::uint32_t permissions);
 
 }  // namespace quarn::platform

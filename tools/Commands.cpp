@@ -13,6 +13,9 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "tools/Json.h"
+#include "tools/Links.h"
+#include "tools/Media.h"
+#include "tools/OutputPath.h"
 #include "tools/Plan.h"
 #include "tools/SvgMap.h"
 #include "tools/Text.h"
@@ -181,11 +184,11 @@ class VideoDVDHandle {
 
 }  // namespace
 
-Build RunBuild(const std::string& folder) {
+Build RunBuild(const std::string& folder, bool followLinksOut) {
   Build build;
   build.plan.folder = folder;
   VideoDVDHandle dvd;
-  build.plan.ok = dvd->BuildFromFolder(folder.c_str());
+  build.plan.ok = followLinksOut ? BuildFollowingLinksOut(dvd.get(), folder) : dvd->BuildFromFolder(folder.c_str());
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = Describe(build.diagnostic);
@@ -332,10 +335,17 @@ int Run(const Options& options) {
       ReportImageRefusal(build.plan);
       return kExitRefused;
     }
+    // Information files can ask for more filler than any disc holds.
+    const std::string overflow = MediumOverflow(build.plan.imageBytes, kLargestMedium);
+    if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
     const Summary s = Summarize(build.plan);
     std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ") << s.files
               << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
               << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
+    if (options.strict && !overflow.empty()) {
+      std::cerr << "videodvd: --strict: the disc fits no DVD\n";
+      return kExitRefused;
+    }
     if (options.strict && !build.plan.warnings.empty()) {
       std::cerr << "videodvd: --strict: "
                 << (build.plan.playbackWarnings ? "a player may not play this disc"
@@ -361,12 +371,9 @@ int Run(const Options& options) {
   }
 
   // map
-  const std::string svg = RenderSvgMap(build.plan);
-  std::ofstream out(std::filesystem::u8path(options.output), std::ios::binary | std::ios::trunc);
-  out << svg;
-  out.close();
-  if (!out) {
-    std::cerr << "videodvd: cannot write '" << Printable(options.output) << "'\n";
+  std::string why;
+  if (!WriteOutputFile(options.output, RenderSvgMap(build.plan), build.root.get(), &why)) {
+    std::cerr << "videodvd: cannot write '" << Printable(options.output) << "': " << Printable(why) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {

@@ -25,6 +25,7 @@ struct Options {
   std::string label;           // image -V; empty: made from the folder's name
   std::string media = "dvd5";  // image --media: "dvd5" or "dvd9"
   bool force = false;          // image --force: write although the placement check warns
+  bool followLinks = false;    // image --follow-links: follow symbolic links out of the folder
 };
 
 // Runs one command; returns the exit status.
@@ -44,8 +45,9 @@ struct Build {
   quarn::Ref<quarn::burner::IDataFile> root;
 };
 
-// Lays out `folder` with the library and checks the placement of a successful build.
-Build RunBuild(const std::string& folder);
+// Lays out `folder` with the library and checks the placement of a successful
+// build; `followLinksOut` follows symbolic links out of the folder too.
+Build RunBuild(const std::string& folder, bool followLinksOut = false);
 // "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
 void ReportFailure(const Build& build);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.

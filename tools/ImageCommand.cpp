@@ -14,27 +14,16 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
+#include "tools/Links.h"
+#include "tools/Media.h"
+#include "tools/Signals.h"
 #include "tools/Terminal.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 namespace {
 
-constexpr std::uint64_t kDvd5Bytes = 4700372992;  // single-layer DVD±R
-constexpr std::uint64_t kDvd9Bytes = 8543666176;  // dual-layer DVD+R DL
-constexpr std::size_t kLabelCharacters = 32;      // what the ISO 9660 volume identifier holds
-
-// The signal that asked us to stop, set by the handler; the progress callback
-// then stops the writer, which removes its temporary file. Only a flag: nothing
-// else is safe in a handler.
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int signal) { interrupted = signal; }
-
-std::string Thousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
+constexpr std::size_t kLabelCharacters = 32;  // what the ISO 9660 volume identifier holds
 
 // The folder's own name, ASCII letters upper-cased, cut to 32 characters (not
 // bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it has none.
@@ -81,7 +70,7 @@ class ProgressBar {
 
   static bool Callback(void* context, std::uint64_t written, std::uint64_t total) {
     static_cast<ProgressBar*>(context)->Show(written, total);
-    return interrupted == 0;
+    return StopSignal() == 0;
   }
 
   // Ends the bar's line, once.
@@ -111,55 +100,6 @@ class ProgressBar {
   int shown_ = -1;
 };
 
-// The writer's reports: the first one, before any byte, gives the image's size,
-// which the capacity warning and the closing line need; every one moves the bar.
-// Taking the size from there plans the image once instead of twice.
-struct ImageWatch {
-  ProgressBar* bar;
-  bool dvd9;
-  std::uint64_t imageBytes = 0;
-  bool sized = false;
-
-  static bool Callback(void* context, std::uint64_t written, std::uint64_t total) {
-    auto* watch = static_cast<ImageWatch*>(context);
-    if (!watch->sized) {
-      watch->sized = true;
-      watch->imageBytes = total;
-      const std::uint64_t capacity = watch->dvd9 ? kDvd9Bytes : kDvd5Bytes;
-      if (total > capacity) {
-        std::cerr << "videodvd: warning: the image (" << Thousands(total) << " bytes) will not fit a "
-                  << (watch->dvd9 ? "DVD-9" : "DVD-5") << " (" << Thousands(capacity) << " bytes)\n";
-      }
-    }
-    return ProgressBar::Callback(watch->bar, written, total);
-  }
-};
-
-// Catches SIGINT and SIGTERM for its lifetime and puts the previous handling
-// back. A signal that was ignored when we started (a background job of a shell
-// without job control) stays ignored.
-class InterruptGuard {
- public:
-  InterruptGuard() : previousInt_(Catch(SIGINT)), previousTerm_(Catch(SIGTERM)) { interrupted = 0; }
-  ~InterruptGuard() {
-    std::signal(SIGINT, previousInt_);
-    std::signal(SIGTERM, previousTerm_);
-  }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  using Handler = void (*)(int);
-  static Handler Catch(int signal) {
-    const Handler previous = std::signal(signal, OnInterrupt);
-    if (previous == SIG_IGN) std::signal(signal, SIG_IGN);
-    return previous == SIG_ERR ? SIG_DFL : previous;
-  }
-
-  Handler previousInt_;
-  Handler previousTerm_;
-};
-
 }  // namespace
 
 int RunImage(const Options& options) {
@@ -176,9 +116,10 @@ int RunImage(const Options& options) {
     return kExitUsage;
   }
 
-  const Build build = RunBuild(options.folder);
+  const Build build = RunBuild(options.folder, options.followLinks);
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "'\n";
+    const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
+    std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
@@ -205,25 +146,41 @@ int RunImage(const Options& options) {
   disc->SetRoot(build.root.get());
   disc->SetVolumeLabel(label.c_str());
 
+  // The size is known from the plan before a byte is written: a fabricated
+  // information file can ask for a terabyte of filler, which must not fill the disk.
+  // The build planned it already (the label does not change the size).
+  const Medium medium = options.media == "dvd9" ? Medium::Dvd9 : Medium::Dvd5;
+  std::uint64_t imageBytes = build.plan.imageBytes;
+  if (!build.plan.imageError.empty()) {
+    std::cerr << "videodvd: cannot write '" << Printable(options.output) << "': " << Printable(build.plan.imageError)
+              << "\n";
+    return kExitUsage;
+  }
+  const std::string overflow = MediumOverflow(imageBytes, medium);
+  if (!overflow.empty() && !options.force) {
+    std::cerr << "videodvd: no image written: " << overflow << " (--force writes it all the same"
+              << (medium == Medium::Dvd5 ? "; --media dvd9 for a dual-layer disc" : "") << ")\n";
+    return kExitRefused;
+  }
+  if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
+
   bool written = false;
-  std::uint64_t imageBytes = 0;
+  int stopSignal = 0;
   {
-    const InterruptGuard guard;
+    const StopGuard guard;
     ProgressBar bar(StderrIsTerminal());
-    ImageWatch watch{&bar, options.media == "dvd9"};
     quarn::burner::ImageWriteOptions write;
     write.timestamp = timestamp;
-    write.progress = &ImageWatch::Callback;
-    write.progressContext = &watch;
+    write.progress = &ProgressBar::Callback;
+    write.progressContext = &bar;
     written = disc->WriteImage(options.output.c_str(), &write);
     bar.Finish();
-    imageBytes = watch.imageBytes;
+    stopSignal = StopSignal();
   }
-  if (!written && interrupted != 0 && disc->GetImageError() == quarn::burner::kImageErrorCancelled) {
+  if (!written && stopSignal != 0 && disc->GetImageError() == quarn::burner::kImageErrorCancelled) {
     std::cerr << "videodvd: interrupted; no image written to '" << options.output << "'\n";
     std::cerr.flush();
-    // Dying of the signal tells a calling shell or script that the user stopped us.
-    std::raise(static_cast<int>(interrupted));
+    DieOfSignal(stopSignal);
     return kExitUsage;
   }
   if (!written) {

@@ -32,12 +32,13 @@ constexpr const char* kUsage =
     "                                not start where the information files name it is an error too\n"
     "  plan FOLDER [--json]          the disc plan: every file's start sector, size and filler sectors\n"
     "  map FOLDER -o FILE.svg        a picture of the disc layout\n"
-    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force]\n"
+    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
-    "                                to the folder's name in upper case; --media sets the disc size warned\n"
-    "                                about (default dvd5); --force writes although files will not start\n"
-    "                                where the information files name them. SOURCE_DATE_EPOCH fixes the\n"
-    "                                image's times\n"
+    "                                to the folder's name in upper case; --media sets the disc the image\n"
+    "                                must fit (default dvd5); --force writes although it does not fit or\n"
+    "                                files will not start where the information files name them;\n"
+    "                                --follow-links follows symbolic links that lead out of FOLDER.\n"
+    "                                SOURCE_DATE_EPOCH fixes the image's times\n"
     "\n"
     "Options:\n"
     "  -h, --help                    show this help\n"
@@ -88,6 +89,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
         return UsageError("unknown medium '" + options.media + "' (dvd5 or dvd9)");
     } else if (arg == "--force" && options.command == "image") {
       options.force = true;
+    } else if (arg == "--follow-links" && options.command == "image") {
+      options.followLinks = true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       return UsageError("unknown option '" + arg + "' for " + options.command);
     } else if (options.folder.empty()) {

@@ -21,6 +21,11 @@ constexpr ErrorCode kErrorIoDevice = 1117;
 // Win32 codes) plus the errno, so that SystemErrorText can still name it.
 constexpr ErrorCode kErrnoFlag = 0x20000000u;
 
+// Registers `fd`, which this backend opened itself without a path (a file that
+// has no name), as a handle of `access` and `share` bits taking part in share
+// checks as one of OpenFile does. kInvalidHandle when the descriptor cannot be queried.
+Handle AdoptOpened(int fd, std::uint32_t access, std::uint32_t share);
+
 // UTF-8 <-> UTF-16 with U+FFFD for malformed input and for lone surrogates.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);

@@ -113,6 +113,21 @@ bool DeletionRefused(const std::string& native) {
   return false;
 }
 
+Handle AdoptOpened(int fd, std::uint32_t access, std::uint32_t share) {
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) return kInvalidHandle;
+  HandleRecord record;
+  record.device = status.st_dev;
+  record.inode = status.st_ino;
+  record.access = access & (kGenericRead | kGenericWrite);
+  record.share = share & (kShareRead | kShareWrite | kShareDelete);
+  record.shared = true;
+  record.type = TypeOf(status);
+  std::lock_guard<std::mutex> lock(TableMutex());
+  Table()[fd] = record;
+  return fd;
+}
+
 }  // namespace posix
 
 ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,

@@ -128,7 +128,8 @@ void FindClose(FindHandle search) {
 
 ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to) {
   if (!IsPassablePath(from) || !IsPassablePath(to)) return kErrorInvalidName;
-  return ::MoveFileExW(AsWide(from), AsWide(to), MOVEFILE_REPLACE_EXISTING) ? kSuccess : LastError();
+  return ::MoveFileExW(AsWide(from), AsWide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kSuccess
+                                                                                                     : LastError();
 }
 
 ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {

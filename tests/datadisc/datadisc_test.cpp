@@ -119,7 +119,8 @@ TEST_F(DataDiscTest, LoadFolderFollowsLinksAndNeverLoops) {
   fs::create_directory_symlink(dir_ / "other", dir_ / "dvd" / "linked");  // not a cycle: followed
 
   DiscRef disc = NewDisc();
-  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  // Two of the links lead out of the folder, which only this flag follows.
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), quarn::burner::kLoadFolderFollowLinksOut));
   NodeRef root = RootOf(disc.get());
   ASSERT_TRUE(root);
   EXPECT_EQ(ChildNames(root.get()), (std::vector<std::string>{"VIDEO_TS", "linked"}));
@@ -133,6 +134,47 @@ TEST_F(DataDiscTest, LoadFolderFollowsLinksAndNeverLoops) {
   NodeRef inside = Find(root.get(), "/linked/inside.bin");
   ASSERT_TRUE(inside);
   EXPECT_EQ(inside->GetSize(), 5);
+}
+
+// By default a link is followed only where it leads inside the folder: a
+// process imaging a folder it was handed must not read the system's files
+// through it. The refusal names the link and its target. A folder that two
+// links lead to is read once.
+TEST_F(DataDiscTest, LoadFolderFollowsNoLinkOutOfTheFolderUnlessTold) {
+  dir_.WriteFile("secret.txt", "not for the disc");
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, 'i'));
+  dir_.WriteFile("dvd/EXTRA/NOTE.TXT", "inside");
+  std::error_code error;
+  fs::create_symlink(dir_ / "dvd" / "EXTRA" / "NOTE.TXT", dir_ / "dvd" / "VIDEO_TS" / "NOTE.TXT", error);
+  if (error) GTEST_SKIP() << "this system does not let the test make symbolic links: " << error.message();
+  fs::create_directory_symlink(dir_ / "dvd" / "EXTRA", dir_ / "dvd" / "AGAIN");
+  fs::create_directory_symlink(dir_ / "dvd" / "EXTRA", dir_ / "dvd" / "VIDEO_TS" / "AND_AGAIN");
+
+  DiscRef disc = NewDisc();
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0)) << disc->GetLoadErrorText();
+  EXPECT_STREQ(disc->GetLoadErrorText(), "");
+  NodeRef root = RootOf(disc.get());
+  ASSERT_TRUE(root);
+  // AGAIN comes first in byte order and takes the folder; EXTRA and AND_AGAIN lead to it once more.
+  EXPECT_EQ(ChildNames(root.get()), (std::vector<std::string>{"AGAIN", "VIDEO_TS"}));
+  EXPECT_EQ(ChildNames(Find(root.get(), "/VIDEO_TS").get()), (std::vector<std::string>{"NOTE.TXT", "VIDEO_TS.IFO"}));
+  EXPECT_EQ(ChildNames(Find(root.get(), "/AGAIN").get()), (std::vector<std::string>{"NOTE.TXT"}));
+
+  const fs::path link = dir_ / "dvd" / "AUDIO_TS" / "README.TXT";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(dir_ / "secret.txt", link);
+  EXPECT_FALSE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  const std::string real = fs::canonical(dir_ / "secret.txt").u8string();
+  EXPECT_EQ(std::string(disc->GetLoadErrorText()),
+            "The symbolic link \"" + link.u8string() + "\" leads to \"" + real + "\", outside the folder");
+  NodeRef kept = RootOf(disc.get());
+  EXPECT_EQ(kept.get(), root.get()) << "a refused load leaves the earlier tree";
+
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), quarn::burner::kLoadFolderFollowLinksOut));
+  NodeRef followed = RootOf(disc.get());
+  NodeRef readme = Find(followed.get(), "/AUDIO_TS/README.TXT");
+  ASSERT_TRUE(readme);
+  EXPECT_EQ(readme->GetSize(), 16);
 }
 
 TEST_F(DataDiscTest, LoadFolderRefusesWhatItCannotRead) {
@@ -153,7 +195,8 @@ TEST_F(DataDiscTest, LoadFolderRefusesWhatItCannotRead) {
       {"a file, not a folder", (dir_ / "plain.txt").u8string(), 0},
       {"a broken link inside", (dir_ / "broken").u8string(), 0},
       {"empty path", "", 0},
-      {"flags other than 0", (dir_ / "dvd").u8string(), 1},
+      {"a flag that has no meaning", (dir_ / "dvd").u8string(), 2},
+      {"a flag that has no meaning beside one that has", (dir_ / "dvd").u8string(), 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -626,7 +626,8 @@ TEST(ImageWriterTest, WriteRefusedBySystemRemovesTheTemporary) {
   std::getline(in, message);
   EXPECT_EQ(outcome, "failed");
   EXPECT_EQ(code, "223") << message;  // EFBIG, which the platform reports as ERROR_FILE_TOO_LARGE
-  EXPECT_NE(message.find(".disc.iso."), std::string::npos) << message;  // names the file being written
+  // Names the file being written: the destination while its temporary has no name.
+  EXPECT_NE(message.find("into \"" + (dir / "out" / "disc.iso").string() + "\""), std::string::npos) << message;
   EXPECT_EQ(FolderListing(dir / "out"), std::vector<std::string>{"disc.iso"});
   const auto old = testsupport::ReadWholeFile(dir / "out" / "disc.iso");
   EXPECT_EQ(std::string(old.begin(), old.end()), "the old image");

@@ -38,18 +38,32 @@ struct Probe {
   std::uint32_t platformOpenWhileWriting = 0;
 };
 
-// The image's temporary file, which the data-disc library holds open for writing.
+// The image's temporary file, which the data-disc library holds open for
+// writing: through this process's descriptor of it, since it may have no name
+// ("/d/#1234 (deleted)") until it is complete.
 fs::path FindTemporary(const fs::path& folder) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".part") return entry.path();
+  const std::string prefix = folder.string() + "/";
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.compare(0, prefix.size(), prefix) == 0) return entry.path();
+  }
   return {};
 }
 
 // The failed check of a build of `disc` and the file it names, as "3 VIDEO_TS.IFO".
 std::string BuildAndDiagnose(const fs::path& disc) {
+  // VIDEO_TS.IFO is a link out of the folder, which only a load that is told to follows.
+  quarn::Ref<quarn::burner::IDataDisc> loader =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  quarn::Ref<quarn::burner::IDataFile> tree;
+  if (!loader->LoadFolder(disc.u8string().c_str(), quarn::burner::kLoadFolderFollowLinksOut) ||
+      !loader->GetRoot(tree.Receive())) {
+    return std::string("load failed: ") + loader->GetLoadErrorText();
+  }
   quarn::Ref<quarn::burner::IVideoDVD> dvd =
       quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
-  dvd->BuildFromFolder(disc.u8string().c_str());
+  dvd->BuildFromTree(tree.get());
   quarn::burner::LayoutDiagnostic diagnostic{};
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &diagnostic);
   return std::to_string(static_cast<int>(diagnostic.check)) + " " + diagnostic.file;

@@ -76,10 +76,6 @@ ImageRun Image(const std::vector<std::string>& args, const fs::path& scratch, co
   return Bash(script, scratch);
 }
 
-
-
-
-
 // Every file of `folder` is in the image under the same path on the UDF side,
 // at the same sector and size on the ISO 9660 side, and holds the same bytes.
 void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImage& parsed, const fs::path& folder) {
@@ -317,7 +313,10 @@ TEST_F(ImageCommandTest, UsageErrorsAndUnwritableDestinationsExitWithTwo) {
       {{dir, "-o", (Out("no such folder") / "x.iso").string()},
        "",
        "cannot write '" + (Out("no such folder") / "x.iso").string() + "': Cannot create the image file "},
-      {{dir, "-o", Out("a folder").string()}, "", "cannot write '" + Out("a folder").string() + "': Cannot rename "},
+      {{dir, "-o", Out("a folder").string()},
+       "",
+       "cannot write '" + Out("a folder").string() + "': The destination \"" + Out("a folder").string() +
+           "\" is a folder"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -331,10 +330,21 @@ TEST_F(ImageCommandTest, UsageErrorsAndUnwritableDestinationsExitWithTwo) {
   }
 }
 
+// The process holds a file open in `folder`: the temporary being written,
+// named or not ("/d/#1234 (deleted)" for one without a name).
+std::string WaitForTemporary(const fs::path& folder) {
+  std::string prefix = folder.string();
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  return "for i in $(seq 3000); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF " + ShellQuote(prefix) +
+         " && break; sleep 0.01; done; ";
+}
+
 // An interrupted write removes its temporary file, leaves the earlier image as
 // it was and ends the tool by the same signal, so that a calling script stops
-// too. Two large sparse files make the image bigger than a DVD-5, so the write
-// lasts long enough to be stopped and the medium warning shows.
+// too: the signals of a user's stop (INT, TERM, QUIT), of a closed terminal
+// (HUP) and of a reader gone away (PIPE) alike. Two large sparse files make the
+// image bigger than a DVD-5, so the write lasts long enough to be stopped and
+// the medium warning shows where --force writes it to a DVD-5 all the same.
 TEST_F(ImageCommandTest, AnInterruptLeavesNoTemporaryAndTheEarlierImageUntouched) {
   const fs::path folder = Copy("pal-menu", "large");
   for (const char* name : {"EXTRA/ONE.BIN", "EXTRA/TWO.BIN"}) {
@@ -348,22 +358,21 @@ TEST_F(ImageCommandTest, AnInterruptLeavesNoTemporaryAndTheEarlierImageUntouched
     const char* media;
     bool warned;
   };
-  const std::vector<Case> cases = {{"INT", 128 + 2, "dvd5", true}, {"TERM", 128 + 15, "dvd9", false}};
+  const std::vector<Case> cases = {{"INT", 128 + 2, "dvd5", true},
+                                   {"TERM", 128 + 15, "dvd9", false},
+                                   {"HUP", 128 + 1, "dvd9", false},
+                                   {"QUIT", 128 + 3, "dvd9", false},
+                                   {"PIPE", 128 + 13, "dvd9", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     const fs::path iso = Out("disc.iso");
     std::ofstream(iso, std::ios::binary) << "an earlier image";
     // Job control gives the background job the default signal handling a
-    // terminal's foreground job has. Signalled as soon as its temporary file is
-    // there, the tool is seconds away from the end of its write.
-    const std::string script = "set -m; " + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " +
-                               ShellQuote(iso.string()) + " --media " + c.media +
-                               " & pid=$!; "
-                               "for i in $(seq 3000); do ls -a " +
-                               ShellQuote(Out("").string()) +
-                               " | grep -q part && break; sleep 0.01; done; "
-                               "kill -" +
-                               c.signal + " $pid; wait $pid";
+    // terminal's foreground job has. Signalled as soon as it holds its
+    // temporary file open, the tool is seconds away from the end of its write.
+    const std::string script = "ulimit -c 0; set -m; " + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " +
+                               ShellQuote(iso.string()) + " --force --media " + c.media + " & pid=$!; " +
+                               WaitForTemporary(Out("")) + "kill -" + c.signal + " $pid; wait $pid";
     const ImageRun run = Bash(script, Scratch());
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find("videodvd: interrupted; no image written to '" + iso.string() + "'"), std::string::npos)
@@ -372,6 +381,165 @@ TEST_F(ImageCommandTest, AnInterruptLeavesNoTemporaryAndTheEarlierImageUntouched
     EXPECT_EQ(Slurp(iso), "an earlier image");
     EXPECT_EQ(OtherEntries(Out(""), {"disc.iso"}), std::vector<std::string>{});
   }
+}
+
+// Past a file-size limit (ulimit -f) the write fails with the system's reason
+// instead of the process dying of SIGXFSZ halfway, and nothing is left.
+TEST_F(ImageCommandTest, AFileSizeLimitFailsTheWriteWithAMessage) {
+  const fs::path iso = Out("disc.iso");
+  std::ofstream(iso, std::ios::binary) << "an earlier image";
+  const ImageRun run = Bash("ulimit -f 1024; " + ToolPath() + " image " + ShellQuote(Sample("pal-menu").string()) +
+                                " -o " + ShellQuote(iso.string()),
+                            Scratch());
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("videodvd: cannot write '" + iso.string() + "': "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(iso), "an earlier image");
+  EXPECT_EQ(OtherEntries(Out(""), {"disc.iso"}), std::vector<std::string>{});
+}
+
+// What a killed run may have left, under the names of earlier versions or of
+// this one, is neither in the way of the next run nor taken into its image.
+TEST_F(ImageCommandTest, LeftoverTemporariesAreNeitherInTheWayNorInTheImage) {
+  for (int n = 1; n <= 1000; ++n) std::ofstream(Out(".disc.iso." + std::to_string(n) + ".part")) << "left";
+  const ImageRun beside = Image({Sample("pal-nomenu").string(), "-o", Out("disc.iso").string()}, Scratch());
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(fs::is_regular_file(Out("disc.iso")));
+  EXPECT_EQ(OtherEntries(Out(""), {}).size(), 1001u);
+
+  const fs::path folder = Copy("pal-nomenu", "inside");
+  for (const char* name : {".out.iso.1.part", ".out.iso.0123456789abcdef.part"})
+    std::ofstream(folder / name) << "a killed run's leftover";
+  const ImageRun inside = Image({folder.string(), "-o", (folder / "out.iso").string()}, Scratch());
+  ASSERT_EQ(inside.status, 0) << inside.err;
+  const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(folder / "out.iso"));
+  EXPECT_EQ(parsed.errors, std::vector<std::string>{});
+  for (const auto& [path, extent] : parsed.udf) EXPECT_EQ(path.find(".part"), std::string::npos) << path;
+  EXPECT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.IFO"), 1u);
+}
+
+// What lies at a destination decides what any command may do there: only a
+// regular file that is not one of the folder's own files is replaced; anything
+// else is refused by name before a byte is written, and stays as it was.
+TEST_F(ImageCommandTest, EveryOutputRefusesASourceAndWhatIsNotARegularFile) {
+  const fs::path folder = Copy("pal-nomenu", "disc");
+  const fs::path vob = folder / "VIDEO_TS" / "VTS_01_1.VOB";
+  const std::string vobBytes = Slurp(vob);
+  const fs::path target = Out("target.txt");
+  std::ofstream(target) << "the link's target";
+  fs::create_symlink(target, Out("link"));
+  fs::create_directory(Out("folder"));
+  ASSERT_EQ(Bash("mkfifo " + ShellQuote(Out("fifo").string()), Scratch()).status, 0);
+  const bool device = Bash("mknod " + ShellQuote(Out("null").string()) + " c 1 3", Scratch()).status == 0;
+  struct Case {
+    fs::path destination;
+    std::string said;
+    fs::file_type kind;
+  };
+  std::vector<Case> cases = {
+      {vob, "holds the bytes of \"/VIDEO_TS/VTS_01_1.VOB\"", fs::file_type::regular},
+      {Out("folder"), "is a folder", fs::file_type::directory},
+      {Out("fifo"), "is a FIFO, not a regular file", fs::file_type::fifo},
+      {Out("link"), "is a symbolic link, not a regular file", fs::file_type::symlink},
+  };
+  if (device) cases.push_back({Out("null"), "is a character device, not a regular file", fs::file_type::character});
+  for (const char* command : {"map", "image"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(command) + " -o " + c.destination.string());
+      const ImageRun run = Bash("timeout 60 " + ToolPath() + " " + command + " " + ShellQuote(folder.string()) +
+                                    " -o " + ShellQuote(c.destination.string()),
+                                Scratch());
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("videodvd: cannot write '" + c.destination.string() + "': The destination \"" +
+                             c.destination.string() + "\" " + c.said),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(fs::symlink_status(c.destination).type(), c.kind);
+    }
+  }
+  EXPECT_EQ(Slurp(vob), vobBytes);
+  EXPECT_EQ(Slurp(target), "the link's target");
+  EXPECT_TRUE(fs::is_empty(Out("folder")));
+  EXPECT_EQ(OtherEntries(Out(""), {"target.txt", "link", "folder", "fifo", "null"}), std::vector<std::string>{});
+}
+
+// A file that is replaced keeps who may read it: a private 0600 map or image
+// stays private.
+TEST_F(ImageCommandTest, AReplacedFileKeepsItsPermissionBits) {
+  const std::string folder = Sample("pal-nomenu").string();
+  for (const char* command : {"map", "image"}) {
+    SCOPED_TRACE(command);
+    const fs::path output = Out(std::string("private.") + command);
+    std::ofstream(output) << "old";
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write);
+    const ImageRun run = Bash(
+        "umask 022; " + ToolPath() + " " + command + " " + ShellQuote(folder) + " -o " + ShellQuote(output.string()),
+        Scratch());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(Slurp(output), "old");
+    EXPECT_EQ(fs::status(output).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// The last title set's information file and backup claiming 2^29 sectors ask
+// for a terabyte of filler; the image is refused from its plan, before a byte
+// is written, unless --force says otherwise.
+TEST_F(ImageCommandTest, AnImageLargerThanTheMediumIsRefusedBeforeAByteIsWritten) {
+  const fs::path folder = Copy("pal-nomenu", "huge");
+  for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
+    std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(folder / "VIDEO_TS" / name);
+    PutBe32(&bytes, 0x0C, 0x20000000);  // VTS_LAST_SECTOR of VTSI_MAT
+    std::ofstream(folder / "VIDEO_TS" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  struct Case {
+    const char* media;
+    const char* name;
+    const char* capacity;
+  };
+  for (const Case& c : {Case{"dvd5", "DVD-5", "4,700,372,992"}, Case{"dvd9", "DVD-9", "8,543,666,176"}}) {
+    SCOPED_TRACE(c.media);
+    const ImageRun run = Bash("timeout 60 " + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " +
+                                  ShellQuote(Out("huge.iso").string()) + " --media " + c.media,
+                              Scratch());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string("videodvd: no image written: the image (1,099,")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("will not fit a ") + c.name + " (" + c.capacity + " bytes) (--force"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(OtherEntries(Out(""), {}), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A link out of the folder would put any file the user may read (as root: any
+// file) on the disc; it is refused with the way to allow it, which then works.
+TEST_F(ImageCommandTest, ALinkOutOfTheFolderIsFollowedOnlyWhenAsked) {
+  const fs::path folder = Copy("pal-nomenu", "linked");
+  const fs::path secret = Out("secret.txt");
+  std::ofstream(secret) << "a private file";
+  fs::create_directories(folder / "AUDIO_TS");
+  fs::create_symlink(secret, folder / "AUDIO_TS" / "README.TXT");
+  const fs::path iso = Out("disc.iso");
+  const ImageRun refused = Image({folder.string(), "-o", iso.string()}, Scratch());
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_NE(refused.err.find("videodvd: cannot read folder '" + folder.string() + "': The symbolic link \"" +
+                             (folder / "AUDIO_TS" / "README.TXT").string() + "\" leads to \"" +
+                             fs::canonical(secret).string() +
+                             "\", outside the folder (--follow-links follows links out of the folder)"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(iso));
+
+  const ImageRun followed = Image({folder.string(), "-o", iso.string(), "--follow-links"}, Scratch());
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(iso);
+  const ParsedImage parsed = testsupport::ParseImage(image);
+  ASSERT_EQ(parsed.udf.count("/AUDIO_TS/README.TXT"), 1u);
+  EXPECT_EQ(parsed.udf.at("/AUDIO_TS/README.TXT").size, std::string("a private file").size());
 }
 
 }  // namespace

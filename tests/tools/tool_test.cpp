@@ -347,6 +347,23 @@ TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
   }
 }
 
+// Four bytes can ask for a terabyte of filler: check says the disc fits no DVD.
+TEST_F(ToolTest, AFillerLargerThanAnyDiscIsWarnedAboutAndRefusedWithStrict) {
+  const fs::path folder = Copy("pal-menu");
+  for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
+    std::fstream file(folder / "VIDEO_TS" / name, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(0x0C);
+    file.write("\x20\x00\x00\x00", 4);  // vts_last_sector 0x20000000
+  }
+  const ToolRun check = Tool({"check", folder.string()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.err.find("warning: the image ("), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find(" bytes) will not fit a DVD-9 (8,543,666,176 bytes)"), std::string::npos) << check.err;
+  const ToolRun strict = Tool({"check", folder.string(), "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("--strict: the disc fits no DVD"), std::string::npos) << strict.err;
+}
+
 // A stray file before VIDEO_TS.IFO takes sectors, but the information files
 // count from VIDEO_TS.IFO: no false warning, and the plan starts there too.
 TEST_F(ToolTest, StartsCountFromVideoTsIfoWhateverLiesBeforeIt) {

@@ -16,6 +16,11 @@ namespace quarn::burner {
 // The image format of a DVD-Video disc: UDF 1.02 with an ISO 9660 bridge.
 constexpr std::int32_t kDataDiscModeDvdVideo = 4;
 
+// LoadFolder's flags. 0: symbolic links are followed only where they lead to
+// something inside the folder being loaded. kLoadFolderFollowLinksOut: links
+// are followed wherever they lead, as a caller that trusts the folder asks.
+constexpr std::int32_t kLoadFolderFollowLinksOut = 1;
+
 // Failure codes of GetImageSize and WriteImage, in Win32 numbering (as every
 // code of these libraries). A failure the system reports carries its own code.
 constexpr std::uint32_t kImageErrorFileNotFound = 2;       // a source file is not there
@@ -48,10 +53,16 @@ class IDataDisc : public quarn::ReferenceCounted {
   // itself (named after it), and below it every entry, recursively, each folder's
   // children in byte order of their names; files are of source kind 0 with their
   // absolute path as source path and their size at loading time. Symbolic links
-  // are followed; a link that leads back to a folder being read is left out, so a
-  // directory cycle cannot loop. False, and the object unchanged, when `path` is
-  // null, missing or not a folder, when `flags` is not 0, or when any entry below
-  // it cannot be read or is neither a file nor a folder (a broken link, a device).
+  // are followed; a link to a folder already read (one being read, or one read
+  // before through another name) is left out, so a directory cycle cannot loop
+  // and no folder is read twice. Entries named as the image writer names its
+  // temporaries (".NAME.<digits>.part") are left out: what a killed write left.
+  // With `flags` 0 a link whose target lies outside the folder (with every link
+  // resolved) is not followed: the load fails, and GetLoadErrorText names the
+  // link and its target; kLoadFolderFollowLinksOut follows it. False, and the
+  // object unchanged, when `path` is null, missing or not a folder, when `flags`
+  // holds another bit, or when any entry below it cannot be read or is neither a
+  // file nor a folder (a broken link, a device).
   virtual bool LoadFolder(const char* path, std::int32_t flags) = 0;
   // Selects the image format; 4 (kDataDiscModeDvdVideo) is the one supported.
   // False, and the mode unchanged, for any other value. The mode is 0 (none) on a
@@ -106,6 +117,14 @@ class IDataDisc : public quarn::ReferenceCounted {
   //   The source file "/dvd/VIDEO_TS/VTS_01_1.VOB" (for "/VIDEO_TS/VTS_01_1.VOB") is missing
   // "" on success. Valid until the next GetImageSize or WriteImage.
   virtual const char* GetImageErrorText() = 0;
+
+  // -- Added after the operations above, so that their places in the virtual
+  // table stay. -----------------------------------------------------------
+
+  // Why the last LoadFolder failed, a sentence (UTF-8) naming the entry, such as
+  //   The symbolic link "/dvd/AUDIO_TS/README.TXT" leads to "/etc/shadow", outside the folder
+  // "" after a successful one or before any. Valid until the next LoadFolder.
+  virtual const char* GetLoadErrorText() = 0;
 };
 
 }  // namespace quarn::burner
