@@ -116,9 +116,11 @@ std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
       streamPosition_ += block_.size();
       if (n <= 0) break;  // the end of the file
     }
-  } catch (const quarn::Exception&) {
+  } catch (const quarn::Exception& failure) {
     block_.clear();
     blockStart_ = position_;
+    const auto* system = dynamic_cast<const quarn::SystemException*>(&failure);
+    lastReadError_ = system != nullptr ? static_cast<std::uint32_t>(system->ErrorCode()) : 0;
     return -1;
   }
   return done;
@@ -221,6 +223,8 @@ std::int32_t DVDFileImpl::Read(void* buffer, std::int32_t count) { return input_
 bool DVDFileImpl::Seek(std::int64_t position) { return input_ ? input_->Seek(position) : false; }
 
 std::int64_t DVDFileImpl::GetSize() const { return input_ ? size_ : -1; }
+
+std::uint32_t DVDFileImpl::GetLastReadError() const { return input_ ? input_->GetLastReadError() : 0; }
 
 std::int32_t DVDFileImpl::GetSizeInSectors() const {
   return input_ ? static_cast<std::int32_t>(size_ / quarn::burner::kSectorSize) : -1;

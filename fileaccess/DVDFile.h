@@ -44,6 +44,9 @@ class IDVDInput {
   virtual bool Seek(std::int64_t position) = 0;
   // Reads up to `count` bytes into `buffer`: the number delivered (0 at the end), -1 on failure.
   virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
+  // The system's code (Win32 numbering) for the last failed read, 0 when the
+  // source gave none.
+  virtual std::uint32_t GetLastReadError() const { return 0; }
 };
 
 // A file on disk, read through quarn::io::FileStream (open existing, read access,
@@ -69,6 +72,7 @@ class DVDFileInput : public IDVDInput {
   // True only when the stream then stands exactly at `position`.
   bool Seek(std::int64_t position) override;
   std::int32_t Read(void* buffer, std::int32_t count) override;  // -1 without a stream
+  std::uint32_t GetLastReadError() const override { return lastReadError_; }
 
   const std::u16string& path() const { return path_; }
 
@@ -84,6 +88,7 @@ class DVDFileInput : public IDVDInput {
   std::int64_t blockStart_ = 0;
   std::int64_t position_ = 0;        // where the next read starts
   std::int64_t streamPosition_ = 0;  // where the stream stands
+  std::uint32_t lastReadError_ = 0;
 };
 
 // The IDataStream of a node of source kind 1, called with the node's stream
@@ -132,6 +137,7 @@ class DVDFileImpl {
   std::int32_t Read(void* buffer, std::int32_t count);             // the source's Read; 0 when closed
   bool Seek(std::int64_t position);                                // the source's Seek; false when closed
   std::int64_t GetSize() const;                                    // bytes, read once at opening; -1 when closed
+  std::uint32_t GetLastReadError() const;                          // the source's; 0 when closed
   std::int32_t GetSizeInSectors() const;                           // GetSize() / 2048 rounded down; -1 when closed
   quarn::burner::IDataFile* GetDataFile() const { return file_; }  // not a new reference; null when closed
 

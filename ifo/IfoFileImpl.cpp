@@ -32,6 +32,8 @@ bool IfoFileImpl::OpenDataFile(quarn::burner::IDataFile* file) {
 
 void IfoFileImpl::Close() {
   sizeError_ = false;
+  sizeCause_ = InvalidDVDIfoSizeException::Cause::Short;
+  readErrorCode_ = 0;
   valueError_ = false;
   parseCost_ = IfoParseCost();
   if (file_) {
@@ -68,8 +70,10 @@ bool IfoFileImpl::ReadTables(const std::function<void(IfoReader&)>& readTables) 
     complete = true;
   } catch (const InvalidDVDIfoValueException&) {
     valueError_ = true;
-  } catch (const InvalidDVDIfoSizeException&) {
+  } catch (const InvalidDVDIfoSizeException& failure) {
     sizeError_ = true;
+    sizeCause_ = failure.cause();
+    readErrorCode_ = failure.cause() == InvalidDVDIfoSizeException::Cause::ReadFailed ? file_->GetLastReadError() : 0;
   }
   parseCost_ = IfoParseCost{in.budget(), in.spent(), in.readCalls(), in.bytesRead(), in.seeks()};
   return complete;

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+#include "ifo/IfoException.h"
+
 class DVDFileImpl;
 class IfoReader;
 namespace quarn::burner {
@@ -57,10 +59,14 @@ class IfoFileImpl {
   virtual bool OpenDataFile(quarn::burner::IDataFile* file);
   // Drops the record, clears every flag, closes the file. Harmless when closed.
   virtual void Close();
-  virtual bool IsValid() const;                           // neither error flag is set
-  virtual bool IsOpen() const;                            // a file is held
-  virtual bool HasSizeError() const;                      // last parse stopped on a seek, a short read or the budget
-  virtual bool HasValueError() const;                     // last parse stopped on a refused field
+  virtual bool IsValid() const;        // neither error flag is set
+  virtual bool IsOpen() const;         // a file is held
+  virtual bool HasSizeError() const;   // last parse stopped on a seek, a short read or the budget
+  virtual bool HasValueError() const;  // last parse stopped on a refused field
+  // Why the last parse stopped on a size error (meaningful only with HasSizeError),
+  // and for a failed read the system's code for it (0 when the source gave none).
+  InvalidDVDIfoSizeException::Cause GetSizeErrorCause() const { return sizeCause_; }
+  std::uint32_t GetReadErrorCode() const { return readErrorCode_; }
   virtual std::int32_t GetSizeInSectors() const;          // whole 2048-byte sectors; -1 when closed
   virtual std::int64_t GetSize() const;                   // bytes; -1 when closed
   virtual quarn::burner::IDataFile* GetDataFile() const;  // not a new reference; null when closed
@@ -80,6 +86,8 @@ class IfoFileImpl {
 
  private:
   bool sizeError_ = false;
+  InvalidDVDIfoSizeException::Cause sizeCause_ = InvalidDVDIfoSizeException::Cause::Short;
+  std::uint32_t readErrorCode_ = 0;
   bool valueError_ = false;
   std::unique_ptr<DVDFileImpl> file_;
   IfoParseCost parseCost_;

@@ -3,7 +3,8 @@
 #include "fileaccess/DVDFile.h"
 
 IfoReader::IfoReader(DVDFileImpl& file) : file_(file) {
-  const std::int64_t length = file.GetSize() > 0 ? file.GetSize() : 0;
+  const std::int64_t size = file.GetSize() > 0 ? file.GetSize() : 0;
+  const std::int64_t length = size < kLargestLength ? size : kLargestLength;
   budget_ = kReadBudgetFactor * length + kReadBudgetSlack;
 }
 
@@ -21,11 +22,12 @@ void IfoReader::Read(void* buffer, std::int32_t count) {
   Charge(static_cast<std::int64_t>(count) + kCallCost);
   ++readCalls_;
   const std::int32_t delivered = file_.Read(buffer, count);
+  if (delivered < 0) throw InvalidDVDIfoSizeException(InvalidDVDIfoSizeException::Cause::ReadFailed);
   if (delivered != count) throw InvalidDVDIfoSizeException();
   bytesRead_ += delivered;
 }
 
 void IfoReader::Charge(std::int64_t cost) {
-  if (spent_ + cost > budget_) throw InvalidDVDIfoSizeException();
+  if (spent_ + cost > budget_) throw InvalidDVDIfoSizeException(InvalidDVDIfoSizeException::Cause::Budget);
   spent_ += cost;
 }

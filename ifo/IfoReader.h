@@ -10,7 +10,12 @@
 // the file's own length. Each seek costs kCallCost units, each read its byte
 // count plus kCallCost, and a parse may spend at most
 //   kReadBudgetFactor x file length + kReadBudgetSlack
-// units. The call that would go past the budget is not made; it throws
+// units, where the length counts up to kLargestLength: a sparse file can be
+// gigabytes long for the price of a few sectors on disk, and a table that
+// claims gigabytes would then be read at the attacker's pace. Real information
+// files are well under a megabyte (their largest tables, the VOBU address
+// maps, a few hundred kilobytes), so the bound refuses none of them. The call
+// that would go past the budget is not made; it throws
 // InvalidDVDIfoSizeException instead. A well-formed file reads each byte about
 // once (at most 1.5 units per byte at its smallest bulk entries, the 4-byte VOBU
 // addresses), so the bound leaves room for chains that several pointers share.
@@ -30,8 +35,9 @@ class IfoReader {
   static constexpr std::int64_t kReadBudgetFactor = 4;
   static constexpr std::int64_t kReadBudgetSlack = 64 * 1024;
   static constexpr std::int64_t kCallCost = 2;
+  static constexpr std::int64_t kLargestLength = 4 * 1024 * 1024;
 
-  // Reads from `file`, which must be open; the budget comes from its length.
+  // Reads from `file`, which must be open; the budget comes from its length (at most kLargestLength).
   explicit IfoReader(DVDFileImpl& file);
 
   // Moves to the absolute byte position `position`.

@@ -49,8 +49,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   if (!backup.IsOpen()) Fail(TitleSetNotFound, LayoutCheck::FileMissing, FileName(bupPath), number);
 
   if (!information.IsValid()) {
-    if (information.HasSizeError())
-      Fail(TitleSetSizeError, LayoutCheck::InformationTooShort, FileName(ifoPath), number);
+    if (information.HasSizeError()) FailOnSize(information, TitleSetSizeError, FileName(ifoPath), number);
     Fail(InvalidStructure, LayoutCheck::InformationBadValue, FileName(ifoPath), number);
   }
   const std::int32_t I = SectorsOf(information, TitleSetSizeError, FileName(ifoPath), number);

@@ -22,6 +22,7 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 
+class IfoFileImpl;
 struct C_ADT;
 struct VOBU_ADMAP;
 
@@ -168,6 +169,11 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Records the failed check for the diagnostic and stops the layout with `code`.
   [[noreturn]] void Fail(std::uint32_t code, quarn::burner::LayoutCheck check, const std::string& file,
                          std::int32_t titleSet, std::int64_t actual = 0, std::int64_t expected = 0);
+  // Stops the layout with `code` for a reader whose parse ended in a size
+  // error, with the check that tells why: the file ends early, its tables ask
+  // for too much reading, or reading it failed.
+  [[noreturn]] void FailOnSize(const IfoFileImpl& reader, std::uint32_t code, const std::string& file,
+                               std::int32_t titleSet);
   // The whole sectors of `file` (a DVDFileImpl or an information-file reader),
   // or a failure with `sizeError` when they do not fit the layout's 32-bit
   // sector numbers: a cut-off length would put every later file elsewhere.

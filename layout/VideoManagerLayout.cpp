@@ -47,6 +47,19 @@ void VideoDVD::Fail(std::uint32_t code, LayoutCheck check, const std::string& fi
   throw InvalidDVDStructureException(code);
 }
 
+void VideoDVD::FailOnSize(const IfoFileImpl& reader, std::uint32_t code, const std::string& file,
+                          std::int32_t titleSet) {
+  switch (reader.GetSizeErrorCause()) {
+    case InvalidDVDIfoSizeException::Cause::Budget:
+      Fail(code, LayoutCheck::InformationBudget, file, titleSet);
+    case InvalidDVDIfoSizeException::Cause::ReadFailed:
+      Fail(code, LayoutCheck::InformationUnreadable, file, titleSet, reader.GetReadErrorCode());
+    case InvalidDVDIfoSizeException::Cause::Short:
+      break;
+  }
+  Fail(code, LayoutCheck::InformationTooShort, file, titleSet);
+}
+
 void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& titleSetStarts) {
   VMGMIfoFileImpl information;
   VMGMIfoFileImpl backup;
@@ -59,7 +72,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   if (!information.IsValid()) {
     if (information.HasTitleSearchError())
       Fail(TitleSearchTableError, LayoutCheck::TitleSearchTable, "VIDEO_TS.IFO", 0);
-    if (information.HasSizeError()) Fail(VideoManagerSizeError, LayoutCheck::InformationTooShort, "VIDEO_TS.IFO", 0);
+    if (information.HasSizeError()) FailOnSize(information, VideoManagerSizeError, "VIDEO_TS.IFO", 0);
     Fail(InvalidStructure, LayoutCheck::InformationBadValue, "VIDEO_TS.IFO", 0);
   }
 

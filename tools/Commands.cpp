@@ -85,6 +85,16 @@ std::string Describe(const LayoutDiagnostic& d) {
     case LayoutCheck::TitleFileUnreadable:
       return file + (d.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
              ", and no other title file holds a whole sector" + where;
+    case LayoutCheck::InformationBudget:
+      return file + ": its tables ask for more reading than the file can justify" + where;
+    case LayoutCheck::InformationUnreadable: {
+      std::string text(256, '\0');
+      const std::uint32_t length = quarn::burner::SystemErrorText(static_cast<std::uint32_t>(d.actual), text.data(),
+                                                                  static_cast<std::uint32_t>(text.size()));
+      text.resize(length < text.size() ? length : text.size() - 1);
+      if (d.actual == 0 || text.empty()) text = "its source reported a read failure";
+      return file + " could not be read: " + text + where;
+    }
     case LayoutCheck::TitleSetTooSmall:
       return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
   }

@@ -7,10 +7,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "ifo/IfoReader.h"
 #include "ifo/ParseOutcome.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
 
 namespace {
 
@@ -148,7 +152,35 @@ TEST(ReadBudget, AChainNamedByManyPointersIsReadOnce) {
   EXPECT_LE(reader.GetParseCost().bytesRead, static_cast<std::int64_t>(bytes.size()));
 }
 
-// Real layouts stay far below the bound: a chain shared by two pointers, and a
+// A sparse title set file of 5 GiB (a few sectors on disk) whose VOBU address
+// map claims 4 GiB of entries: the budget counts the file's length only up to
+// what a real information file can hold, so the parse stops after a few
+// megabytes with the size error, in bounded memory.
+TEST(ReadBudget, ASparseFileClaimingGigabytesStopsEarly) {
+  VtsIfoBuilder builder;
+  builder.vobuLastByte = 0xFFFFFFFFu;
+  const std::string bytes = builder.Build();
+  testsupport::TempDir temp;
+  const std::filesystem::path path = temp.WriteFile("VTS_02_0.IFO", bytes);
+  std::error_code error;
+  std::filesystem::resize_file(path, std::uintmax_t{5} << 30, error);
+  if (error) GTEST_SKIP() << "this file system holds no sparse file of 5 GiB";
+  testsupport::NodeRef node = testsupport::MakeDiskFile("VTS_02_0.IFO", path.u8string());
+  VTSIfoFileImpl reader;
+  std::size_t peak = 0;
+  {
+    PeakMeter meter;
+    ASSERT_TRUE(reader.OpenDataFile(node.get()));
+    peak = meter.Peak();
+  }
+  EXPECT_TRUE(reader.HasSizeError());
+  const IfoParseCost& cost = reader.GetParseCost();
+  EXPECT_EQ(cost.budget, IfoReader::kReadBudgetFactor * IfoReader::kLargestLength + IfoReader::kReadBudgetSlack);
+  EXPECT_GT(cost.spent, cost.budget - 1024);
+  EXPECT_LT(peak, std::size_t{64} << 20) << "peak heap " << peak << " bytes";
+}
+
+// Real layouts stay far below the bound:// Real layouts stay far below the bound: a chain shared by two pointers, and a
 // file full of VOBU entries, the smallest entries that a title set has in bulk.
 TEST(ReadBudget, OrdinaryFilesStayWellInsideTheBudget) {
   VtsIfoBuilder shared;

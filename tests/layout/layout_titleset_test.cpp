@@ -209,6 +209,25 @@ void ExpectFault(const FaultCase& c) {
   EXPECT_EQ(VideoTsChildren(dvd.get()), testsupport::Names(files));
 }
 
+// A read that fails is not a file that ends early: the diagnostic says which.
+TEST(TitleSetLayoutTest, AFailedReadIsToldApartFromAShortFile) {
+  DiscShape disc;
+  disc.titleSets.resize(2);
+  const DiscFiles files = MakeDiscFiles(disc);
+  NodeRef tree = testsupport::MakeDiscTree(files);
+  NodeRef ifo = testsupport::Find(tree.get(), "/VIDEO_TS/VTS_02_0.IFO");
+  ASSERT_TRUE(ifo);
+  static_cast<testsupport::MemoryStream*>(ifo->GetStream())->FailReads(true);
+  auto dvd = NewDvd();
+  EXPECT_FALSE(dvd->BuildFromTree(tree.get()));
+  EXPECT_EQ(dvd->GetLastError(), quarn::burner::TitleSetSizeError);
+  const quarn::burner::LayoutDiagnostic diagnostic = DiagnosticOf(dvd.get());
+  EXPECT_EQ(diagnostic.check, LayoutCheck::InformationUnreadable);
+  EXPECT_EQ(diagnostic.titleSet, 2);
+  EXPECT_STREQ(diagnostic.file, "VTS_02_0.IFO");
+  EXPECT_EQ(diagnostic.actual, 0);  // a stream has no system code to give
+}
+
 TEST(TitleSetLayoutTest, EachFaultGivesItsCodeAndNamesItsCheck) {
   using namespace quarn::burner;
   const FaultCase cases[] = {

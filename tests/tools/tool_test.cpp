@@ -364,6 +364,28 @@ TEST_F(ToolTest, AFillerLargerThanAnyDiscIsWarnedAboutAndRefusedWithStrict) {
   EXPECT_NE(strict.err.find("--strict: the disc fits no DVD"), std::string::npos) << strict.err;
 }
 
+// A sparse information file of 5 GiB whose VOBU map claims 4 GiB: refused at
+// once, and the message says the tables ask for too much, not that the file is short.
+TEST_F(ToolTest, AnInformationFileAskingForGigabytesIsRefusedForWhatItAsks) {
+  const fs::path folder = Copy("pal-menu");
+  std::error_code error;
+  for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
+    const fs::path path = folder / "VIDEO_TS" / name;
+    std::string bytes = ReadAll(path);
+    const std::size_t map = std::size_t{Be32(bytes, 0xE4)} * 2048;  // vts_vobu_admap_sector
+    bytes.replace(map, 4, "\xff\xff\xff\xff");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    fs::resize_file(path, std::uintmax_t{5} << 30, error);
+  }
+  if (error) GTEST_SKIP() << "this file system holds no sparse file of 5 GiB";
+  const ToolRun check = Tool({"check", folder.string()});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.err.find("TitleSetSizeError (0x07000006)\n  VTS_02_0.IFO: its tables ask for more reading than "
+                           "the file can justify (title set 2 of 2)"),
+            std::string::npos)
+      << check.err;
+}
+
 // A stray file before VIDEO_TS.IFO takes sectors, but the information files
 // count from VIDEO_TS.IFO: no false warning, and the plan starts there too.
 TEST_F(ToolTest, StartsCountFromVideoTsIfoWhateverLiesBeforeIt) {

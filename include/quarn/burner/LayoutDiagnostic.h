@@ -42,6 +42,12 @@ enum class LayoutCheck : std::uint32_t {
   // `file` (a title file) is there but cannot be read: actual is 1 when it is a
   // folder, else 0. Without it the title set holds no title video.
   TitleFileUnreadable = 16,
+  // `file`'s tables ask for more reading than its length can justify (a hostile
+  // or broken information file); the code is its size error
+  InformationBudget = 17,
+  // reading `file` failed: actual is the system's code for it (Win32 numbering,
+  // see SystemErrorText), 0 when its source gave none; the code is its size error
+  InformationUnreadable = 18,
 };
 
 struct LayoutDiagnostic {

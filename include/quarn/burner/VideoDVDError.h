@@ -42,4 +42,11 @@ enum VideoDVDError : std::uint32_t {
 // messages and logs; "Unknown" for any other number. The text is static.
 QUARN_VIDEODVD_API const char* ErrorName(std::uint32_t code);
 
+// The system's own text (UTF-8, without a line break at its end) for a system
+// error code in Win32 numbering, as a diagnostic reports it: copies at most
+// `size` - 1 bytes and a terminating zero into `buffer` and returns the length
+// of the whole text, 0 when the system has no text for `code` (or `buffer` is
+// null or `size` is 0, when only the length is returned).
+QUARN_VIDEODVD_API std::uint32_t SystemErrorText(std::uint32_t code, char* buffer, std::uint32_t size);
+
 }  // namespace quarn::burner
