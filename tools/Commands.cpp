@@ -320,8 +320,13 @@ int Run(const Options& options) {
     std::cerr << "videodvd: " << Printable(reason) << "\n";
     return kExitUsage;
   }
-  const Build build = RunBuild(options.folder);
+  Build build = RunBuild(options.folder);
   const bool unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
+  if (unreadable) {
+    // Which entry, and why: a dangling link, a device, a folder that may not be read.
+    const std::string why = WhyFolderUnreadable(options.folder);
+    build.plan.message = "cannot read folder '" + options.folder + "'" + (why.empty() ? "" : ": " + why);
+  }
 
   if (json) {
     PrintJson(build.plan, std::cout);
@@ -329,7 +334,7 @@ int Run(const Options& options) {
     return build.plan.ok && build.plan.imageError.empty() ? kExitOk : kExitRefused;
   }
   if (unreadable) {
-    std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'\n";
+    std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
     return kExitUsage;
   }
 

@@ -1,6 +1,7 @@
 // The videodvd tool run as a user runs it: a subprocess on real DVD-Video folders
 // made by ffmpeg and dvdauthor, and on copies of them broken one way each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -384,6 +385,32 @@ TEST_F(ToolTest, AnInformationFileAskingForGigabytesIsRefusedForWhatItAsks) {
                            "the file can justify (title set 2 of 2)"),
             std::string::npos)
       << check.err;
+}
+
+// A folder that cannot be read is refused naming the entry that stops it.
+TEST_F(ToolTest, AnUnreadableFolderIsRefusedNamingTheEntry) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string said;
+  } cases[] = {
+      {"a dangling link", [](const fs::path& a) { fs::create_symlink(a / "nowhere", a / "dangling"); },
+       "dangling\" leads to nothing"},
+      {"a FIFO", [](const fs::path& a) { ASSERT_EQ(::mkfifo((a / "fifo").c_str(), 0600), 0); },
+       "fifo\" is neither a file nor a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = temp_ / c.what;
+    testsupport::CopySample(Sample("pal-menu"), folder);
+    c.make(folder / "AUDIO_TS");
+    const ToolRun check = Tool({"check", folder.string()});
+    EXPECT_EQ(check.status, 2);
+    EXPECT_NE(check.err.find("cannot read folder '" + folder.string() + "': "), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(c.said), std::string::npos) << check.err;
+    const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
+    EXPECT_NE(plan["message"].get<std::string>().find(c.said), std::string::npos);
+  }
 }
 
 // A stray file before VIDEO_TS.IFO takes sectors, but the information files
