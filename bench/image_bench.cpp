@@ -9,7 +9,9 @@
 // LARGE_FILES (default 3) files of GIB_EACH GiB (default 1) in EXTRAS; they
 // are kept between runs. The images are deleted after each measurement. The
 // sources are read once before the first measurement so that every contender
-// starts with the same page cache; no contender syncs its output to the disk.
+// starts with the same page cache. The image writer flushes its image to the
+// disk before it renames it into place, so the copy and the peer are measured
+// both as they are and followed by a sync of what they wrote.
 // The contenders take turns for ROUNDS rounds (default 3); each one's best
 // time is reported, so that the write-back of one round's image disturbs the
 // others as little as possible.
@@ -150,8 +152,18 @@ int main(int argc, char** argv) {
     double best = 1e300;
     bool ok = true;
   };
+  const std::string durablePeer = genisoimage + " && sync \"" + theirs.string() + "\"";
+  const fs::path copied = work / "copy.bin";
+  const std::string durableCopy =
+      "cat" + catList + " > \"" + copied.string() + "\" && sync \"" + copied.string() + "\"";
   std::vector<Contender> contenders = {
       {"cat FILES > /dev/null", [&] { return std::system(cat.c_str()) == 0; }},
+      {"cat FILES > FILE && sync FILE",
+       [&] {
+         const bool written = std::system(durableCopy.c_str()) == 0;
+         fs::remove(copied);
+         return written;
+       }},
       {"image writer (UDF 1.02 + ISO 9660)",
        [&] {
          const bool written = quarn::datadisc::WriteDiscImage(root, options, &result);
@@ -163,6 +175,11 @@ int main(int argc, char** argv) {
   if (haveGenisoimage) {
     contenders.push_back({"genisoimage -dvd-video -udf -o", [&] {
                             const bool written = std::system(genisoimage.c_str()) == 0;
+                            fs::remove(theirs);
+                            return written;
+                          }});
+    contenders.push_back({"genisoimage ... && sync IMAGE", [&] {
+                            const bool written = std::system(durablePeer.c_str()) == 0;
                             fs::remove(theirs);
                             return written;
                           }});
