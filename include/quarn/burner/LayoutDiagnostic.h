@@ -1,14 +1,18 @@
-// Which file and which check refused the last build of a video-disc object.
+// What the last build of a video-disc object found, beyond its error code: which
+// file and which check refused a failed build (the diagnostic), and what a
+// successful build found that may keep a player from playing the disc (the
+// findings).
 //
 // GetLastError tells the kind of failure as a code; a program that wants to tell
 // a person which file is at fault, and why, asks for the diagnostic of the same
-// build. This is an extension beside IVideoDVD: IVideoDVD's virtual table and
-// GetLastError stay exactly as they are, and the diagnostic is reached through
-// the exported function below, which takes the object the factory returned.
+// build. These are extensions beside IVideoDVD: IVideoDVD's virtual table and
+// GetLastError stay exactly as they are, and both are reached through the
+// exported functions below, which take the object the factory returned.
 //
-// The record is plain data of fixed size, filled by the library and owned by the
-// caller. After a successful build (or before any) `code` is NoError and
-// `check` is LayoutCheck::None.
+// The records are plain data of fixed size, filled by the library and owned by
+// the caller. After a successful build (or before any) the diagnostic's `code`
+// is NoError and its `check` is LayoutCheck::None. Not thread-safe: ask while
+// no build of the same object runs.
 #pragma once
 
 #include <cstdint>
