@@ -18,6 +18,7 @@
 
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
@@ -130,6 +131,8 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // the title files when `menuFile` is empty, else that menu file.
   void CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number, const std::string& ifoName,
                            std::int32_t videoSectors, const std::string& menuFile);
+  // The cells of every title of the last successful build (see LayerBreak.h).
+  std::vector<quarn::burner::LayerBreakCandidate> LayerBreakCandidates();
   // Adds a finding of the last build.
   void NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item, const std::string& file,
                    const std::string& namedBy, std::int64_t actual, std::int64_t expected);
@@ -160,6 +163,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   struct TitlePointer {
     std::uint32_t titleSet;
     std::uint32_t start;
+    std::uint32_t titleNumber;  // the title's number within its title set
   };
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;

@@ -85,7 +85,8 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   std::set<std::int32_t> distinct;
   for (const TitleEntry& title : info->tt_srpt->titles) {
     distinct.insert(Signed32(title.title_set_start_sector));
-    titlePointers_.push_back(TitlePointer{title.title_set_number[0], FromBigEndian32(title.title_set_start_sector)});
+    titlePointers_.push_back(TitlePointer{title.title_set_number[0], FromBigEndian32(title.title_set_start_sector),
+                                          title.title_set_title_number[0]});
   }
   titleSetStarts.assign(distinct.begin(), distinct.end());
 

@@ -103,12 +103,19 @@ std::string ProgramChain(const PgcSpec& chain) {
   std::uint32_t offsets[4] = {0, 0, 0, 0};  // commands, program map, cell playback, cell position
   if (chain.programMap) {
     offsets[1] = static_cast<std::uint32_t>(c.size());
-    for (int i = 0; i < chain.programCount; ++i) c.push_back(static_cast<char>(i + 1));
+    for (int i = 0; i < chain.programCount; ++i) {
+      const std::size_t p = static_cast<std::size_t>(i);
+      c.push_back(static_cast<char>(p < chain.programCells.size() ? chain.programCells[p] : i + 1));
+    }
   }
   if (chain.cellPlayback) {
     offsets[2] = static_cast<std::uint32_t>(c.size());
     for (int i = 0; i < chain.cellCount; ++i) {
+      const std::size_t n = static_cast<std::size_t>(i);
       std::string cell(24, '\0');
+      Put8(cell, 0, n < chain.cellCategories.size() ? chain.cellCategories[n] : 0);
+      PutBE32(cell, 4, n < chain.cellTimes.size() ? chain.cellTimes[n] : 0);
+      PutBE32(cell, 8, n < chain.cellStarts.size() ? chain.cellStarts[n] : 0);
       PutBE32(cell, 16, 0);
       PutBE32(cell, 20, 99);
       c += cell;

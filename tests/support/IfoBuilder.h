@@ -107,8 +107,8 @@ class VmgIfoBuilder {
 
   // TT_SRPT: the entries written, and the header's fields.
   std::vector<VmgTitle> titles = std::vector<VmgTitle>(1);  // one default title
-  std::optional<std::uint16_t> titleCount;      // default: titles.size()
-  std::optional<std::uint32_t> ttSrptLastByte;  // default: 7 + 12 x titles.size()
+  std::optional<std::uint16_t> titleCount;                  // default: titles.size()
+  std::optional<std::uint32_t> ttSrptLastByte;              // default: 7 + 12 x titles.size()
 
   // VTS_ATRT: `attributeRecords` records are written after the offsets.
   int attributeRecords = 1;
@@ -135,6 +135,14 @@ struct PgcSpec {
   std::uint16_t cellCommands = 0;
   // Raw part offsets written instead of the builder's (0 marks a part absent).
   std::optional<std::uint16_t> commandTableOffset, programMapOffset, cellPlaybackOffset, cellPositionOffset;
+  // Per cell (missing entries are 0): the first byte of its category (block
+  // mode, block type, seamless, interleaved, STC discontinuity, seamless
+  // angle), its playback time as four BCD bytes packed big-endian, its first VOBU's sector.
+  std::vector<std::uint8_t> cellCategories;
+  std::vector<std::uint32_t> cellTimes;
+  std::vector<std::uint32_t> cellStarts;
+  // The entry cell of each program; empty: program p starts at cell p.
+  std::vector<std::uint8_t> programCells;
 };
 
 struct PgcPointer {
