@@ -16,16 +16,23 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
+// How image shows its progress on stderr.
+enum class ProgressForm { None, Bar, Json };
+// The bar when stderr is a terminal, else none.
+ProgressForm DefaultProgressForm();
+
 struct Options {
-  std::string command;  // "check", "plan", "map" or "image"
+  std::string command;  // "check", "plan", "map", "image" or "size"
   std::string folder;
-  bool json = false;           // plan --json
-  bool strict = false;         // check --strict
-  std::string output;          // map -o, image -o
-  std::string label;           // image -V; empty: made from the folder's name
-  std::string media = "dvd5";  // image --media: "dvd5" or "dvd9"
-  bool force = false;          // image --force: write although the placement check warns
-  bool followLinks = false;    // image --follow-links: follow symbolic links out of the folder
+  bool json = false;                           // plan --json, size --json
+  bool bytes = false;                          // size --bytes
+  bool strict = false;                         // check --strict
+  std::string output;                          // map -o, image -o ("-": standard output)
+  std::string label;                           // image -V; empty: made from the folder's name
+  std::string media = "dvd5";                  // image --media: "dvd5" or "dvd9"
+  bool force = false;                          // image --force: write although the placement check warns
+  bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
+  ProgressForm progress = ProgressForm::None;  // image --progress
 };
 
 // Runs one command; returns the exit status.
@@ -34,7 +41,13 @@ int Run(const Options& options);
 // Lays out options.folder, refuses it (1) when the layout fails or, without
 // --force, when the placement check warns, and writes its disc image to
 // options.output (2 when that fails, the file and the reason on stderr).
+// options.output "-" writes the image to standard output instead, in order.
 int RunImage(const Options& options);
+
+// Decides as RunImage does (same refusals, same statuses) and prints the size of
+// the image it would write on stdout: sectors, bytes with --bytes, or
+// {"sectors": N, "bytes": N} with --json.
+int RunSize(const Options& options);
 
 // One build of a folder: the tool's plan of the result tree, the library's
 // diagnostic, and the result tree itself (when the library gave one).

@@ -38,7 +38,11 @@ constexpr const char* kUsage =
     "                                must fit (default dvd5); --force writes although it does not fit or\n"
     "                                files will not start where the information files name them;\n"
     "                                --follow-links follows symbolic links that lead out of FOLDER.\n"
-    "                                SOURCE_DATE_EPOCH fixes the image's times\n"
+    "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
+    "                                standard output; --progress=json|bar|none (default: bar on a terminal)\n"
+    "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links]\n"
+    "                                the size of the image that image would write, in sectors (--bytes: in\n"
+    "                                bytes); refused as image refuses\n"
     "\n"
     "Options:\n"
     "  -h, --help                    show this help\n"
@@ -68,28 +72,44 @@ int RunCommandLine(const std::vector<std::string>& args) {
 
   videodvd_tool::Options options;
   options.command = args[0];
-  if (options.command != "check" && options.command != "plan" && options.command != "map" && options.command != "image")
+  if (options.command != "check" && options.command != "plan" && options.command != "map" &&
+      options.command != "image" && options.command != "size")
     return UsageError("unknown command '" + options.command + "'");
+  const bool writesImage = options.command == "image" || options.command == "size";
+  options.progress = videodvd_tool::DefaultProgressForm();
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--json" && options.command == "plan") {
+    if (arg == "--json" && (options.command == "plan" || options.command == "size")) {
       options.json = true;
+    } else if (arg == "--bytes" && options.command == "size") {
+      options.bytes = true;
+    } else if (arg.rfind("--progress=", 0) == 0 && options.command == "image") {
+      const std::string form = arg.substr(11);
+      if (form == "json") {
+        options.progress = videodvd_tool::ProgressForm::Json;
+      } else if (form == "bar") {
+        options.progress = videodvd_tool::ProgressForm::Bar;
+      } else if (form == "none") {
+        options.progress = videodvd_tool::ProgressForm::None;
+      } else {
+        return UsageError("unknown progress form '" + form + "' (json, bar or none)");
+      }
     } else if (arg == "--strict" && options.command == "check") {
       options.strict = true;
     } else if (arg == "-o" && (options.command == "map" || options.command == "image")) {
       if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError("-o needs a file name");
       options.output = args[++i];
-    } else if (arg == "-V" && options.command == "image") {
+    } else if (arg == "-V" && writesImage) {
       if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError("-V needs a label");
       options.label = args[++i];
-    } else if (arg == "--media" && options.command == "image") {
+    } else if (arg == "--media" && writesImage) {
       if (i + 1 >= args.size()) return UsageError("--media needs dvd5 or dvd9");
       options.media = args[++i];
       if (options.media != "dvd5" && options.media != "dvd9")
         return UsageError("unknown medium '" + options.media + "' (dvd5 or dvd9)");
-    } else if (arg == "--force" && options.command == "image") {
+    } else if (arg == "--force" && writesImage) {
       options.force = true;
-    } else if (arg == "--follow-links" && options.command == "image") {
+    } else if (arg == "--follow-links" && writesImage) {
       options.followLinks = true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       return UsageError("unknown option '" + arg + "' for " + options.command);
@@ -105,6 +125,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     if (options.output.empty()) return UsageError("image needs -o FILE.iso");
     return videodvd_tool::RunImage(options);
   }
+  if (options.command == "size") return videodvd_tool::RunSize(options);
   return videodvd_tool::Run(options);
 }
 
