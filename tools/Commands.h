@@ -17,7 +17,8 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
 // How image shows its progress on stderr.
-enum class ProgressForm { None, Bar, Json };
+// Genisoimage: its own lines, " 12.34% done, estimate finish DATE", which front-ends parse.
+enum class ProgressForm { None, Bar, Json, Genisoimage };
 // The bar when stderr is a terminal, else none.
 ProgressForm DefaultProgressForm();
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -62,6 +63,30 @@ bool ImageTimestamp(std::int64_t* timestamp) {
   return true;
 }
 
+// 1234 => " 12.34%", 10000 => "100.00%": genisoimage's "%6.2f%%", written out
+// here so that no locale can make the point a comma.
+std::string GenisoimagePercent(std::uint64_t hundredths) {
+  std::string text = std::to_string(hundredths / 100) + "." + static_cast<char>('0' + hundredths % 100 / 10) +
+                     static_cast<char>('0' + hundredths % 10) + "%";
+  while (text.size() < 7) text.insert(text.begin(), ' ');
+  return text;
+}
+
+// `time` as ctime writes it, without its newline, in English whatever the
+// locale: "Wed Dec 23 21:40:00 2026".
+std::string CtimeText(std::time_t time) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return "?";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kDays[local->tm_wday % 7],
+                kMonths[local->tm_mon % 12], local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec,
+                local->tm_year + 1900);
+  return text;
+}
+
 // Progress on stderr: the bar on a terminal, redrawn in place only when the
 // shown tenth of a percent changes, so that a fast disk does not spend its time
 // drawing; or, for a program, one JSON object a line, at most a few a second
@@ -90,6 +115,7 @@ class Progress {
 
   void Show(std::uint64_t written, std::uint64_t total) {
     if (form_ == ProgressForm::Json) return ShowJson(written, total);
+    if (form_ == ProgressForm::Genisoimage) return ShowGenisoimage(written, total);
     if (form_ != ProgressForm::Bar || total == 0) return;
     const int permille = static_cast<int>(written >= total ? 1000 : written * 1000 / total);
     if (permille == shown_) return;
@@ -118,8 +144,27 @@ class Progress {
     std::fflush(stderr);
   }
 
+  // Once a whole percent, as front-ends that parse these lines expect them; none at 0.
+  void ShowGenisoimage(std::uint64_t written, std::uint64_t total) {
+    const std::time_t now = std::time(nullptr);
+    if (written == 0 || total == 0) {
+      start_ = now;
+      return;
+    }
+    const std::uint64_t hundredths = written >= total ? 10000 : written * 10000 / total;
+    if (static_cast<int>(hundredths / 100) == shown_) return;
+    shown_ = static_cast<int>(hundredths / 100);
+    const std::time_t finish =
+        start_ + static_cast<std::time_t>(static_cast<double>(now - start_) * static_cast<double>(total) /
+                                          static_cast<double>(written));
+    std::fprintf(stderr, "%s done, estimate finish %s\n", GenisoimagePercent(hundredths).c_str(),
+                 CtimeText(finish).c_str());
+    std::fflush(stderr);
+  }
+
   ProgressForm form_;
   quarn::burner::IDataDisc* disc_;
+  std::time_t start_ = 0;
   bool drawn_ = false;
   int shown_ = -1;
   bool reported_ = false;

@@ -19,6 +19,7 @@
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
 #include "tools/Guard.h"
+#include "tools/Mkisofs.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ constexpr const char* kUsage =
     "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
+    "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
+    "                                -udf, -V LABEL, -o FILE, -print-size, -quiet, -v (also as a link\n"
+    "                                named mkisofs or genisoimage)\n"
     "\n"
     "Options:\n"
     "  -h, --help                    show this help\n"
@@ -59,6 +63,7 @@ int UsageError(const std::string& message) {
 // The command given by `args` (UTF-8, the program's name not among them).
 int RunCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("no command given");
+  if (args[0] == "mkisofs") return videodvd_tool::RunMkisofs({args.begin() + 1, args.end()});
   for (const std::string& arg : args) {
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
@@ -137,6 +142,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> args;
         std::string error;
         if (!videodvd_tool::CommandLineArguments(argc, argv, &args, &error)) return UsageError(error);
+        if (argc > 0 && videodvd_tool::CalledAsMkisofs(argv[0])) return videodvd_tool::RunMkisofs(args);
         return RunCommandLine(args);
       },
       std::cerr);
