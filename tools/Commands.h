@@ -2,10 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "tools/Folder.h"
 #include "tools/PlanModel.h"
 
 namespace videodvd_tool {
@@ -34,6 +36,7 @@ struct Options {
   bool force = false;                          // image --force: write although the placement check warns
   bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
   ProgressForm progress = ProgressForm::None;  // image --progress
+  bool upperCase = false;                      // image, size --uppercase: record the upper-case names
 };
 
 // Runs one command; returns the exit status.
@@ -57,11 +60,15 @@ struct Build {
   quarn::burner::LayoutDiagnostic diagnostic{};
   std::string failure;  // the sentence for a refused folder
   quarn::Ref<quarn::burner::IDataFile> root;
+  std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
 };
 
 // Lays out `folder` with the library and checks the placement of a successful
 // build; `followLinksOut` follows symbolic links out of the folder too.
-Build RunBuild(const std::string& folder, bool followLinksOut = false);
+// `upperCase` lays it out under the upper-case DVD-Video names (image
+// --uppercase); without it, names that differ from those only in case refuse
+// the folder, the renames named.
+Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false);
 // "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
 void ReportFailure(const Build& build);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.

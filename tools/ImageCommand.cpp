@@ -204,7 +204,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
     return kExitUsage;
   }
 
-  prepared->build = RunBuild(options.folder, options.followLinks);
+  prepared->build = RunBuild(options.folder, options.followLinks, options.upperCase);
   const Build& build = prepared->build;
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
     const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);

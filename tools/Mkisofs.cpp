@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "tools/Commands.h"
+#include "tools/Folder.h"
 #include "tools/Media.h"
 
 namespace videodvd_tool {
@@ -64,6 +65,9 @@ int RunMkisofs(const std::vector<std::string>& args) {
     }
   }
   if (options.folder.empty()) return MkisofsUsage("no folder given");
+  std::string note;
+  options.folder = FolderToLayOut(options.folder, &note);
+  if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << note << "\n";
   if (verbose) {
     for (const std::string& flag : ignored) {
       std::cerr << "videodvd mkisofs: note: " << flag

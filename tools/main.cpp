@@ -18,6 +18,7 @@
 #include "quarn/burner/Library.h"
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
+#include "tools/Folder.h"
 #include "tools/Guard.h"
 #include "tools/Mkisofs.h"
 
@@ -26,19 +27,21 @@ namespace {
 constexpr const char* kUsage =
     "Usage: videodvd COMMAND FOLDER [options]\n"
     "\n"
-    "FOLDER is the folder that holds VIDEO_TS.\n"
+    "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent).\n"
     "\n"
     "Commands:\n"
     "  check FOLDER [--strict]       is FOLDER a valid DVD-Video folder? With --strict, a file that will\n"
     "                                not start where the information files name it is an error too\n"
     "  plan FOLDER [--json]          the disc plan: every file's start sector, size and filler sectors\n"
     "  map FOLDER -o FILE.svg        a picture of the disc layout\n"
-    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links]\n"
+    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
     "                                to the folder's name in upper case; --media sets the disc the image\n"
     "                                must fit (default dvd5); --force writes although it does not fit or\n"
     "                                files will not start where the information files name them;\n"
-    "                                --follow-links follows symbolic links that lead out of FOLDER.\n"
+    "                                --follow-links follows symbolic links that lead out of FOLDER;\n"
+    "                                --uppercase records video_ts, vts_01_1.vob, ... under their upper-case\n"
+    "                                names (the folder is not renamed).\n"
     "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
     "                                standard output; --progress=json|bar|none (default: bar on a terminal)\n"
     "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links]\n"
@@ -114,6 +117,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
         return UsageError("unknown medium '" + options.media + "' (dvd5 or dvd9)");
     } else if (arg == "--force" && writesImage) {
       options.force = true;
+    } else if (arg == "--uppercase" && writesImage) {
+      options.upperCase = true;
     } else if (arg == "--follow-links" && writesImage) {
       options.followLinks = true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -125,6 +130,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (options.folder.empty()) return UsageError(options.command + " needs a FOLDER");
+  std::string note;
+  options.folder = videodvd_tool::FolderToLayOut(options.folder, &note);
+  if (!note.empty()) std::cerr << "videodvd: note: " << note << "\n";
   if (options.command == "map" && options.output.empty()) return UsageError("map needs -o FILE.svg");
   if (options.command == "image") {
     if (options.output.empty()) return UsageError("image needs -o FILE.iso");
