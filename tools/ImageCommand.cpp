@@ -21,7 +21,6 @@
 #include "tools/Media.h"
 #include "tools/Signals.h"
 #include "tools/StandardOutput.h"
-#include "tools/Terminal.h"
 #include "tools/Text.h"
 
 namespace videodvd_tool {
@@ -251,8 +250,6 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
 }
 
 }  // namespace
-
-ProgressForm DefaultProgressForm() { return StderrIsTerminal() ? ProgressForm::Bar : ProgressForm::None; }
 
 int RunSize(const Options& options) {
   PreparedImage prepared;
