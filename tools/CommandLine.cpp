@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "                                names (the folder is not renamed).\n"
     "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
     "                                standard output; --progress=json|bar|none (default: bar on a terminal)\n"
-    "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links]\n"
+    "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
     "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
