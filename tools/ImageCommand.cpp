@@ -318,7 +318,8 @@ int RunImage(const Options& options) {
   }
   if (!written) {
     std::cerr << "videodvd: cannot write '" << shown << "': " << disc->GetImageErrorText()
-              << (sink.why.empty() ? "" : " (" + sink.why + ")") << "\n";
+              << (sink.why.empty() ? "" : " (" + sink.why + ")")
+              << (toStdout && sink.why.empty() ? "; what went to standard output is not a whole image" : "") << "\n";
     return kExitUsage;
   }
   std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "

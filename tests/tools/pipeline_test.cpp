@@ -165,6 +165,25 @@ TEST_F(PipelineTest, AReaderThatClosesThePipeEarlyFailsTheImage) {
   EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
 }
 
+// The pipe holds the tool back to a few MiB ahead of its reader, so a file cut
+// short once 8 MiB have been read is cut while the tool copies it: the run
+// must fail naming the file, although the reader takes everything after.
+TEST_F(PipelineTest, ASourceThatChangesWhileItGoesToAPipeFailsTheImage) {
+  const fs::path folder = Path("changing");
+  fs::copy(Sample("pal-nomenu"), folder, fs::copy_options::recursive);
+  fs::create_directory(folder / "EXTRA");
+  const fs::path big = folder / "EXTRA" / "BIG.BIN";
+  std::ofstream(big, std::ios::binary).close();
+  fs::resize_file(big, std::uint64_t{1} << 30);  // sparse: quick to make, quick to read
+  const Outcome run = Bash(Tool() + " image " + Quote(folder.string()) + " -o - | { head -c 8388608 >/dev/null; " +
+                           "truncate -s 100M " + Quote(big.string()) + "; cat >/dev/null; }; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("became shorter"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("BIG.BIN"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("what went to standard output is not a whole image"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
+}
+
 TEST_F(PipelineTest, AnImageIsNotPouredOntoATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
   const std::string folder = Quote(Sample("pal-nomenu").string());
