@@ -103,6 +103,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::App app(known->description, "videodvd " + command);
   app.set_help_flag("-h,--help", "show this help");
   app.allow_extras(true);
+  // CLI11 reads "/x" as an option on Windows by default; there it is a path from the drive's root.
+  app.allow_windows_style_options(false);
   app.positionals_at_end(false);
   app.add_option("FOLDER", options.folder, "the folder that holds VIDEO_TS (or VIDEO_TS itself)");
   std::vector<ValueOption> values;

@@ -1,4 +1,5 @@
-// videodvd: check, plan and map a DVD-Video folder, and write its disc image.
+// videodvd: check, plan and map a DVD-Video folder, size and write its disc
+// image (also to a pipe, and under the command line of mkisofs / genisoimage).
 //
 // Exit status: 0 success; 1 the folder was refused as DVD-Video (or, with
 // --strict, or for image without --force, will not be laid out where its

@@ -64,6 +64,11 @@ TEST(CommandLineTest, WhatConventionalParsersAcceptIsRead) {
   EXPECT_TRUE(image.options.followLinks);
   EXPECT_FALSE(image.options.force);
 
+  const videodvd_tool::ParsedCommandLine rooted = ParseCommandLine({"map", "/dvd/disc", "-o", "/dvd/map.svg"});
+  ASSERT_EQ(rooted.outcome, Outcome::Run) << rooted.text;
+  EXPECT_EQ(rooted.options.folder, "/dvd/disc") << "a path from the root, not an option, on every system";
+  EXPECT_EQ(rooted.options.output, "/dvd/map.svg");
+
   const videodvd_tool::ParsedCommandLine size = ParseCommandLine({"size", "D", "--bytes", "--force"});
   ASSERT_EQ(size.outcome, Outcome::Run) << size.text;
   EXPECT_TRUE(size.options.bytes);
