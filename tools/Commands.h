@@ -37,6 +37,7 @@ struct Options {
   bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
   ProgressForm progress = ProgressForm::None;  // image --progress
   bool upperCase = false;                      // image, size --uppercase: record the upper-case names
+  bool genisoimageTotals = false;              // mkisofs without -quiet: genisoimage's lines of totals on stderr
 };
 
 // Runs one command; returns the exit status.

@@ -256,6 +256,7 @@ int RunSize(const Options& options) {
   const int status = PrepareImage(options, &prepared);
   if (status != kExitOk) return status;
   const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
+  if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
   if (options.json) {
     std::cout << "{\"sectors\": " << sectors << ", \"bytes\": " << prepared.bytes << "}\n";
   } else {
@@ -321,6 +322,10 @@ int RunImage(const Options& options) {
               << (sink.why.empty() ? "" : " (" + sink.why + ")")
               << (toStdout && sink.why.empty() ? "; what went to standard output is not a whole image" : "") << "\n";
     return kExitUsage;
+  }
+  if (options.genisoimageTotals) {
+    std::cerr << prepared.bytes / quarn::burner::kSectorSize << " extents written (" << (prepared.bytes >> 20)
+              << " MB)\n";
   }
   std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "
             << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << prepared.label << ")\n";

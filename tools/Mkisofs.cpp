@@ -35,6 +35,7 @@ int RunMkisofs(const std::vector<std::string>& args) {
   // The front-end chose the disc; the image is refused only where no DVD holds it.
   options.media = "dvd9";
   bool verbose = false;
+  bool quiet = false;
   std::vector<std::string> ignored;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -45,7 +46,7 @@ int RunMkisofs(const std::vector<std::string>& args) {
     } else if (arg == "-v" || arg == "-verbose") {
       verbose = true;
     } else if (arg == "-quiet") {
-      options.progress = ProgressForm::None;
+      quiet = true;
     } else if (arg == "-print-size") {
       options.command = "size";
     } else if (arg == "-V" || arg == "-volid" || arg == "-o" || arg == "-output") {
@@ -65,6 +66,8 @@ int RunMkisofs(const std::vector<std::string>& args) {
     }
   }
   if (options.folder.empty()) return MkisofsUsage("no folder given");
+  if (quiet) options.progress = ProgressForm::None;
+  options.genisoimageTotals = !quiet;
   std::string note;
   options.folder = FolderToLayOut(options.folder, &note);
   if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << note << "\n";

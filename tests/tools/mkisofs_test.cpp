@@ -112,7 +112,14 @@ TEST_F(MkisofsTest, TheFrontEndsTemplatesWriteADvdVideoImageAndPrintItsSize) {
     EXPECT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.IFO"), 1u);
     testsupport::CheckPlayerSectors(image, parsed);
     EXPECT_EQ(size.out, std::to_string(image.size() / 2048) + "\n");
+    EXPECT_NE(run.err.find("\n" + std::to_string(image.size() / 2048) + " extents written (" +
+                           std::to_string(image.size() >> 20) + " MB)\n"),
+              std::string::npos)
+        << run.err;
   }
+  const Outcome loud = Mkisofs("-print-size " + Folder());
+  EXPECT_EQ(loud.out, size.out);
+  EXPECT_EQ(loud.err, "Total extents scheduled to be written = " + size.out);
 }
 
 TEST_F(MkisofsTest, ProgressLinesParseAsTheFrontEndsReadThemAndEndAtAHundred) {
@@ -158,7 +165,7 @@ TEST_F(MkisofsTest, WhatTheFrontIsNotForIsRefusedAndIgnoredFlagsAreNotedUnderVer
       {"-print-size -hfs " + Folder(), 2, "option '-hfs' is not supported"},
       {"-print-size " + Folder() + " " + Folder(), 2, "more than one folder given"},
       {"-print-size -V", 2, "-V needs a value"},
-      {"-print-size -J -r -R " + Folder(), 0, ""},
+      {"-quiet -print-size -J -r -R " + Folder(), 0, ""},
       {"-print-size -v -J " + Folder(), 0, "note: -J ignored"},
   };
   for (const Case& c : cases) {
