@@ -121,6 +121,9 @@ TEST_F(FolderTest, TheVideoTsFolderItselfIsTakenAsItsParentWithANote) {
         << check.err;
     EXPECT_TRUE(Image(given) == want) << "the image of VIDEO_TS is not the image of its parent";
   }
+  const Outcome relative = Bash("cd " + Quote(sample_.string()) + " && " + Tool() + " check VIDEO_TS");
+  EXPECT_EQ(relative.status, 0) << relative.err;
+  EXPECT_NE(relative.err.find("taking the folder that holds it, '.'"), std::string::npos) << relative.err;
 }
 
 TEST_F(FolderTest, NamesThatDifferOnlyInCaseAreRefusedWithTheRenamesToMake) {
