@@ -6,7 +6,8 @@
 #   include/quarn/burner/  the public headers
 #   lib/cmake/videodvd/    the CMake package: videodvd::videodvd, videodvd::datadisc
 #   lib/pkgconfig/         quarn-videodvd.pc, quarn-datadisc.pc
-#   bin/videodvd           the tool, and share/man/man1/videodvd.1 when help2man is there
+#   bin/videodvd           the tool, and share/man/man1/videodvd.1 when help2man is there,
+#                          share/bash-completion/completions/videodvd (not on Windows)
 #
 # Install components: runtime (the libraries), dev (headers, link names, import
 # libraries, CMake package, pkg-config files), tool. CPack makes one Debian
@@ -62,6 +63,10 @@ if(TARGET videodvd)
     set_target_properties(videodvd PROPERTIES INSTALL_RPATH "$ORIGIN/${tool_to_libraries}")
   endif()
   install(TARGETS videodvd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+  if(NOT WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/videodvd.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME videodvd COMPONENT tool)
+  endif()
 
   # The manual page is the tool's own --help and --version, so it cannot drift
   # from them; a cross build cannot run the tool and goes without.

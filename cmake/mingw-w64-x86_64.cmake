@@ -9,7 +9,7 @@
 #
 # Cache variables a caller may set:
 #   VIDEODVD_MINGW_PREFIX       the target triplet (x86_64-w64-mingw32)
-#   VIDEODVD_HOST_INCLUDE_DIR   where the host's header-only Boost lives (/usr/include)
+#   VIDEODVD_HOST_INCLUDE_DIR   where the host's header-only Boost, CLI11 and nlohmann::json live (/usr/include)
 #   VIDEODVD_GTEST_SOURCE_DIR   GoogleTest sources to build for the target (/usr/src/googletest)
 #   VIDEODVD_WINE               the Wine loader used as emulator
 #   VIDEODVD_WINEPREFIX         the Wine prefix of the test runs (build folder/wineprefix)
@@ -68,6 +68,21 @@ if(NOT _videodvd_in_try_compile AND EXISTS "${VIDEODVD_HOST_INCLUDE_DIR}/boost/v
   set(Boost_INCLUDE_DIR "${_videodvd_boost_dir}" CACHE PATH "Boost headers for the cross build")
   set(Boost_NO_BOOST_CMAKE ON CACHE BOOL "")
   set(Boost_NO_SYSTEM_PATHS ON CACHE BOOL "")
+endif()
+
+# The tool's header-only libraries (CLI11, nlohmann::json) come from the host in
+# the same way as Boost: a folder of links to just their folders, which the tool
+# takes as its only place to find them (tools/CMakeLists.txt).
+set(VIDEODVD_HOST_HEADERS_DIR "${CMAKE_BINARY_DIR}/host-headers" CACHE PATH "Host header-only libraries for the cross build")
+if(NOT _videodvd_in_try_compile)
+  foreach(_videodvd_header_folder IN ITEMS CLI nlohmann)
+    if(EXISTS "${VIDEODVD_HOST_INCLUDE_DIR}/${_videodvd_header_folder}" AND
+       NOT EXISTS "${VIDEODVD_HOST_HEADERS_DIR}/${_videodvd_header_folder}")
+      file(MAKE_DIRECTORY "${VIDEODVD_HOST_HEADERS_DIR}")
+      file(CREATE_LINK "${VIDEODVD_HOST_INCLUDE_DIR}/${_videodvd_header_folder}"
+           "${VIDEODVD_HOST_HEADERS_DIR}/${_videodvd_header_folder}" SYMBOLIC)
+    endif()
+  endforeach()
 endif()
 
 # Debian's GoogleTest libraries are host builds; the test suites build it from source.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -283,6 +284,8 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   ImageResult result;
   if (!PlanDiscImage(root_, image, &result)) return Outcome(false, {result.error, std::move(result.message)});
   *bytes = result.imageBytes;
+  imageBytes_ = result.imageBytes;
+  imageFiles_ = std::move(result.files);
   return Outcome(true, {});
 }
 
@@ -300,6 +303,30 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   return Outcome(ok, {result.error, std::move(result.message)});
+}
+
+bool DataDisc::WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
+                            const burner::ImageWriteOptions* options) {
+  if (sink == nullptr) return Outcome(false, failure::NoDestinationGiven());
+  if (root_ == nullptr) return Outcome(false, failure::NoTree());
+  if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
+  ImageOptions image;
+  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
+  image.destination = utf8Name != nullptr && *utf8Name != '\0' ? utf8Name : "the output";
+  image.sink = sink;
+  image.sinkContext = sinkContext;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  ImageResult result;
+  const bool ok = WriteDiscImage(root_, image, &result);
+  return Outcome(ok, {result.error, std::move(result.message)});
+}
+
+const char* DataDisc::GetImageFileAt(std::uint64_t offset) {
+  if (offset >= imageBytes_) return "";
+  const auto after = std::upper_bound(imageFiles_.begin(), imageFiles_.end(), offset,
+                                      [](std::uint64_t at, const ImageFileStart& file) { return at < file.offset; });
+  return after == imageFiles_.begin() ? "" : std::prev(after)->path.c_str();
 }
 
 }  // namespace quarn::datadisc

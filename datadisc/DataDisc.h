@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datadisc/ImageFailure.h"
+#include "datadisc/ImageWriter.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFile.h"
 
@@ -29,6 +31,9 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t GetImageError() override { return imageError_; }
   const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
   const char* GetLoadErrorText() override { return loadErrorText_.c_str(); }
+  bool WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
+                    const burner::ImageWriteOptions* options) override;
+  const char* GetImageFileAt(std::uint64_t offset) override;
 
  private:
   ~DataDisc() override;
@@ -41,6 +46,8 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t imageError_ = 0;
   std::string imageErrorText_;
   std::string loadErrorText_;
+  std::vector<ImageFileStart> imageFiles_;  // of the last successful GetImageSize
+  std::uint64_t imageBytes_ = 0;
 };
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes

@@ -151,6 +151,11 @@ ImageFailure Cancelled(const std::string& destination) {
   return {burner::kImageErrorCancelled, "Writing " + Quote(destination) + " was cancelled"};
 }
 
+ImageFailure SinkRefused(const std::string& destination, std::uint64_t written, std::uint64_t planned) {
+  return {burner::kImageErrorWriteFault, "Writing " + Quote(destination) + " stopped after " + Thousands(written) +
+                                             " of " + Thousands(planned) + " bytes: the image is incomplete"};
+}
+
 ImageFailure Unexpected(const char* what) {
   return {burner::kImageErrorWriteFault, std::string("The image was not written: ") + what};
 }
@@ -165,6 +170,8 @@ ImageFailure Platform(platform::ErrorCode code, const std::string& what) {
 std::string CannotCreate(const std::string& file) { return "Cannot create the image file " + Quote(file); }
 
 std::string CannotWrite(const std::string& file) { return "Cannot write " + Quote(file); }
+
+std::string CannotRead(const std::string& source) { return "Cannot read " + Quote(source); }
 
 std::string CannotCopy(const std::string& source, const std::string& file) {
   return "Cannot copy " + Quote(source) + " into " + Quote(file);

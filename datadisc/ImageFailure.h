@@ -73,12 +73,15 @@ ImageFailure StreamReadFailed(const std::string& path);
 ImageFailure WriteStopped(const std::string& file);
 ImageFailure ImageSizeDiffers(const std::string& file, std::uint64_t written, std::uint64_t planned);
 ImageFailure Cancelled(const std::string& destination);
+// The sink of WriteImageTo took no more after `written` of `planned` bytes.
+ImageFailure SinkRefused(const std::string& destination, std::uint64_t written, std::uint64_t planned);
 ImageFailure Unexpected(const char* what);
 
 // "<what>: <the system's text for code>", with the platform's code as the code.
 ImageFailure Platform(platform::ErrorCode code, const std::string& what);
 std::string CannotCreate(const std::string& file);
 std::string CannotWrite(const std::string& file);
+std::string CannotRead(const std::string& source);
 std::string CannotCopy(const std::string& source, const std::string& file);
 std::string CannotOpen(const std::string& source, const std::string& path);
 std::string CannotRename(const std::string& from, const std::string& to);

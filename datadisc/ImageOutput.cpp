@@ -78,8 +78,13 @@ ImageOutput::ImageOutput(const std::string& destination, burner::ImageProgressCa
   buffer_.reserve(kWriteChunk);
 }
 
+void ImageOutput::SendTo(burner::ImageSink sink, void* sinkContext) {
+  sink_ = sink;
+  sinkContext_ = sinkContext;
+}
+
 void ImageOutput::Open() {
-  file_.Open();
+  if (sink_ == nullptr) file_.Open();
   Report();
 }
 
@@ -115,6 +120,15 @@ void ImageOutput::WriteZeros(std::uint64_t count) {
 }
 
 void ImageOutput::Flush() {
+  if (sink_ != nullptr) {
+    if (!buffer_.empty() && !sink_(sinkContext_, buffer_.data(), buffer_.size())) {
+      throw failure::SinkRefused(destination_, done_, total_);
+    }
+    done_ += buffer_.size();
+    buffer_.clear();
+    Report();
+    return;
+  }
   std::size_t offset = 0;
   while (offset < buffer_.size()) {
     std::uint32_t done = 0;
@@ -130,6 +144,7 @@ void ImageOutput::Flush() {
 }
 
 std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count, const std::string& sourceName) {
+  if (sink_ != nullptr) return ReadInto(source, count, sourceName);
   Flush();
   std::int64_t copied = 0;
   const platform::ErrorCode code =
@@ -143,10 +158,27 @@ std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count
   return static_cast<std::uint64_t>(copied);
 }
 
+// A sink takes bytes, not handles: the source is read through the buffer.
+std::uint64_t ImageOutput::ReadInto(platform::Handle source, std::uint64_t count, const std::string& sourceName) {
+  std::uint64_t copied = 0;
+  while (copied < count) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, Room()));
+    std::uint8_t* target = Reserve(want);
+    std::uint32_t got = 0;
+    const platform::ErrorCode code = platform::ReadFile(source, target, static_cast<std::uint32_t>(want), &got);
+    Unreserve(want - (code == platform::kSuccess ? got : 0));
+    if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotRead(sourceName));
+    if (got == 0) break;
+    copied += got;
+  }
+  return copied;
+}
+
 void ImageOutput::Commit() {
   Flush();
-  if (done_ != total_) throw failure::ImageSizeDiffers(file_.shownName(), done_, total_);
-  file_.Commit();
+  const std::string& shown = sink_ != nullptr ? destination_ : file_.shownName();
+  if (done_ != total_) throw failure::ImageSizeDiffers(shown, done_, total_);
+  if (sink_ == nullptr) file_.Commit();
 }
 
 void ImageOutput::Report() {

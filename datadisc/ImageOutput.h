@@ -46,7 +46,10 @@ class ImageOutput {
   ImageOutput(const ImageOutput&) = delete;
   ImageOutput& operator=(const ImageOutput&) = delete;
 
-  // Checks the destination, creates the temporary file and reports progress 0.
+  // Sends the image to `sink` instead of a file (before Open): the destination
+  // then only names it in messages.
+  void SendTo(burner::ImageSink sink, void* sinkContext);
+  // Checks the destination, creates the temporary file (not for a sink) and reports progress 0.
   void Open();
   void Write(const std::uint8_t* data, std::size_t count);
   void WriteZeros(std::uint64_t count);
@@ -58,18 +61,22 @@ class ImageOutput {
   std::size_t Room();
   // Appends up to `count` bytes of `source` from its current position; the number appended.
   std::uint64_t CopyFrom(platform::Handle source, std::uint64_t count, const std::string& sourceName);
-  // Flushes, checks the size and puts the file at the destination (OutputFile::Commit).
+  // Flushes, checks the size and puts the file at the destination (OutputFile::Commit);
+  // for a sink, flushes and checks the size.
   void Commit();
 
  private:
   void Flush();
   void Report();
+  std::uint64_t ReadInto(platform::Handle source, std::uint64_t count, const std::string& sourceName);
 
   std::string destination_;
   burner::ImageProgressCallback progress_;
   void* progressContext_;
   std::uint64_t total_;
   std::uint64_t done_ = 0;
+  burner::ImageSink sink_ = nullptr;
+  void* sinkContext_ = nullptr;
   OutputFile file_;
   std::vector<std::uint8_t> buffer_;
 };

@@ -40,6 +40,7 @@ void CheckMode(const ImageOptions& options) {
 void Write(const ImagePlan& plan, const ImageOptions& options) {
   CheckSources(plan.Runs());
   ImageOutput out(options.destination, options.progress, options.progressContext, plan.ImageBytes());
+  if (options.sink != nullptr) out.SendTo(options.sink, options.sinkContext);
   out.Open();
 
   std::vector<std::uint8_t> metadata(static_cast<std::size_t>(plan.MetadataSectors()) * kSectorSize, 0);
@@ -71,7 +72,12 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
   try {
     CheckMode(options);
     const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options));
-    if (result != nullptr) result->imageBytes = plan.ImageBytes();
+    if (result != nullptr) {
+      result->imageBytes = plan.ImageBytes();
+      for (const DataRun& run : plan.Runs()) {
+        if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
+      }
+    }
     return true;
   } catch (const ImageFailure& failure) {
     Fail(result, failure);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datadisc/ImageTree.h"
 #include "quarn/burner/IDataDisc.h"
@@ -36,12 +37,23 @@ struct ImageOptions : burner::ImageWriteOptions {
   std::string destination;  // UTF-8 path of the image file to write
   std::string volumeLabel;  // UTF-8; each file system records as much of it as it can; empty: "DVD_VIDEO"
   std::int32_t mode = burner::kDataDiscModeDvdVideo;
+  // Not null: the image goes to this sink, in order, and `destination` only
+  // names it in messages; no file is made.
+  burner::ImageSink sink = nullptr;
+  void* sinkContext = nullptr;
+};
+
+// Where one file's data begins in the image, in image order.
+struct ImageFileStart {
+  std::uint64_t offset = 0;  // bytes from the image's start
+  std::string path;          // the tree path
 };
 
 struct ImageResult {
-  std::uint32_t error = 0;       // 0 on success, else a burner::kImageError code or the system's
-  std::string message;           // UTF-8; on failure names the file and why; empty on success
-  std::uint64_t imageBytes = 0;  // size of the image (planned size when the writing failed)
+  std::uint32_t error = 0;            // 0 on success, else a burner::kImageError code or the system's
+  std::string message;                // UTF-8; on failure names the file and why; empty on success
+  std::uint64_t imageBytes = 0;       // size of the image (planned size when the writing failed)
+  std::vector<ImageFileStart> files;  // PlanDiscImage only: every file with data, in image order
 };
 
 // Writes `root` (a folder; its own name is not recorded) as an image. True on

@@ -27,9 +27,11 @@ need_packages() {
 }
 
 # Packages every build needs.
-BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev)
+BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev libcli11-dev)
 # Peers used by the integration tests (they skip with a reason when absent).
 PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage udftools librsvg2-bin libxml2-utils)
+# The locale sources that the progress test compiles a German locale from.
+PEER_PACKAGES+=(locales)
 
 jobs_count() {
   local n

@@ -127,6 +127,7 @@ dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./shlibs | tee "$work/shlibs"
 grep -q "^libquarn_videodvd $soversion libquarn-videodvd$soversion " "$work/shlibs" || fail "the runtime package declares no shlibs"
 dpkg-deb -c "$dev" | grep -q 'usr/lib/cmake/videodvd/videodvdConfig.cmake' || fail "the -dev package has no CMake package"
 dpkg-deb -c "$tool_deb" | grep -q 'usr/share/man/man1/videodvd.1' || fail "the tool package has no manual page"
+dpkg-deb -c "$tool_deb" | grep -q 'usr/share/bash-completion/completions/videodvd' || fail "the tool package has no bash completion"
 echo "-- apt-get install --simulate"
 (cd "$build_dir/packages" && apt-get install --simulate -q "./${runtime##*/}" "./${dev##*/}" "./${tool_deb##*/}") |
   grep -E '^(Inst|Conf) ' || fail "apt-get would not install the packages"

@@ -32,6 +32,8 @@ for arg in "$@"; do
 done
 
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest libboost-dev)
+# The tool's header-only libraries, taken from the host.
+WINDOWS_PACKAGES+=(libcli11-dev nlohmann-json3-dev)
 # The comparison of the two tools runs on a sample folder that these make.
 WINDOWS_PACKAGES+=(ffmpeg dvdauthor)
 # The example is also built against the installed tree with pkg-config.

@@ -12,6 +12,7 @@
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
+#include "tools/Folder.h"
 #include "tools/Json.h"
 #include "tools/Links.h"
 #include "tools/Media.h"
@@ -194,14 +195,25 @@ class VideoDVDHandle {
 
 }  // namespace
 
-Build RunBuild(const std::string& folder, bool followLinksOut) {
+Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase) {
   Build build;
   build.plan.folder = folder;
   VideoDVDHandle dvd;
-  build.plan.ok = followLinksOut ? BuildFollowingLinksOut(dvd.get(), folder) : dvd->BuildFromFolder(folder.c_str());
+  if (upperCase) {
+    build.plan.ok = BuildUnderUpperCaseNames(dvd.get(), folder, followLinksOut);
+  } else {
+    build.plan.ok = followLinksOut ? BuildFollowingLinksOut(dvd.get(), folder) : dvd->BuildFromFolder(folder.c_str());
+  }
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = Describe(build.diagnostic);
+  if (!upperCase) build.renames = CaseRenames(folder);
+  if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
+    // A player finds none of these files, whatever the layout made of the folder without them.
+    if (build.plan.ok) build.plan.code = quarn::burner::InvalidStructure;
+    build.plan.ok = false;
+    build.failure = (build.failure.empty() ? "" : build.failure + "; ") + DescribeRenames(folder, build.renames);
+  }
   build.plan.message = build.failure;
   quarn::burner::IDataFile* root = nullptr;
   if (dvd->GetResultTree(&root) && root != nullptr) {
@@ -290,6 +302,7 @@ void ReportFailure(const Build& build) {
   std::cerr << "videodvd: " << Printable(build.plan.folder)
             << " is not a valid DVD-Video folder: " << ErrorName(build.plan.code) << " (" << Hex(build.plan.code)
             << ")\n  " << Printable(build.failure) << "\n";
+  for (const Rename& rename : build.renames) std::cerr << "    " << Printable(RenameCommand(rename)) << "\n";
 }
 
 void ReportImageRefusal(const Plan& plan) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "tools/Folder.h"
 #include "tools/PlanModel.h"
 
 namespace videodvd_tool {
@@ -16,16 +18,26 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
+// How image shows its progress on stderr.
+// Genisoimage: its own lines, " 12.34% done, estimate finish DATE", which front-ends parse.
+enum class ProgressForm { None, Bar, Json, Genisoimage };
+// The bar when stderr is a terminal, else none.
+ProgressForm DefaultProgressForm();
+
 struct Options {
-  std::string command;  // "check", "plan", "map" or "image"
+  std::string command;  // "check", "plan", "map", "image" or "size"
   std::string folder;
-  bool json = false;           // plan --json
-  bool strict = false;         // check --strict
-  std::string output;          // map -o, image -o
-  std::string label;           // image -V; empty: made from the folder's name
-  std::string media = "dvd5";  // image --media: "dvd5" or "dvd9"
-  bool force = false;          // image --force: write although the placement check warns
-  bool followLinks = false;    // image --follow-links: follow symbolic links out of the folder
+  bool json = false;                           // plan --json, size --json
+  bool bytes = false;                          // size --bytes
+  bool strict = false;                         // check --strict
+  std::string output;                          // map -o, image -o ("-": standard output)
+  std::string label;                           // image -V; empty: made from the folder's name
+  std::string media = "dvd5";                  // image --media: "dvd5" or "dvd9"
+  bool force = false;                          // image --force: write although the placement check warns
+  bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
+  ProgressForm progress = ProgressForm::None;  // image --progress
+  bool upperCase = false;                      // image, size --uppercase: record the upper-case names
+  bool genisoimageTotals = false;              // mkisofs without -quiet: genisoimage's lines of totals on stderr
 };
 
 // Runs one command; returns the exit status.
@@ -34,7 +46,13 @@ int Run(const Options& options);
 // Lays out options.folder, refuses it (1) when the layout fails or, without
 // --force, when the placement check warns, and writes its disc image to
 // options.output (2 when that fails, the file and the reason on stderr).
+// options.output "-" writes the image to standard output instead, in order.
 int RunImage(const Options& options);
+
+// Decides as RunImage does (same refusals, same statuses) and prints the size of
+// the image it would write on stdout: sectors, bytes with --bytes, or
+// {"sectors": N, "bytes": N} with --json.
+int RunSize(const Options& options);
 
 // One build of a folder: the tool's plan of the result tree, the library's
 // diagnostic, and the result tree itself (when the library gave one).
@@ -43,11 +61,15 @@ struct Build {
   quarn::burner::LayoutDiagnostic diagnostic{};
   std::string failure;  // the sentence for a refused folder
   quarn::Ref<quarn::burner::IDataFile> root;
+  std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
 };
 
 // Lays out `folder` with the library and checks the placement of a successful
 // build; `followLinksOut` follows symbolic links out of the folder too.
-Build RunBuild(const std::string& folder, bool followLinksOut = false);
+// `upperCase` lays it out under the upper-case DVD-Video names (image
+// --uppercase); without it, names that differ from those only in case refuse
+// the folder, the renames named.
+Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false);
 // "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
 void ReportFailure(const Build& build);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.

@@ -1,9 +1,11 @@
 // videodvd image: lays a folder out and writes its disc image through the
 // data-disc library's public interface.
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,10 +16,11 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
+#include "tools/Json.h"
 #include "tools/Links.h"
 #include "tools/Media.h"
 #include "tools/Signals.h"
-#include "tools/Terminal.h"
+#include "tools/StandardOutput.h"
 #include "tools/Text.h"
 
 namespace videodvd_tool {
@@ -59,17 +62,43 @@ bool ImageTimestamp(std::int64_t* timestamp) {
   return true;
 }
 
-// The progress bar on a terminal: redrawn in place only when the shown tenth of
-// a percent changes, so a fast disk does not spend its time drawing.
-class ProgressBar {
+// 1234 => " 12.34%", 10000 => "100.00%": genisoimage's "%6.2f%%", written out
+// here so that no locale can make the point a comma.
+std::string GenisoimagePercent(std::uint64_t hundredths) {
+  std::string text = std::to_string(hundredths / 100) + "." + static_cast<char>('0' + hundredths % 100 / 10) +
+                     static_cast<char>('0' + hundredths % 10) + "%";
+  while (text.size() < 7) text.insert(text.begin(), ' ');
+  return text;
+}
+
+// `time` as ctime writes it, without its newline, in English whatever the
+// locale: "Wed Dec 23 21:40:00 2026".
+std::string CtimeText(std::time_t time) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return "?";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kDays[local->tm_wday % 7],
+                kMonths[local->tm_mon % 12], local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec,
+                local->tm_year + 1900);
+  return text;
+}
+
+// Progress on stderr: the bar on a terminal, redrawn in place only when the
+// shown tenth of a percent changes, so that a fast disk does not spend its time
+// drawing; or, for a program, one JSON object a line, at most a few a second
+// and always the one at 100%.
+class Progress {
  public:
-  explicit ProgressBar(bool draw) : draw_(draw) {}
-  ~ProgressBar() { Finish(); }
-  ProgressBar(const ProgressBar&) = delete;
-  ProgressBar& operator=(const ProgressBar&) = delete;
+  Progress(ProgressForm form, quarn::burner::IDataDisc* disc) : form_(form), disc_(disc) {}
+  ~Progress() { Finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
   static bool Callback(void* context, std::uint64_t written, std::uint64_t total) {
-    static_cast<ProgressBar*>(context)->Show(written, total);
+    static_cast<Progress*>(context)->Show(written, total);
     return StopSignal() == 0;
   }
 
@@ -80,8 +109,13 @@ class ProgressBar {
   }
 
  private:
+  // A person sees no difference between more lines than this; a program reading them pays for each.
+  static constexpr std::chrono::milliseconds kJsonInterval{250};
+
   void Show(std::uint64_t written, std::uint64_t total) {
-    if (!draw_ || total == 0) return;
+    if (form_ == ProgressForm::Json) return ShowJson(written, total);
+    if (form_ == ProgressForm::Genisoimage) return ShowGenisoimage(written, total);
+    if (form_ != ProgressForm::Bar || total == 0) return;
     const int permille = static_cast<int>(written >= total ? 1000 : written * 1000 / total);
     if (permille == shown_) return;
     shown_ = permille;
@@ -95,14 +129,68 @@ class ProgressBar {
     drawn_ = true;
   }
 
-  bool draw_;
+  void ShowJson(std::uint64_t written, std::uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = written >= total;
+    if (last ? finished_ : (reported_ && now - lastReport_ < kJsonInterval)) return;
+    reported_ = true;
+    finished_ = last;
+    lastReport_ = now;
+    // At the end the bytes are the last sector's, which no file holds: name the last file.
+    const char* file = disc_->GetImageFileAt(last && written > 0 ? written - 1 : written);
+    std::fprintf(stderr, "{\"done\": %llu, \"total\": %llu, \"file\": %s}\n", static_cast<unsigned long long>(written),
+                 static_cast<unsigned long long>(total), JsonString(file).c_str());
+    std::fflush(stderr);
+  }
+
+  // Once a whole percent, as front-ends that parse these lines expect them; none at 0.
+  void ShowGenisoimage(std::uint64_t written, std::uint64_t total) {
+    const std::time_t now = std::time(nullptr);
+    if (written == 0 || total == 0) {
+      start_ = now;
+      return;
+    }
+    const std::uint64_t hundredths = written >= total ? 10000 : written * 10000 / total;
+    if (static_cast<int>(hundredths / 100) == shown_) return;
+    shown_ = static_cast<int>(hundredths / 100);
+    const std::time_t finish =
+        start_ + static_cast<std::time_t>(static_cast<double>(now - start_) * static_cast<double>(total) /
+                                          static_cast<double>(written));
+    std::fprintf(stderr, "%s done, estimate finish %s\n", GenisoimagePercent(hundredths).c_str(),
+                 CtimeText(finish).c_str());
+    std::fflush(stderr);
+  }
+
+  ProgressForm form_;
+  quarn::burner::IDataDisc* disc_;
+  std::time_t start_ = 0;
   bool drawn_ = false;
   int shown_ = -1;
+  bool reported_ = false;
+  bool finished_ = false;
+  std::chrono::steady_clock::time_point lastReport_;
 };
 
-}  // namespace
+// The sink of an image written to standard output; keeps the system's reason.
+struct StdoutSink {
+  std::string why;
+  static bool Write(void* context, const void* data, std::size_t count) {
+    return WriteStandardOutput(data, count, &static_cast<StdoutSink*>(context)->why);
+  }
+};
 
-int RunImage(const Options& options) {
+struct PreparedImage {
+  Build build;
+  std::string label;
+  std::int64_t timestamp = -1;
+  std::uint64_t bytes = 0;
+};
+
+// What image and size decide alike before a byte is written: the folder, the
+// layout, the placement warnings (refused unless --force), the image writer's
+// own refusal, the medium. kExitOk when the image may be written; else the
+// status, the reason already on stderr.
+int PrepareImage(const Options& options, PreparedImage* prepared) {
   const std::filesystem::path folder = std::filesystem::u8path(options.folder);
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
@@ -110,13 +198,13 @@ int RunImage(const Options& options) {
               << "': " << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
     return kExitUsage;
   }
-  std::int64_t timestamp = -1;
-  if (!ImageTimestamp(&timestamp)) {
+  if (!ImageTimestamp(&prepared->timestamp)) {
     std::cerr << "videodvd: SOURCE_DATE_EPOCH is not a whole number of seconds since 1970\n";
     return kExitUsage;
   }
 
-  const Build build = RunBuild(options.folder, options.followLinks);
+  prepared->build = RunBuild(options.folder, options.followLinks, options.upperCase);
+  const Build& build = prepared->build;
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
     const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
     std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
@@ -138,57 +226,109 @@ int RunImage(const Options& options) {
     std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
     return kExitUsage;
   }
-
-  quarn::Ref<quarn::burner::IDataDisc> disc =
-      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-  const std::string label = options.label.empty() ? DefaultLabel(options.folder) : options.label;
-  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
-  disc->SetRoot(build.root.get());
-  disc->SetVolumeLabel(label.c_str());
+  prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;
 
   // The size is known from the plan before a byte is written: a fabricated
   // information file can ask for a terabyte of filler, which must not fill the disk.
   // The build planned it already (the label does not change the size).
   const Medium medium = options.media == "dvd9" ? Medium::Dvd9 : Medium::Dvd5;
-  std::uint64_t imageBytes = build.plan.imageBytes;
+  prepared->bytes = build.plan.imageBytes;
   if (!build.plan.imageError.empty()) {
-    std::cerr << "videodvd: cannot write '" << Printable(options.output) << "': " << Printable(build.plan.imageError)
-              << "\n";
+    const std::string what =
+        options.output.empty() ? "an image of '" + options.folder + "'" : "'" + options.output + "'";
+    std::cerr << "videodvd: cannot write " << Printable(what) << ": " << Printable(build.plan.imageError) << "\n";
     return kExitUsage;
   }
-  const std::string overflow = MediumOverflow(imageBytes, medium);
+  const std::string overflow = MediumOverflow(prepared->bytes, medium);
   if (!overflow.empty() && !options.force) {
     std::cerr << "videodvd: no image written: " << overflow << " (--force writes it all the same"
               << (medium == Medium::Dvd5 ? "; --media dvd9 for a dual-layer disc" : "") << ")\n";
     return kExitRefused;
   }
   if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunSize(const Options& options) {
+  PreparedImage prepared;
+  const int status = PrepareImage(options, &prepared);
+  if (status != kExitOk) return status;
+  const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
+  if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
+  if (options.json) {
+    std::cout << "{\"sectors\": " << sectors << ", \"bytes\": " << prepared.bytes << "}\n";
+  } else {
+    std::cout << (options.bytes ? prepared.bytes : sectors) << "\n";
+  }
+  return kExitOk;
+}
+
+int RunImage(const Options& options) {
+  const bool toStdout = options.output == "-";
+  if (toStdout && StdoutIsTerminal()) {
+    std::cerr << "videodvd: standard output is a terminal; an image goes to a pipe or a file\n";
+    return kExitUsage;
+  }
+  PreparedImage prepared;
+  const int status = PrepareImage(options, &prepared);
+  if (status != kExitOk) return status;
+  const std::string shown = toStdout ? "standard output" : options.output;
+
+  quarn::Ref<quarn::burner::IDataDisc> disc =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+  disc->SetRoot(prepared.build.root.get());
+  disc->SetVolumeLabel(prepared.label.c_str());
+  // Also what the progress lines name the files from.
+  std::uint64_t planned = 0;
+  if (!disc->GetImageSize(&planned) || planned != prepared.bytes) {
+    std::cerr << "videodvd: cannot write '" << shown << "': " << disc->GetImageErrorText() << "\n";
+    return kExitUsage;
+  }
 
   bool written = false;
   int stopSignal = 0;
+  StdoutSink sink;
   {
     const StopGuard guard;
-    ProgressBar bar(StderrIsTerminal());
+    Progress progress(options.progress, disc.get());
     quarn::burner::ImageWriteOptions write;
-    write.timestamp = timestamp;
-    write.progress = &ProgressBar::Callback;
-    write.progressContext = &bar;
-    written = disc->WriteImage(options.output.c_str(), &write);
-    bar.Finish();
+    write.timestamp = prepared.timestamp;
+    write.progress = &Progress::Callback;
+    write.progressContext = &progress;
+    if (toStdout) {
+      UseBinaryStandardOutput();
+      written = disc->WriteImageTo(&StdoutSink::Write, &sink, shown.c_str(), &write);
+    } else {
+      written = disc->WriteImage(options.output.c_str(), &write);
+    }
+    progress.Finish();
     stopSignal = StopSignal();
   }
-  if (!written && stopSignal != 0 && disc->GetImageError() == quarn::burner::kImageErrorCancelled) {
-    std::cerr << "videodvd: interrupted; no image written to '" << options.output << "'\n";
+  const bool cancelled = disc->GetImageError() == quarn::burner::kImageErrorCancelled;
+  if (!written && stopSignal != 0 && cancelled && !(toStdout && !sink.why.empty())) {
+    std::cerr << "videodvd: interrupted; "
+              << (toStdout ? "the image on standard output is incomplete"
+                           : "no image written to '" + options.output + "'")
+              << "\n";
     std::cerr.flush();
     DieOfSignal(stopSignal);
     return kExitUsage;
   }
   if (!written) {
-    std::cerr << "videodvd: cannot write '" << options.output << "': " << disc->GetImageErrorText() << "\n";
+    std::cerr << "videodvd: cannot write '" << shown << "': " << disc->GetImageErrorText()
+              << (sink.why.empty() ? "" : " (" + sink.why + ")")
+              << (toStdout && sink.why.empty() ? "; what went to standard output is not a whole image" : "") << "\n";
     return kExitUsage;
   }
-  std::cerr << "videodvd: wrote " << options.output << " (" << Thousands(imageBytes) << " bytes, "
-            << Thousands(imageBytes / quarn::burner::kSectorSize) << " sectors, label " << label << ")\n";
+  if (options.genisoimageTotals) {
+    std::cerr << prepared.bytes / quarn::burner::kSectorSize << " extents written (" << (prepared.bytes >> 20)
+              << " MB)\n";
+  }
+  std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "
+            << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << prepared.label << ")\n";
   return kExitOk;
 }
 

@@ -1,5 +1,7 @@
-// A minimal JSON writer: enough for the tool's one object, always valid JSON
-// (strings escaped per RFC 8259, invalid UTF-8 replaced by U+FFFD).
+// JSON strings for the tool's output, through nlohmann::json: always valid
+// JSON (escaped per RFC 8259, invalid UTF-8 replaced by U+FFFD). The objects
+// around them are written by hand, so that the separators stay those the
+// README shows ({"a": 1, "b": 2}), which nlohmann's compact form does not write.
 #pragma once
 
 #include <cstdint>

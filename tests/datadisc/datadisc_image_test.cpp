@@ -202,6 +202,66 @@ TEST_F(DataDiscImageTest, TheTimestampFixesTheBytes) {
   EXPECT_FALSE(first == write("c.iso", 1600000000));
 }
 
+// A sink that keeps what it is given, and refuses from its `refuseAt`th call on.
+struct Collector {
+  std::vector<std::uint8_t> bytes;
+  std::size_t calls = 0;
+  std::size_t refuseAt = SIZE_MAX;
+  static bool Take(void* context, const void* data, std::size_t count) {
+    auto* self = static_cast<Collector*>(context);
+    if (self->calls++ >= self->refuseAt) return false;
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    self->bytes.insert(self->bytes.end(), begin, begin + count);
+    return true;
+  }
+};
+
+TEST_F(DataDiscImageTest, ASinkGetsTheImageAFileGetsAndARefusalFailsTheWrite) {
+  dir_.WriteFile("src/big.bin", std::string(9u << 20, 'x'));  // more than one stretch of the writer
+  DiscRef disc = LoadedDisc();
+  ImageWriteOptions options;
+  options.timestamp = 1700000000;
+  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), &options)) << disc->GetImageErrorText();
+  Collector all;
+  ASSERT_TRUE(disc->WriteImageTo(&Collector::Take, &all, "the pipe", &options)) << disc->GetImageErrorText();
+  EXPECT_TRUE(all.bytes == testsupport::ReadWholeFile(Out("disc.iso")));
+  EXPECT_GE(all.calls, 3u);
+  EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"disc.iso"}) << "a sink needs no temporary";
+
+  Collector refusing;
+  refusing.refuseAt = 1;
+  EXPECT_FALSE(disc->WriteImageTo(&Collector::Take, &refusing, "the pipe", &options));
+  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorWriteFault);
+  EXPECT_EQ(std::string(disc->GetImageErrorText()).rfind("Writing \"the pipe\" stopped after ", 0), 0u)
+      << disc->GetImageErrorText();
+
+  fs::remove(dir_ / "src" / "notes.txt");
+  Collector changed;
+  EXPECT_FALSE(disc->WriteImageTo(&Collector::Take, &changed, "the pipe", &options));
+  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorFileNotFound);
+  EXPECT_FALSE(disc->WriteImageTo(nullptr, nullptr, "the pipe", &options));
+}
+
+TEST_F(DataDiscImageTest, GetImageFileAtNamesTheFileWhoseDataHoldsAByte) {
+  DiscRef disc = LoadedDisc();
+  EXPECT_STREQ(disc->GetImageFileAt(0), "") << "before any GetImageSize";
+  std::uint64_t bytes = 0;
+  ASSERT_TRUE(disc->GetImageSize(&bytes));
+  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), nullptr)) << disc->GetImageErrorText();
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("disc.iso")));
+  std::size_t files = 0;
+  for (const auto& [path, extent] : parsed.udf) {
+    if (extent.isFolder) continue;
+    ++files;
+    const std::uint64_t start = std::uint64_t{extent.sector} * 2048;
+    EXPECT_EQ(disc->GetImageFileAt(start), path);
+    EXPECT_EQ(disc->GetImageFileAt(start + extent.size - 1), path);
+  }
+  EXPECT_EQ(files, 3u);
+  EXPECT_STREQ(disc->GetImageFileAt(0), "") << "the volume descriptors are no file's";
+  EXPECT_STREQ(disc->GetImageFileAt(bytes), "");
+}
+
 TEST_F(DataDiscImageTest, ASourceThatChangedAfterLoadingIsNamed) {
   struct Case {
     const char* what;

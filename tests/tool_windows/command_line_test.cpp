@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@ struct ToolRun {
   DWORD status = 0xFFFFFFFF;
   std::string out;  // stdout, CR LF line ends turned into LF
   std::string err;
+  fs::path outFile;  // stdout as the tool wrote it
 };
 
 class Handle {
@@ -132,6 +134,7 @@ ToolRun Tool(const std::vector<std::wstring>& args, const fs::path& scratch) {
   }
   run.out = Text(outFile);
   run.err = Text(errFile);
+  run.outFile = outFile;
   return run;
 }
 
@@ -278,6 +281,19 @@ TEST_F(ToolWindowsTest, MessagesNameFoldersInUtf8) {
 
 // A Windows file name may hold a surrogate without its pair; UTF-8 has no form
 // for it, so the tool says so instead of looking for another name.
+// Standard output is in text mode unless the tool says otherwise: every LF of
+// the image would become CR LF.
+TEST_F(ToolWindowsTest, AnImageToStandardOutputIsByteForByteTheImageFile) {
+  const ScopedEnvironment epoch(L"SOURCE_DATE_EPOCH", L"1700000000");
+  const ToolRun file = Run({L"image", Wide(sample_), L"-o", Wide(Out("file.iso"))});
+  ASSERT_EQ(file.status, 0u) << file.err;
+  const ToolRun piped = Run({L"image", Wide(sample_), L"-o", L"-"});
+  ASSERT_EQ(piped.status, 0u) << piped.err;
+  const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(Out("file.iso"));
+  ASSERT_NE(std::find(want.begin(), want.end(), std::uint8_t{'\n'}), want.end()) << "no LF to translate";
+  EXPECT_TRUE(testsupport::ReadWholeFile(piped.outFile) == want);
+}
+
 TEST_F(ToolWindowsTest, AnArgumentWithALoneSurrogateIsAUsageError) {
   const ToolRun run = Run({L"check", std::wstring(L"x") + wchar_t(0xD800)});
   EXPECT_EQ(run.status, 2u);

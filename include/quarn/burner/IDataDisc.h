@@ -6,6 +6,7 @@
 // Not thread-safe apart from the reference count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "quarn/burner/IDataFile.h"
@@ -36,6 +37,12 @@ constexpr std::uint32_t kImageErrorCancelled = 1223;       // the progress callb
 // 64 MiB, and once before the first byte): bytes written so far and the image's
 // total. Return false to stop; WriteImage then fails with kImageErrorCancelled.
 using ImageProgressCallback = bool (*)(void* context, std::uint64_t writtenBytes, std::uint64_t totalBytes);
+
+// Receives the image's bytes for WriteImageTo, in order, each byte once: `count`
+// bytes at `data` (valid only during the call). Return false when they could not
+// be taken (a closed pipe, a full disk); WriteImageTo then fails with
+// kImageErrorWriteFault.
+using ImageSink = bool (*)(void* context, const void* data, std::size_t count);
 
 struct ImageWriteOptions {
   // Every time the image records, in seconds since 1970-01-01 UTC; -1 takes the
@@ -125,6 +132,24 @@ class IDataDisc : public quarn::ReferenceCounted {
   //   The symbolic link "/dvd/AUDIO_TS/README.TXT" leads to "/etc/shadow", outside the folder
   // "" after a successful one or before any. Valid until the next LoadFolder.
   virtual const char* GetLoadErrorText() = 0;
+
+  // Writes the current tree's image to `sink` (see ImageSink), strictly from the
+  // first byte to the last: no temporary, no going back, so that a pipe can take
+  // it (the ISO 9660 volume space size in the first sectors gives the whole
+  // image). `utf8Name` names the destination in messages ("standard output");
+  // `options` as for WriteImage. True when every byte of the planned image went
+  // to the sink. On failure (as for WriteImage, or the sink refused bytes) false
+  // with GetImageError / GetImageErrorText set; what the sink took by then is a
+  // part of the image only, and the caller must say so.
+  virtual bool WriteImageTo(ImageSink sink, void* sinkContext, const char* utf8Name,
+                            const ImageWriteOptions* options) = 0;
+  // The tree path ("/VIDEO_TS/VTS_01_1.VOB", UTF-8) of the file whose data holds
+  // byte `offset` of the image planned by the last successful GetImageSize, or
+  // of the last file before it when the byte is in no file's data (padding, a
+  // filler); "" before the first file's data, past the image, or when no
+  // GetImageSize succeeded: what a progress report names. Valid until the next
+  // GetImageSize; WriteImage and WriteImageTo leave it as it is.
+  virtual const char* GetImageFileAt(std::uint64_t offset) = 0;
 };
 
 }  // namespace quarn::burner

@@ -1,0 +1,180 @@
+// The folders people give: VIDEO_TS itself, and copies whose names lost their
+// upper case. Run through bash on real DVD-Video folders made by ffmpeg and
+// dvdauthor; images are read back with the independent reader of tests/support.
+#include "tools/Folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ImageCheck.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+std::string Tool() { return Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd"); }
+
+TEST(DvdVideoFileNameTest, OnlyTheNamesOfVideoTsInUpperCase) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"VIDEO_TS.IFO", true},   {"VIDEO_TS.BUP", true},  {"VIDEO_TS.VOB", true},  {"VTS_01_0.IFO", true},
+      {"VTS_99_9.VOB", true},   {"VTS_01_1.BUP", true},  {"vts_01_1.vob", false}, {"VTS_1_1.VOB", false},
+      {"VTS_01_1.VOBX", false}, {"VTS_0A_1.VOB", false}, {"VIDEO_TS.TXT", false}, {"VIDEO_TS", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(videodvd_tool::IsDvdVideoFileName(name), want) << name;
+  EXPECT_EQ(videodvd_tool::AsciiUpper(u8"vts_01_1.vob \u00e9"), u8"VTS_01_1.VOB \u00e9");
+}
+
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
+    }
+    std::string why;
+    sample_ = testsupport::SampleFolder("pal-menu", &why);
+    ASSERT_FALSE(sample_.empty()) << why;
+  }
+  Outcome Bash(const std::string& script) {
+    const fs::path out = temp_ / ("out" + std::to_string(counter_));
+    const fs::path err = temp_ / ("err" + std::to_string(counter_++));
+    const std::string command =
+        "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Slurp(out);
+    run.err = Slurp(err);
+    return run;
+  }
+  // The image of `folder` with a fixed label and time, so that two images compare byte for byte.
+  std::vector<std::uint8_t> Image(const std::string& folder, const std::string& flags = "") {
+    const fs::path iso = temp_ / ("image" + std::to_string(counter_) + ".iso");
+    const Outcome run = Bash("SOURCE_DATE_EPOCH=1700000000 " + Tool() + " image " + Quote(folder) + " -V DISC -o " +
+                             Quote(iso.string()) + " " + flags);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return testsupport::ReadWholeFile(iso);
+  }
+  // A copy of the sample with the names of `lower` (under VIDEO_TS, or "VIDEO_TS" itself) in lower case.
+  fs::path LowerCaseCopy(const std::string& name, const std::vector<std::string>& lower) {
+    const fs::path copy = temp_ / name;
+    fs::copy(sample_, copy, fs::copy_options::recursive);
+    for (const std::string& file : lower) {
+      if (file != "VIDEO_TS") fs::rename(copy / "VIDEO_TS" / file, copy / "VIDEO_TS" / Lower(file));
+    }
+    for (const std::string& file : lower) {
+      if (file == "VIDEO_TS") fs::rename(copy / "VIDEO_TS", copy / "video_ts");
+    }
+    return copy;
+  }
+
+  testsupport::TempDir temp_;
+  fs::path sample_;
+  int counter_ = 0;
+};
+
+TEST_F(FolderTest, TheVideoTsFolderItselfIsTakenAsItsParentWithANote) {
+  const std::vector<std::uint8_t> want = Image(sample_.string());
+  ASSERT_FALSE(want.empty());
+  for (const std::string& given : {(sample_ / "VIDEO_TS").string(), (sample_ / "VIDEO_TS").string() + "/"}) {
+    SCOPED_TRACE(given);
+    const Outcome check = Bash(Tool() + " check " + Quote(given));
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.err.find("videodvd: note: '" + given +
+                             "' is the VIDEO_TS folder itself; taking the folder that "
+                             "holds it, '" +
+                             sample_.string() + "'"),
+              std::string::npos)
+        << check.err;
+    EXPECT_TRUE(Image(given) == want) << "the image of VIDEO_TS is not the image of its parent";
+  }
+  const Outcome relative = Bash("cd " + Quote(sample_.string()) + " && " + Tool() + " check VIDEO_TS");
+  EXPECT_EQ(relative.status, 0) << relative.err;
+  EXPECT_NE(relative.err.find("taking the folder that holds it, '.'"), std::string::npos) << relative.err;
+}
+
+TEST_F(FolderTest, NamesThatDifferOnlyInCaseAreRefusedWithTheRenamesToMake) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lower;
+    std::vector<std::string> renames;  // as the refusal names them, under the folder
+  };
+  const std::vector<Case> cases = {
+      {"one title VOB", {"VTS_01_1.VOB"}, {"'VIDEO_TS/vts_01_1.vob' to 'VIDEO_TS/VTS_01_1.VOB'"}},
+      {"the folder", {"VIDEO_TS"}, {"'video_ts' to 'VIDEO_TS'"}},
+      {"the folder and an IFO",
+       {"VIDEO_TS", "VIDEO_TS.IFO"},
+       {"'video_ts' to 'VIDEO_TS', 'VIDEO_TS/video_ts.ifo' to 'VIDEO_TS/VIDEO_TS.IFO'"}},
+  };
+  const std::vector<std::uint8_t> want = Image(sample_.string());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path copy = LowerCaseCopy("copy" + std::to_string(i), c.lower);
+    for (const char* command : {"check", "size"}) {
+      const Outcome run = Bash(Tool() + " " + command + " " + Quote(copy.string()));
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_NE(run.err.find("only in case, and players look for no other: rename " + c.renames[0] + "; or write"),
+                std::string::npos)
+          << run.err;
+    }
+    // --uppercase images it under the required names, as if it had them, and renames nothing.
+    EXPECT_TRUE(Image(copy.string(), "--uppercase") == want) << "the image differs from the upper-case folder's";
+    const bool lowerFolder = std::find(c.lower.begin(), c.lower.end(), "VIDEO_TS") != c.lower.end();
+    const fs::path videoTs = copy / (lowerFolder ? "video_ts" : "VIDEO_TS");
+    EXPECT_TRUE(fs::is_directory(videoTs)) << "the source folder was renamed";
+    for (const std::string& file : c.lower) {
+      if (file != "VIDEO_TS") {
+        EXPECT_TRUE(fs::exists(videoTs / Lower(file))) << file << " was renamed";
+      }
+    }
+
+    // The mv lines of the refusal, run as given, make a folder that passes.
+    const Outcome refusal = Bash(Tool() + " check " + Quote(copy.string()));
+    std::istringstream lines(refusal.err);
+    std::string line, script = "set -e";
+    while (std::getline(lines, line)) {
+      if (line.rfind("    mv ", 0) == 0) script += "; " + line.substr(4);
+    }
+    ASSERT_NE(script, "set -e") << refusal.err;
+    const Outcome renamed = Bash(script);
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    const Outcome after = Bash(Tool() + " check " + Quote(copy.string()));
+    EXPECT_EQ(after.status, 0) << after.err;
+  }
+}
+
+}  // namespace

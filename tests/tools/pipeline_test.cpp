@@ -1,0 +1,237 @@
+// The tool where scripts and other programs drive it: `size` before writing,
+// `image -o -` into a pipe, and progress lines a program reads. Run as a user
+// runs them, through bash, on real DVD-Video folders made by ffmpeg and
+// dvdauthor; images are read back with the independent reader of tests/support.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ImageCheck.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::uint64_t kSector = 2048;
+constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1700000000 ";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Tool() { return Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd"); }
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
+    }
+  }
+  fs::path Sample(const std::string& variant) {
+    std::string why;
+    const fs::path folder = testsupport::SampleFolder(variant, &why);
+    if (folder.empty()) ADD_FAILURE() << "no sample: " << why;
+    return folder;
+  }
+  // Runs `script` with bash; its stdout and stderr apart.
+  Outcome Bash(const std::string& script) {
+    const fs::path out = temp_ / ("out" + std::to_string(counter_));
+    const fs::path err = temp_ / ("err" + std::to_string(counter_++));
+    const std::string command =
+        "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Slurp(out);
+    run.err = Slurp(err);
+    return run;
+  }
+  fs::path Path(const std::string& name) const { return temp_ / name; }
+
+  testsupport::TempDir temp_;
+  int counter_ = 0;
+};
+
+TEST_F(PipelineTest, SizeIsTheSizeOfTheImageWrittenOnEverySample) {
+  for (const char* variant : {"pal-menu", "ntsc-menu", "pal-nomenu", "ntsc-nomenu"}) {
+    SCOPED_TRACE(variant);
+    const std::string folder = Quote(Sample(variant).string());
+    const fs::path iso = Path(std::string(variant) + ".iso");
+    const Outcome image = Bash(Tool() + " image " + folder + " -o " + Quote(iso.string()));
+    ASSERT_EQ(image.status, 0) << image.err;
+    const std::uint64_t bytes = fs::file_size(iso);
+    ASSERT_EQ(bytes % kSector, 0u);
+
+    const Outcome sectors = Bash(Tool() + " size " + folder);
+    EXPECT_EQ(sectors.status, 0) << sectors.err;
+    EXPECT_EQ(sectors.out, std::to_string(bytes / kSector) + "\n");
+    const Outcome inBytes = Bash(Tool() + " size " + folder + " --bytes");
+    EXPECT_EQ(inBytes.out, std::to_string(bytes) + "\n");
+    const Outcome asJson = Bash(Tool() + " size " + folder + " --json");
+    EXPECT_EQ(asJson.out,
+              "{\"sectors\": " + std::to_string(bytes / kSector) + ", \"bytes\": " + std::to_string(bytes) + "}\n");
+
+    // growisofs sizes the track from the ISO 9660 volume space size alone.
+    const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    EXPECT_EQ(parsed.isoVolumeSectors, bytes / kSector);
+    fs::remove(iso);
+  }
+}
+
+// size refuses what image refuses, with the same status and sentence, and
+// prints nothing on stdout then.
+TEST_F(PipelineTest, SizeDecidesAsImageDoes) {
+  const fs::path folder = Path("partial");
+  fs::copy(Sample("pal-menu"), folder, fs::copy_options::recursive);
+  std::ofstream(folder / "VIDEO_TS" / "VTS_01_0.VOB", std::ios::app | std::ios::binary) << "abc";
+  struct Case {
+    std::string flags;
+    int status;
+    const char* message;  // in stderr of both; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"", 1, "no image written: files will not start where the information files name them"},
+      {"--force", 0, "warning: "},
+      {"--force --media dvd10", 2, "unknown medium 'dvd10'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const fs::path iso = Path("partial.iso");
+    const Outcome image =
+        Bash(Tool() + " image " + Quote(folder.string()) + " -o " + Quote(iso.string()) + " " + c.flags);
+    const Outcome size = Bash(Tool() + " size " + Quote(folder.string()) + " --bytes " + c.flags);
+    EXPECT_EQ(image.status, c.status) << image.err;
+    EXPECT_EQ(size.status, c.status) << size.err;
+    EXPECT_NE(size.err.find(c.message), std::string::npos) << size.err;
+    EXPECT_NE(image.err.find(c.message), std::string::npos) << image.err;
+    if (c.status == 0) {
+      EXPECT_EQ(size.out, std::to_string(fs::file_size(iso)) + "\n");
+    } else {
+      EXPECT_EQ(size.out, "");
+      EXPECT_FALSE(fs::exists(iso));
+    }
+    fs::remove(iso);
+  }
+}
+
+TEST_F(PipelineTest, AnImageToStandardOutputIsTheImageWrittenToAFile) {
+  const std::string folder = Quote(Sample("ntsc-menu").string());
+  const fs::path iso = Path("file.iso");
+  const Outcome file = Bash(std::string(kEpoch) + Tool() + " image " + folder + " -o " + Quote(iso.string()));
+  ASSERT_EQ(file.status, 0) << file.err;
+  const Outcome fileSum = Bash("sha256sum < " + Quote(iso.string()));
+  // Through a pipe, so that the tool cannot seek in what it writes.
+  const Outcome piped =
+      Bash("set -o pipefail; " + std::string(kEpoch) + Tool() + " image " + folder + " -o - | sha256sum");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, fileSum.out);
+  EXPECT_NE(piped.err.find("videodvd: wrote standard output ("), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.out.size(), 64u + 4u) << piped.out;
+}
+
+TEST_F(PipelineTest, AReaderThatClosesThePipeEarlyFailsTheImage) {
+  const std::string folder = Quote(Sample("pal-menu").string());
+  // head takes a part of the first sectors and goes away; the tool must not call that success.
+  const Outcome run = Bash(Tool() + " image " + folder + " -o - | head -c 70000 >/dev/null; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("the image is incomplete"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
+}
+
+// The pipe holds the tool back to a few MiB ahead of its reader, so a file cut
+// short once 8 MiB have been read is cut while the tool copies it: the run
+// must fail naming the file, although the reader takes everything after.
+TEST_F(PipelineTest, ASourceThatChangesWhileItGoesToAPipeFailsTheImage) {
+  const fs::path folder = Path("changing");
+  fs::copy(Sample("pal-nomenu"), folder, fs::copy_options::recursive);
+  fs::create_directory(folder / "EXTRA");
+  const fs::path big = folder / "EXTRA" / "BIG.BIN";
+  std::ofstream(big, std::ios::binary).close();
+  fs::resize_file(big, std::uint64_t{1} << 30);  // sparse: quick to make, quick to read
+  const Outcome run = Bash(Tool() + " image " + Quote(folder.string()) + " -o - | { head -c 8388608 >/dev/null; " +
+                           "truncate -s 100M " + Quote(big.string()) + "; cat >/dev/null; }; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("became shorter"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("BIG.BIN"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("what went to standard output is not a whole image"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
+}
+
+TEST_F(PipelineTest, AnImageIsNotPouredOntoATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+  const std::string folder = Quote(Sample("pal-nomenu").string());
+  const Outcome run = Bash("script -qec " + Quote(Tool() + " image " + folder + " -o -") + " /dev/null");
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_NE(run.out.find("standard output is a terminal"), std::string::npos) << run.out;
+}
+
+TEST_F(PipelineTest, JsonProgressLinesParseNameFilesAndEndAtTheWhole) {
+  const std::string folder = Quote(Sample("ntsc-menu").string());
+  const fs::path iso = Path("progress.iso");
+  const Outcome run = Bash(Tool() + " image " + folder + " -o " + Quote(iso.string()) + " --progress=json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::uint64_t bytes = fs::file_size(iso);
+  std::istringstream lines(run.err);
+  std::string line;
+  std::vector<json> reports;
+  while (std::getline(lines, line)) {
+    if (line.rfind("videodvd: ", 0) == 0) continue;
+    const json report = json::parse(line);  // throws, and fails the test, on a line that is not JSON
+    ASSERT_TRUE(report.is_object()) << line;
+    ASSERT_EQ(report.size(), 3u) << line;
+    reports.push_back(report);
+  }
+  ASSERT_GE(reports.size(), 2u) << run.err;
+  std::uint64_t previous = 0;
+  for (const json& report : reports) {
+    EXPECT_EQ(report.at("total").get<std::uint64_t>(), bytes);
+    const std::uint64_t done = report.at("done").get<std::uint64_t>();
+    EXPECT_GE(done, previous);
+    previous = done;
+    const std::string file = report.at("file").get<std::string>();
+    if (!file.empty()) {
+      EXPECT_EQ(file.rfind("/VIDEO_TS/", 0), 0u) << file;
+    }
+  }
+  EXPECT_EQ(reports.back().at("done").get<std::uint64_t>(), bytes);
+  // The last report names the file that ends the image's data, as the image itself records it.
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+  std::string lastFile;
+  std::uint32_t lastSector = 0;
+  for (const auto& [path, extent] : parsed.udf) {
+    if (!extent.isFolder && extent.sector >= lastSector) {
+      lastSector = extent.sector;
+      lastFile = path;
+    }
+  }
+  EXPECT_EQ(reports.back().at("file").get<std::string>(), lastFile);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "tools/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <map>
+
+#include "tools/Terminal.h"
+
+namespace videodvd_tool {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: videodvd COMMAND FOLDER [options]\n"
+    "\n"
+    "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent).\n"
+    "\n"
+    "Commands:\n"
+    "  check FOLDER [--strict]       is FOLDER a valid DVD-Video folder? With --strict, a file that will\n"
+    "                                not start where the information files name it is an error too\n"
+    "  plan FOLDER [--json]          the disc plan: every file's start sector, size and filler sectors\n"
+    "  map FOLDER -o FILE.svg        a picture of the disc layout\n"
+    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
+    "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
+    "                                to the folder's name in upper case; --media sets the disc the image\n"
+    "                                must fit (default dvd5); --force writes although it does not fit or\n"
+    "                                files will not start where the information files name them;\n"
+    "                                --follow-links follows symbolic links that lead out of FOLDER;\n"
+    "                                --uppercase records video_ts, vts_01_1.vob, ... under their upper-case\n"
+    "                                names (the folder is not renamed).\n"
+    "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
+    "                                standard output; --progress=json|bar|none (default: bar on a terminal)\n"
+    "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
+    "                                the size of the image that image would write, in sectors (--bytes: in\n"
+    "                                bytes); refused as image refuses\n"
+    "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
+    "                                -udf, -V LABEL, -o FILE, -print-size, -quiet, -v (also as a link\n"
+    "                                named mkisofs or genisoimage)\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help                    show this help\n"
+    "  --version                     show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or\n"
+    "image not written.\n";
+
+struct CommandInfo {
+  const char* name;
+  const char* description;
+};
+
+constexpr CommandInfo kCommands[] = {
+    {"check", "Is FOLDER a valid DVD-Video folder, and if not, which file and which check."},
+    {"plan", "The disc plan: every file's start sector, size and filler sectors."},
+    {"map", "A picture of the disc layout, as SVG."},
+    {"image", "Write the disc image: UDF 1.02 with an ISO 9660 and Joliet bridge."},
+    {"size", "The size of the image that image would write, refused as image refuses."},
+};
+
+// What an option that takes a value says when it gets none.
+struct ValueOption {
+  CLI::Option* option;
+  std::string* value;
+  const char* needs;  // "-o needs a file name"
+};
+
+ParsedCommandLine Usage(const std::string& message) {
+  ParsedCommandLine parsed;
+  parsed.outcome = ParsedCommandLine::Outcome::Usage;
+  parsed.text = message;
+  return parsed;
+}
+
+// CLI11's "-o: 1 required TEXT missing" => "-o".
+std::string OptionOfError(const std::string& what) { return what.substr(0, what.find(':')); }
+
+}  // namespace
+
+const char* UsageText() { return kUsage; }
+
+ProgressForm DefaultProgressForm() { return StderrIsTerminal() ? ProgressForm::Bar : ProgressForm::None; }
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("no command given");
+  if (args[0] == "-h" || args[0] == "--help") return {ParsedCommandLine::Outcome::Print, kUsage, {}};
+  if (args[0] == "--version") {
+    return {ParsedCommandLine::Outcome::Print, std::string("videodvd ") + kVersion + "\n", {}};
+  }
+  const auto known =
+      std::find_if(std::begin(kCommands), std::end(kCommands), [&](const CommandInfo& c) { return args[0] == c.name; });
+  if (known == std::end(kCommands)) {
+    return Usage(args[0].rfind('-', 0) == 0 ? "unknown option '" + args[0] + "' before the command"
+                                            : "unknown command '" + args[0] + "'");
+  }
+
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  options.command = known->name;
+  options.progress = DefaultProgressForm();
+  const std::string& command = options.command;
+  const bool writesImage = command == "image" || command == "size";
+
+  CLI::App app(known->description, "videodvd " + command);
+  app.set_help_flag("-h,--help", "show this help");
+  app.allow_extras(true);
+  // CLI11 reads "/x" as an option on Windows by default; there it is a path from the drive's root.
+  app.allow_windows_style_options(false);
+  app.positionals_at_end(false);
+  app.add_option("FOLDER", options.folder, "the folder that holds VIDEO_TS (or VIDEO_TS itself)");
+  std::vector<ValueOption> values;
+  std::vector<CLI::Option*> all;
+  std::string media = "dvd5";
+  std::string progress;
+  if (command == "check")
+    all.push_back(app.add_flag("--strict", options.strict,
+                               "a file that will not start where the information files name it is an error too"));
+  if (command == "plan" || command == "size") all.push_back(app.add_flag("--json", options.json, "as JSON"));
+  if (command == "size") all.push_back(app.add_flag("--bytes", options.bytes, "in bytes, not sectors"));
+  if (command == "map" || command == "image") {
+    const char* what = command == "map" ? "the SVG file to write" : "the image file to write; - for standard output";
+    values.push_back({app.add_option("-o", options.output, what), &options.output, "-o needs a file name"});
+  }
+  if (writesImage) {
+    values.push_back(
+        {app.add_option("-V", options.label, "the volume label (default: the folder's name in upper case)"),
+         &options.label, "-V needs a label"});
+    values.push_back({app.add_option("--media", media, "the disc the image must fit: dvd5 (default) or dvd9"), &media,
+                      "--media needs dvd5 or dvd9"});
+    all.push_back(
+        app.add_flag("--force", options.force,
+                     "write although it does not fit or files will not start where the information files name them"));
+    all.push_back(app.add_flag("--follow-links", options.followLinks, "follow symbolic links that lead out of FOLDER"));
+    all.push_back(app.add_flag("--uppercase", options.upperCase,
+                               "record video_ts, vts_01_1.vob, ... under their upper-case names (nothing is renamed)"));
+  }
+  if (command == "image") {
+    values.push_back({app.add_option("--progress", progress, "json, bar or none (default: bar on a terminal)"),
+                      &progress, "--progress needs json, bar or none"});
+  }
+  for (const ValueOption& value : values) all.push_back(value.option);
+  app.footer(
+      "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or image not written.");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    parsed.outcome = ParsedCommandLine::Outcome::Print;
+    parsed.text = app.help();
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    const std::string what = error.what();
+    const std::string name = OptionOfError(what);
+    if (what.find("received") != std::string::npos) return Usage("'" + name + "' given more than once");
+    for (const ValueOption& value : values) {
+      if (value.option->check_name(name)) return Usage(value.needs);
+    }
+    return Usage(what);
+  }
+
+  for (CLI::Option* option : all) {
+    if (option->count() > 1) return Usage("'" + option->get_name() + "' given more than once");
+  }
+  // A value that is one of the command's own options is a forgotten value, never a file or a label.
+  for (const ValueOption& value : values) {
+    if (value.option->count() == 0) continue;
+    const std::string& given = *value.value;
+    bool isOption = given == "-h" || given == "--help" || given == "--version";
+    for (CLI::Option* option : all) isOption = isOption || (given.size() > 1 && option->check_name(given));
+    if (given.empty() || isOption) {
+      return Usage(std::string(value.needs) + (given.empty() ? "" : ", not the option '" + given + "'"));
+    }
+  }
+  bool afterDashes = false;
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--" && !afterDashes) {
+      afterDashes = true;
+    } else if (!afterDashes && extra.size() > 1 && extra[0] == '-') {
+      return Usage("unknown option '" + extra + "' for " + command);
+    } else {
+      return Usage("more than one folder given");
+    }
+  }
+  if (media != "dvd5" && media != "dvd9") return Usage("unknown medium '" + media + "' (dvd5 or dvd9)");
+  options.media = media;
+  if (!progress.empty()) {
+    static const std::map<std::string, ProgressForm> kForms = {
+        {"json", ProgressForm::Json}, {"bar", ProgressForm::Bar}, {"none", ProgressForm::None}};
+    const auto form = kForms.find(progress);
+    if (form == kForms.end()) return Usage("unknown progress form '" + progress + "' (json, bar or none)");
+    options.progress = form->second;
+  }
+  if (options.json && options.bytes) return Usage("--json and --bytes exclude each other");
+  if (options.folder.empty()) return Usage(command + " needs a FOLDER");
+  if (command == "map" && options.output.empty()) return Usage("map needs -o FILE.svg");
+  if (command == "image" && options.output.empty()) return Usage("image needs -o FILE.iso");
+  parsed.outcome = ParsedCommandLine::Outcome::Run;
+  return parsed;
+}
+
+}  // namespace videodvd_tool

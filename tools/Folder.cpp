@@ -1,0 +1,143 @@
+#include "tools/Folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/IDataFileList.h"
+#include "quarn/burner/Library.h"
+#include "quarn/burner/ReferenceCounted.h"
+
+namespace videodvd_tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVideoTs = "VIDEO_TS";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The entries of `folder` whose names are `upper` in another case.
+std::vector<std::string> OtherCaseEntries(const fs::path& folder, const std::string& upper, bool wantFolders) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().u8string();
+    if (AsciiUpper(name) == upper && it->is_directory(error) == wantFolders) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Gives the children of `folder` that need one their upper-case name: the
+// VIDEO_TS folder (`top`) or the DVD-Video files (below it), recursing into
+// VIDEO_TS. A name whose upper-case form a sibling already has stays.
+void UpperCaseChildren(quarn::burner::IDataFile* folder, bool top) {
+  quarn::burner::IDataFileList* children = folder->GetChildren();
+  if (children == nullptr) return;
+  std::vector<quarn::Ref<quarn::burner::IDataFile>> nodes;
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < children->Count(); ++i) {
+    nodes.push_back(quarn::Ref<quarn::burner::IDataFile>::Adopt(children->GetAt(i)));
+    names.push_back(nodes.back() ? nodes.back()->GetName() : "");
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i]) continue;
+    const std::string upper = AsciiUpper(names[i]);
+    const bool wanted =
+        top ? nodes[i]->IsFolder() && upper == kVideoTs : !nodes[i]->IsFolder() && IsDvdVideoFileName(upper);
+    if (!wanted) continue;
+    if (upper != names[i] && std::find(names.begin(), names.end(), upper) != names.end()) continue;
+    nodes[i]->SetName(upper.c_str());
+    if (top) UpperCaseChildren(nodes[i].get(), false);
+  }
+}
+
+}  // namespace
+
+std::string AsciiUpper(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper;
+}
+
+bool IsDvdVideoFileName(const std::string& upper) {
+  const auto extension = [](const std::string& ext) { return ext == "IFO" || ext == "BUP" || ext == "VOB"; };
+  if (upper.size() == 12 && upper.compare(0, 9, "VIDEO_TS.") == 0) return extension(upper.substr(9));
+  return upper.size() == 12 && upper.compare(0, 4, "VTS_") == 0 && IsDigit(upper[4]) && IsDigit(upper[5]) &&
+         upper[6] == '_' && IsDigit(upper[7]) && upper[8] == '.' && extension(upper.substr(9));
+}
+
+std::string FolderToLayOut(const std::string& folder, std::string* note) {
+  note->clear();
+  fs::path path = fs::u8path(folder);
+  if (!path.has_filename()) path = path.parent_path();
+  std::error_code error;
+  if (AsciiUpper(path.filename().u8string()) != kVideoTs || !fs::is_directory(path, error)) return folder;
+  if (!OtherCaseEntries(path, kVideoTs, true).empty()) return folder;
+  const fs::path parent = path.parent_path();
+  const std::string taken = parent.empty() ? "." : parent.u8string();
+  *note = "'" + folder + "' is the VIDEO_TS folder itself; taking the folder that holds it, '" + taken + "'";
+  return taken;
+}
+
+std::vector<Rename> CaseRenames(const std::string& folder) {
+  std::vector<Rename> renames;
+  const fs::path root = fs::u8path(folder);
+  std::error_code error;
+  fs::path videoTs = root / kVideoTs;
+  if (!fs::is_directory(videoTs, error)) {
+    const std::vector<std::string> others = OtherCaseEntries(root, kVideoTs, true);
+    if (others.size() != 1) return renames;
+    renames.push_back({(root / fs::u8path(others[0])).u8string(), videoTs.u8string()});
+    videoTs = root / fs::u8path(others[0]);
+  }
+  const fs::path renamedFolder = root / kVideoTs;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(videoTs, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().u8string();
+    const std::string upper = AsciiUpper(name);
+    if (name != upper && IsDvdVideoFileName(upper) && !fs::exists(videoTs / upper, error)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    renames.push_back(
+        {(renamedFolder / fs::u8path(name)).u8string(), (renamedFolder / fs::u8path(AsciiUpper(name))).u8string()});
+  }
+  return renames;
+}
+
+std::string DescribeRenames(const std::string& folder, const std::vector<Rename>& renames) {
+  const std::size_t prefix = (fs::u8path(folder) / "").u8string().size();
+  std::string text = "names differ from the DVD-Video names only in case, and players look for no other: rename ";
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    text += (i ? ", '" : "'") + renames[i].from.substr(prefix) + "' to '" + renames[i].to.substr(prefix) + "'";
+  }
+  return text + "; or write the image with --uppercase, which records the upper-case names and renames nothing";
+}
+
+std::string RenameCommand(const Rename& rename) {
+  return "mv " + ShellQuoted(rename.from) + " " + ShellQuoted(rename.to);
+}
+
+bool BuildUnderUpperCaseNames(quarn::burner::IVideoDVD* dvd, const std::string& folder, bool followLinksOut) {
+  quarn::Ref<quarn::burner::IDataDisc> disc =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  quarn::Ref<quarn::burner::IDataFile> root;
+  if (!disc->LoadFolder(folder.c_str(), followLinksOut ? quarn::burner::kLoadFolderFollowLinksOut : 0) ||
+      !disc->GetRoot(root.Receive())) {
+    return dvd->BuildFromTree(nullptr);  // records the unreadable folder
+  }
+  UpperCaseChildren(root.get(), true);
+  return dvd->BuildFromTree(root.get());
+}
+
+}  // namespace videodvd_tool

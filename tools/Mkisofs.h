@@ -1,0 +1,29 @@
+// The tool under the command line of genisoimage / mkisofs, for the authoring
+// front-ends that have it written into them: `videodvd mkisofs ARGS...`, or the
+// tool run through a link named mkisofs or genisoimage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace videodvd_tool {
+
+// True when `program` (argv[0]) names the tool as mkisofs or genisoimage:
+// "/usr/local/bin/mkisofs" => true, "genisoimage.exe" => true, "videodvd" => false.
+bool CalledAsMkisofs(const std::string& program);
+
+// Runs the arguments after the program's name as genisoimage reads them:
+//   -dvd-video -udf            accepted; the image is always DVD-Video, UDF with an ISO 9660 bridge
+//   -V LABEL  -o FILE          the label, and the image file (standard output without -o)
+//   -print-size                the image's size in sectors, a bare number on stdout; nothing written
+//   -quiet  -v                 no progress and no totals; notes on what is accepted and ignored
+//   -J -r -R                   accepted and ignored (the image has Joliet names already)
+//   -graft-points              refused: the image is of one folder, the one holding VIDEO_TS
+// Unless -quiet, stderr also gets genisoimage's totals ("Total extents scheduled
+// to be written = N" for -print-size, "N extents written (M MB)" after an image).
+// Progress goes to stderr in genisoimage's form, " 12.34% done, estimate finish
+// Wed Dec 23 21:40:00 2026", with a decimal point whatever the locale. Exit
+// status as the tool's: 0 on success.
+int RunMkisofs(const std::vector<std::string>& args);
+
+}  // namespace videodvd_tool

@@ -1,0 +1,51 @@
+# bash completion for videodvd: its commands, each command's options, the
+# values of --media and --progress, folders for FOLDER and files for -o.
+# Installed as share/bash-completion/completions/videodvd (and mkisofs links
+# complete as mkisofs does, so they are left alone).
+
+_videodvd() {
+  local cur prev command i
+  cur="${COMP_WORDS[COMP_CWORD]}"
+  prev="${COMP_WORDS[COMP_CWORD-1]}"
+  command=""
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case "${COMP_WORDS[i]}" in
+      check|plan|map|image|size|mkisofs) command="${COMP_WORDS[i]}"; break ;;
+    esac
+  done
+
+  if [[ -z "$command" ]]; then
+    COMPREPLY=($(compgen -W "check plan map image size mkisofs --help --version" -- "$cur"))
+    return
+  fi
+
+  case "$prev" in
+    -o)
+      COMPREPLY=($(compgen -f -- "$cur"))
+      return ;;
+    -V) return ;;
+    --media)
+      COMPREPLY=($(compgen -W "dvd5 dvd9" -- "$cur"))
+      return ;;
+    --progress)
+      COMPREPLY=($(compgen -W "json bar none" -- "$cur"))
+      return ;;
+  esac
+
+  local options
+  case "$command" in
+    check) options="--strict" ;;
+    plan) options="--json" ;;
+    map) options="-o" ;;
+    image) options="-o -V --media --force --follow-links --uppercase --progress" ;;
+    size) options="--bytes --json -V --media --force --follow-links --uppercase" ;;
+    mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
+  esac
+  if [[ "$cur" == -* ]]; then
+    COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+  else
+    COMPREPLY=($(compgen -d -- "$cur"))
+  fi
+}
+
+complete -o filenames -F _videodvd videodvd
