@@ -40,6 +40,13 @@ std::string LastName(const std::string& path) {
 
 std::string Utf8(const std::u16string& text) { return EncodeUtf8(text); }
 
+// A file time (100-nanosecond steps since 1601) as whole seconds since 1970.
+std::int64_t SecondsSince1970(std::uint64_t fileTime) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t k1601To1970Seconds = 11644473600;
+  return static_cast<std::int64_t>(fileTime / kTicksPerSecond) - k1601To1970Seconds;
+}
+
 struct Entry {
   std::string name;  // UTF-8
   std::u16string path;
@@ -116,6 +123,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     node->SetName(entry.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
     node->SetSourcePath(Utf8(entry.path).c_str());
+    node->SetModificationTime(SecondsSince1970(status.lastWriteTime));
     if (status.kind == platform::FileKind::Directory) {
       node->SetFolder(true);
       if (!ReadInto(node.get(), entry.path, entryTreePath, load)) return false;
@@ -217,6 +225,7 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
   root->SetSourceKind(burner::kSourceKindFile);
   root->SetSourcePath(named.c_str());
   root->SetFolder(true);
+  root->SetModificationTime(SecondsSince1970(status.lastWriteTime));
   if (!ReadInto(root.get(), absolute, "", load)) {
     *why = load.failure;
     return nullptr;

@@ -126,6 +126,7 @@ burner::IDataFile* DataFile::CloneNode(std::int32_t flags) {
   copy->SetStream(stream_, streamContext_);
   copy->size_ = size_;
   copy->sizeSet_ = sizeSet_;
+  copy->modified_ = modified_;
   return copy;
 }
 

@@ -9,6 +9,7 @@
 #include "datadisc/Iso9660Writer.h"
 #include "datadisc/Udf.h"
 #include "datadisc/UdfWriter.h"
+#include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc {
@@ -23,6 +24,9 @@ constexpr std::uint32_t kFirstFreeSector = 66;
 // Files of VIDEO_TS are read through one allocation descriptor each.
 constexpr std::uint64_t kMaxVideoTsFile = udf::kMaxExtentLength;
 constexpr std::uint64_t kMaxIsoFile = 0xFFFFFFFFull;
+// What an ISO 9660 directory record can hold: years 1900 to 2155 in one byte.
+constexpr std::int64_t kEarliestTime = -2208988800;  // 1900-01-01 00:00:00 UTC
+constexpr std::int64_t kLatestTime = burner::kLatestImageTimestamp;
 // A block of the DVD's error correction: 16 sectors.
 constexpr std::uint32_t kEccBlockSectors = 16;
 
@@ -39,8 +43,10 @@ std::uint32_t MetadataSpace::Take(std::uint32_t sectors) {
   return first;
 }
 
-ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp)
-    : timestamp_(timestamp) {
+ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
+                     bool clampToTimestamp)
+    : timestamp_(timestamp), clampToTimestamp_(clampToTimestamp) {
+  if (timestamp < kEarliestTime || timestamp > kLatestTime) throw failure::TimestampNotRecordable(timestamp);
   std::u16string label;
   if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
   label_ = label.empty() ? u"DVD_VIDEO" : label;
@@ -72,6 +78,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   folders_[index].node = &node;
   folders_[index].parent = index == 0 ? 0 : parent;
   folders_[index].path = path.empty() ? "/" : path;
+  folders_[index].time = RecordedTime(node);
   const bool inVideoTs = index != 0 && parent == 0 && node.name == "VIDEO_TS";
 
   std::vector<PlannedEntry> entries;
@@ -90,6 +97,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
     const bool isFolder = child.kind == ImageNode::Kind::kFolder;
     PlannedEntry entry;
     entry.node = &child;
+    entry.time = RecordedTime(child);
     entry.cs0 = udf::EncodeCs0(name);
     // A file identifier records the name's length in one byte.
     if (entry.cs0.size() > 255) throw failure::NameTooLongForUdf(childPath);
@@ -113,6 +121,12 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   }
   folders_[index].entries = std::move(entries);
   return index;
+}
+
+std::int64_t ImagePlan::RecordedTime(const ImageNode& node) const {
+  if (node.modified == ImageNode::kNoTime) return timestamp_;
+  const std::int64_t time = clampToTimestamp_ ? std::min(node.modified, timestamp_) : node.modified;
+  return std::clamp(time, kEarliestTime, kLatestTime);
 }
 
 // Where the first file of VIDEO_TS starts so that VIDEO_TS.IFO and

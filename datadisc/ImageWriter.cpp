@@ -70,7 +70,7 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
   if (result != nullptr) *result = ImageResult{};
   try {
     CheckMode(options);
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options));
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0);
     if (result != nullptr) result->imageBytes = plan.ImageBytes();
     return true;
   } catch (const ImageFailure& failure) {
@@ -84,7 +84,7 @@ bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageRes
   try {
     CheckMode(options);
     if (options.destination.empty()) throw failure::NoDestination();
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options));
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0);
     if (result != nullptr) result->imageBytes = plan.ImageBytes();
     Write(plan, options);
     return true;

@@ -277,7 +277,7 @@ void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
   Put32LE(d.location_of_type_l_path_table, info.pathTableL);
   Put32BE(d.location_of_type_m_path_table, info.pathTableM);
   const std::vector<std::uint8_t> self{0};
-  PutDirectoryRecord(d.root_directory_record, self, info.rootExtent, info.rootLength, true, info.timestamp);
+  PutDirectoryRecord(d.root_directory_record, self, info.rootExtent, info.rootLength, true, info.rootTime);
   PutText(d.volume_set_identifier, sizeof(d.volume_set_identifier), u"", joliet);
   PutText(d.publisher_identifier, sizeof(d.publisher_identifier), u"", joliet);
   PutText(d.data_preparer_identifier, sizeof(d.data_preparer_identifier), u"", joliet);

@@ -82,7 +82,8 @@ struct VolumeInfo {
   std::uint32_t pathTableM = 0;  // sector of the big-endian table
   std::uint32_t rootExtent = 0;
   std::uint32_t rootLength = 0;
-  std::int64_t timestamp = 0;
+  std::int64_t timestamp = 0;  // the volume's creation and modification time
+  std::int64_t rootTime = 0;   // the root directory record's time
 };
 // The primary (or, with `joliet`, supplementary) volume descriptor sector.
 void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info);

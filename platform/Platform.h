@@ -254,6 +254,7 @@ struct FileStatus {
   FileKind kind = FileKind::Other;  // File, Directory or Other; never SymbolicLink (links are followed)
   std::int64_t size = 0;            // bytes of a file; 0 for anything else
   FileIdentity identity;
+  std::uint64_t lastWriteTime = 0;  // a file time (see AttributeData); 0 for a time before 1601
 };
 // The status of what `path` names, following symbolic links (stat on POSIX; on
 // Windows an attribute-only open with GetFileInformationByHandle). A broken

@@ -44,16 +44,27 @@ std::string DefaultLabel(const std::string& folder) {
   return label.empty() ? "DVD_VIDEO" : label;
 }
 
-// SOURCE_DATE_EPOCH (decimal seconds since 1970) fixes every recorded time, so
-// that the same folder gives the same image; without it, the current time.
-bool ImageTimestamp(std::int64_t* timestamp) {
+// SOURCE_DATE_EPOCH (decimal seconds since 1970) is the image's time and the
+// latest one it records, so that the same folder gives the same image; without
+// it, the current time, and each file keeps its own. False with `why` set for a
+// value that is no number or that the image cannot record.
+bool ImageTimestamp(std::int64_t* timestamp, std::string* why) {
   *timestamp = -1;
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
   if (epoch == nullptr || *epoch == '\0') return true;
   std::int64_t value = 0;
   for (const char* p = epoch; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || value > (INT64_MAX - 9) / 10) return false;
-    value = value * 10 + (*p - '0');
+    if (*p < '0' || *p > '9') {
+      *why = "SOURCE_DATE_EPOCH is not a whole number of seconds since 1970";
+      return false;
+    }
+    value = value > (quarn::burner::kLatestImageTimestamp - 9) / 10 ? quarn::burner::kLatestImageTimestamp + 1
+                                                                    : value * 10 + (*p - '0');
+  }
+  if (value > quarn::burner::kLatestImageTimestamp) {
+    *why = "SOURCE_DATE_EPOCH " + std::string(epoch) + " lies after 2155-12-31 23:59:59 UTC (" +
+           std::to_string(quarn::burner::kLatestImageTimestamp) + "), the last time ISO 9660 directory records hold";
+    return false;
   }
   *timestamp = value;
   return true;
@@ -111,8 +122,9 @@ int RunImage(const Options& options) {
     return kExitUsage;
   }
   std::int64_t timestamp = -1;
-  if (!ImageTimestamp(&timestamp)) {
-    std::cerr << "videodvd: SOURCE_DATE_EPOCH is not a whole number of seconds since 1970\n";
+  std::string timestampProblem;
+  if (!ImageTimestamp(&timestamp, &timestampProblem)) {
+    std::cerr << "videodvd: " << timestampProblem << "\n";
     return kExitUsage;
   }
 

@@ -465,6 +465,7 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   status->size = status->kind == FileKind::File ? static_cast<std::int64_t>(result.st_size) : 0;
   status->identity.volume = static_cast<std::uint64_t>(result.st_dev);
   status->identity.index = static_cast<std::uint64_t>(result.st_ino);
+  status->lastWriteTime = ToFileTime(result.st_mtim.tv_sec, result.st_mtim.tv_nsec);
   return kSuccess;
 }
 

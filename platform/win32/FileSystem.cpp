@@ -220,6 +220,8 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
           : 0;
   status->identity.volume = info.dwVolumeSerialNumber;
   status->identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  status->lastWriteTime =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return kSuccess;
 }
 

@@ -37,10 +37,20 @@ constexpr std::uint32_t kImageErrorCancelled = 1223;       // the progress callb
 // total. Return false to stop; WriteImage then fails with kImageErrorCancelled.
 using ImageProgressCallback = bool (*)(void* context, std::uint64_t writtenBytes, std::uint64_t totalBytes);
 
+// The latest time an image can record, 2155-12-31 23:59:59 UTC in seconds since
+// 1970: ISO 9660 directory records count the year from 1900 in one byte (its
+// volume descriptors would reach 9999, UDF 32767). A later timestamp is refused.
+constexpr std::int64_t kLatestImageTimestamp = 5869583999;
+
 struct ImageWriteOptions {
-  // Every time the image records, in seconds since 1970-01-01 UTC; -1 takes the
-  // current time (as does any negative value). The same tree, label and
-  // timestamp give a byte-identical image.
+  // The image's own time, in seconds since 1970-01-01 UTC; -1 takes the current
+  // time (as does any negative value). The volume descriptors record it, and so
+  // does every node without a modification time (fillers, stream nodes one
+  // built); a node with one records its own. A timestamp given here is also the
+  // latest time recorded (as SOURCE_DATE_EPOCH asks): a node's later time is
+  // recorded as this one, an earlier one is kept. The same tree, node times,
+  // label and timestamp give a byte-identical image. Above
+  // kLatestImageTimestamp the image is refused (kImageErrorInvalidParameter).
   std::int64_t timestamp = -1;
   ImageProgressCallback progress = nullptr;  // null: no progress reports
   void* progressContext = nullptr;           // passed with every call to `progress`
