@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -200,6 +201,95 @@ TEST_F(DataDiscImageTest, TheTimestampFixesTheBytes) {
   const std::vector<std::uint8_t> first = write("a.iso", 1700000000);
   EXPECT_TRUE(first == write("b.iso", 1700000000));
   EXPECT_FALSE(first == write("c.iso", 1600000000));
+}
+
+// Sets the modification time of `path` to `seconds` since 1970 UTC. The half
+// second keeps the clocks' conversion from rounding into the second before.
+void SetModified(const fs::path& path, std::int64_t seconds) {
+  using namespace std::chrono;
+  const auto wanted =
+      system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(seconds * 1000 + 500)));
+  const auto offset = fs::file_time_type::clock::now().time_since_epoch() -
+                      duration_cast<fs::file_time_type::duration>(system_clock::now().time_since_epoch());
+  fs::last_write_time(
+      path, fs::file_time_type(duration_cast<fs::file_time_type::duration>(wanted.time_since_epoch()) + offset));
+}
+
+TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLatest) {
+  constexpr std::int64_t kIfo = 1000000000;      // 2001-09-09
+  constexpr std::int64_t kNotes = 631152000;     // 1990-01-01
+  constexpr std::int64_t kVideoTs = 1500000000;  // 2017-07-14
+  constexpr std::int64_t kBup = 1800000000;      // 2027-01-15
+  constexpr std::int64_t kFarOff = 7258118400;   // 2200-01-01, after what ISO 9660 records
+  constexpr std::int64_t kRoot = 1400000000;     // 2014-05-13
+  dir_.WriteFile("src/far.txt", "later");
+  SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.IFO", kIfo);
+  SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.BUP", kBup);
+  SetModified(dir_ / "src/notes.txt", kNotes);
+  SetModified(dir_ / "src/far.txt", kFarOff);
+  SetModified(dir_ / "src/VIDEO_TS", kVideoTs);
+  SetModified(dir_ / "src", kRoot);
+  constexpr std::int64_t kLatest = quarn::burner::kLatestImageTimestamp;
+  ASSERT_EQ(kLatest, 5869583999);  // 2155-12-31 23:59:59 UTC
+
+  struct Case {
+    std::int64_t timestamp;  // -1: the current time, not a limit
+    std::int64_t ifo, bup, notes, far, videoTs, root;
+  };
+  const std::vector<Case> cases = {
+      {-1, kIfo, kBup, kNotes, kLatest, kVideoTs, kRoot},
+      {1450000000, kIfo, 1450000000, kNotes, 1450000000, 1450000000, kRoot},
+      {1200000000, kIfo, 1200000000, kNotes, 1200000000, 1200000000, 1200000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("timestamp " + std::to_string(c.timestamp));
+    DiscRef disc = LoadedDisc();
+    ImageWriteOptions options;
+    options.timestamp = c.timestamp;
+    ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), &options)) << disc->GetImageErrorText();
+    const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("disc.iso")));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    const std::vector<std::pair<std::string, std::int64_t>> udf = {{"/VIDEO_TS/VIDEO_TS.IFO", c.ifo},
+                                                                   {"/VIDEO_TS/VIDEO_TS.BUP", c.bup},
+                                                                   {"/notes.txt", c.notes},
+                                                                   {"/far.txt", c.far},
+                                                                   {"/VIDEO_TS", c.videoTs}};
+    for (const auto& [path, time] : udf) {
+      SCOPED_TRACE(path);
+      ASSERT_EQ(parsed.udf.count(path), 1u);
+      EXPECT_EQ(parsed.udf.at(path).time, time) << "UDF";
+      ASSERT_EQ(parsed.joliet.count(path), 1u);
+      EXPECT_EQ(parsed.joliet.at(path).time, time) << "Joliet";
+    }
+    const std::vector<std::pair<std::string, std::int64_t>> iso = {{"/VIDEO_TS/VIDEO_TS.IFO;1", c.ifo},
+                                                                   {"/VIDEO_TS/VIDEO_TS.BUP;1", c.bup},
+                                                                   {"/NOTES.TXT;1", c.notes},
+                                                                   {"/FAR.TXT;1", c.far},
+                                                                   {"/VIDEO_TS", c.videoTs}};
+    for (const auto& [path, time] : iso) {
+      ASSERT_EQ(parsed.iso.count(path), 1u) << path;
+      EXPECT_EQ(parsed.iso.at(path).time, time) << path;
+    }
+    EXPECT_EQ(parsed.isoRootTime, c.root);
+  }
+
+  // A timestamp after what the records hold is refused, not wrapped around.
+  for (const std::int64_t timestamp : {kLatest + 1, std::int64_t{922337203685477580}}) {
+    DiscRef disc = LoadedDisc();
+    ImageWriteOptions options;
+    options.timestamp = timestamp;
+    EXPECT_FALSE(disc->WriteImage(Out("late.iso").c_str(), &options));
+    EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorInvalidParameter);
+    EXPECT_EQ(std::string(disc->GetImageErrorText()),
+              "The time " + std::to_string(timestamp) +
+                  " (seconds since 1970) cannot be recorded: ISO 9660 directory records hold times from 1900 to "
+                  "2155-12-31 23:59:59 UTC");
+    EXPECT_FALSE(fs::exists(Out("late.iso")));
+  }
+  DiscRef disc = LoadedDisc();
+  ImageWriteOptions options;
+  options.timestamp = kLatest;
+  EXPECT_TRUE(disc->WriteImage(Out("latest.iso").c_str(), &options)) << disc->GetImageErrorText();
 }
 
 TEST_F(DataDiscImageTest, ASourceThatChangedAfterLoadingIsNamed) {
