@@ -282,7 +282,14 @@ bool DataDisc::Outcome(bool ok, ImageFailure failure) {
   return ok;
 }
 
+void DataDisc::KeepPlan(const ImageResult& result) {
+  imageNotes_.clear();
+  for (const std::string& note : result.notes) imageNotes_ += note + "\n";
+  for (int i = 0; i < 4; ++i) recordedLabels_[i] = result.labels[i];
+}
+
 bool DataDisc::GetImageSize(std::uint64_t* bytes) {
+  KeepPlan(ImageResult{});
   if (bytes == nullptr) return Outcome(false, failure::NoPlaceForSize());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
@@ -290,12 +297,15 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
   ImageResult result;
-  if (!PlanDiscImage(root_, image, &result)) return Outcome(false, {result.error, std::move(result.message)});
+  const bool planned = PlanDiscImage(root_, image, &result);
+  KeepPlan(result);
+  if (!planned) return Outcome(false, {result.error, std::move(result.message)});
   *bytes = result.imageBytes;
   return Outcome(true, {});
 }
 
 bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) {
+  KeepPlan(ImageResult{});
   if (utf8Path == nullptr || *utf8Path == '\0') return Outcome(false, failure::NoDestinationGiven());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
@@ -308,6 +318,7 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   image.mode = mode_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
+  KeepPlan(result);
   return Outcome(ok, {result.error, std::move(result.message)});
 }
 

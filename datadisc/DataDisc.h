@@ -10,6 +10,8 @@
 
 namespace quarn::datadisc {
 
+struct ImageResult;
+
 class DataDisc final : public burner::IDataDisc {
  public:
   DataDisc() = default;
@@ -29,11 +31,17 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t GetImageError() override { return imageError_; }
   const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
   const char* GetLoadErrorText() override { return loadErrorText_.c_str(); }
+  const char* GetImageNotes() override { return imageNotes_.c_str(); }
+  const char* GetRecordedLabel(std::int32_t which) override {
+    return which >= 0 && which < 4 ? recordedLabels_[which].c_str() : "";
+  }
 
  private:
   ~DataDisc() override;
   // Records the outcome of GetImageSize or WriteImage (`failure` unless `ok`); returns `ok`.
   bool Outcome(bool ok, ImageFailure failure);
+  // Keeps what the plan of `result` says readers will see.
+  void KeepPlan(const ImageResult& result);
 
   std::int32_t mode_ = 0;
   burner::IDataFile* root_ = nullptr;  // one reference
@@ -41,6 +49,8 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t imageError_ = 0;
   std::string imageErrorText_;
   std::string loadErrorText_;
+  std::string imageNotes_;
+  std::string recordedLabels_[4];
 };
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes

@@ -108,6 +108,24 @@ class FileSystemWriter {
 class Iso9660Writer;
 class UdfWriter;
 
+// The label as each of the image's volume identifiers records it.
+struct RecordedLabels {
+  std::u16string iso9660;           // 32 d-characters
+  std::u16string joliet;            // 16 UCS-2 units
+  std::u16string udfVolume;         // the 32-byte identifiers: primary volume, file set
+  std::u16string udfLogicalVolume;  // the 128-byte identifiers: logical volume
+};
+
+// Entries that one file system records otherwise than the tree names them:
+// how many, and the tree path of the first.
+struct NameChange {
+  std::size_t count = 0;
+  std::string example;
+  void Add(const std::string& path) {
+    if (count++ == 0) example = path;
+  }
+};
+
 class ImagePlan {
  public:
   // Plans the image of `root` (a folder; its own name is not recorded). An
@@ -134,6 +152,13 @@ class ImagePlan {
   std::uint32_t TotalSectors() const { return totalSectors_; }
   std::uint64_t ImageBytes() const;
   const std::u16string& Label() const { return label_; }
+  const RecordedLabels& Labels() const { return labels_; }
+  // Sentences (UTF-8) on what a reader will see otherwise than the caller
+  // gave it: a label cut or changed by an identifier, Joliet names cut or with
+  // characters replaced, folders deeper than ISO 9660 allows. Empty when
+  // every file system records everything as given, the level 1 names aside
+  // (8.3 names are what ISO 9660 holds, and Joliet and UDF carry the real ones).
+  std::vector<std::string> Notes() const;
   std::int64_t Timestamp() const { return timestamp_; }
   // True for the folder VIDEO_TS directly under the root.
   bool IsVideoTs(int folder) const;
@@ -153,6 +178,10 @@ class ImagePlan {
   std::int64_t timestamp_ = 0;
   bool clampToTimestamp_ = false;
   std::u16string label_;
+  RecordedLabels labels_;
+  NameChange jolietCut_;
+  NameChange jolietReplaced_;
+  NameChange tooDeep_;
   std::vector<PlannedFolder> folders_;
   std::vector<DataRun> runs_;
   std::uint32_t metadataSectors_ = 0;

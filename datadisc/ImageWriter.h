@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datadisc/ImageTree.h"
 #include "quarn/burner/IDataDisc.h"
@@ -42,6 +43,11 @@ struct ImageResult {
   std::uint32_t error = 0;       // 0 on success, else a burner::kImageError code or the system's
   std::string message;           // UTF-8; on failure names the file and why; empty on success
   std::uint64_t imageBytes = 0;  // size of the image (planned size when the writing failed)
+  // What readers will see otherwise than given (ImagePlan::Notes), once planned.
+  std::vector<std::string> notes;
+  // The label as each identifier records it, UTF-8, in the order of
+  // burner::kLabelIso9660 ... kLabelUdfLogicalVolume; empty until planned.
+  std::string labels[4];
 };
 
 // Writes `root` (a folder; its own name is not recorded) as an image. True on

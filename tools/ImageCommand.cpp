@@ -14,6 +14,7 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
+#include "tools/Label.h"
 #include "tools/Links.h"
 #include "tools/Media.h"
 #include "tools/Signals.h"
@@ -25,21 +26,22 @@ namespace {
 
 constexpr std::size_t kLabelCharacters = 32;  // what the ISO 9660 volume identifier holds
 
-// The folder's own name, ASCII letters upper-cased, cut to 32 characters (not
-// bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it has none.
+// The folder's own name, its letters upper-cased (UpperCase), cut to 32
+// characters (not bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it
+// has none.
 std::string DefaultLabel(const std::string& folder) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(folder), error);
   if (error) path = std::filesystem::u8path(folder);
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
-  const std::string name = path.filename().u8string();
+  const std::string name = UpperCase(path.filename().u8string());
   std::string label;
   std::size_t characters = 0;
   for (char c : name) {
     const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
     if (!continuation && characters++ == kLabelCharacters) break;
-    label += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    label += c;
   }
   return label.empty() ? "DVD_VIDEO" : label;
 }
@@ -199,8 +201,10 @@ int RunImage(const Options& options) {
     std::cerr << "videodvd: cannot write '" << options.output << "': " << disc->GetImageErrorText() << "\n";
     return kExitUsage;
   }
+  ReportImageNotes(disc.get());
   std::cerr << "videodvd: wrote " << options.output << " (" << Thousands(imageBytes) << " bytes, "
-            << Thousands(imageBytes / quarn::burner::kSectorSize) << " sectors, label " << label << ")\n";
+            << Thousands(imageBytes / quarn::burner::kSectorSize) << " sectors, label " << WrittenLabel(disc.get())
+            << ")\n";
   return kExitOk;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,19 +164,49 @@ TEST_F(ImageCommandTest, WritesImagesThatBothFileSystemsAndAPlayerReadAlike) {
     const char* variant;
     std::uint32_t gap;  // sectors the title sets are moved out, for a filler before VTS_01_0.IFO
     const char* folderName;
-    const char* label;  // -V; null: the default from the folder's name
-    const char* wantLabel;
+    const char* label;      // -V; null: the default from the folder's name
+    const char* wantLabel;  // what the UDF logical volume records: the label whole
+    const char* wantIso;    // the ISO 9660 volume identifier
+    const char* wantJoliet;
+    const char* wantUdfVolume;  // the UDF primary volume identifier
+    const char* written;        // what the last line says was written
   };
   const std::vector<Case> cases = {
-      {"pal-menu", 0, "pal-menu", nullptr, "PAL-MENU"},
-      {"ntsc-nomenu", 0, "Ntsc", "Holiday 2024", "Holiday 2024"},
-      {"pal-menu", 7, "a folder whose name is far longer than a label", nullptr, "A FOLDER WHOSE NAME IS FAR LONGE"},
-      {"ntsc-menu", 16, "gap16", nullptr, "GAP16"},
-      // Names outside ASCII: only ASCII letters are upper-cased in the default label.
-      {"pal-nomenu", 0, u8"w\u00e9", nullptr, u8"W\u00e9"},
+      {"pal-menu", 0, "pal-menu", nullptr, "PAL-MENU", "PAL_MENU", "PAL-MENU", "PAL-MENU",
+       "\"PAL_MENU\" in ISO 9660, \"PAL-MENU\" in Joliet and UDF"},
+      {"ntsc-nomenu", 0, "Ntsc", "Holiday 2024", "Holiday 2024", "HOLIDAY_2024", "Holiday 2024", "Holiday 2024",
+       "\"HOLIDAY_2024\" in ISO 9660, \"Holiday 2024\" in Joliet and UDF"},
+      {"pal-menu", 7, "a folder whose name is far longer than a label", nullptr, "A FOLDER WHOSE NAME IS FAR LONGE",
+       "A_FOLDER_WHOSE_NAME_IS_FAR_LONGE", "A FOLDER WHOSE N", "A FOLDER WHOSE NAME IS FAR LON",
+       "\"A_FOLDER_WHOSE_NAME_IS_FAR_LONGE\" in ISO 9660, \"A FOLDER WHOSE N\" in Joliet, \"A FOLDER WHOSE NAME IS "
+       "FAR LON\" in the UDF volume, \"A FOLDER WHOSE NAME IS FAR LONGE\" in the UDF logical volume"},
+      {"ntsc-menu", 16, "gap16", nullptr, "GAP16", "GAP16", "GAP16", "GAP16", "GAP16"},
+      // Letters beyond ASCII are upper-cased in the default label too; ISO 9660 gets them without accents.
+      {"pal-nomenu", 0, u8"w\u00e9", nullptr, u8"W\u00c9", "WE", u8"W\u00c9", u8"W\u00c9",
+       u8"\"WE\" in ISO 9660, \"W\u00c9\" in Joliet and UDF"},
       {"ntsc-nomenu", 0, u8"\u0424\u0438\u043b\u044c\u043c", u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a",
-       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a"},
-      {"pal-menu", 0, u8"\u6620\u753b", nullptr, u8"\u6620\u753b"},
+       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a", "________",
+       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a", u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a",
+       u8"\"________\" in ISO 9660, \"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a\" in Joliet and UDF"},
+      {"ntsc-nomenu", 0, u8"\u0444\u0438\u043b\u044c\u043c", nullptr, u8"\u0424\u0418\u041b\u042c\u041c", "_____",
+       u8"\u0424\u0418\u041b\u042c\u041c", u8"\u0424\u0418\u041b\u042c\u041c",
+       u8"\"_____\" in ISO 9660, \"\u0424\u0418\u041b\u042c\u041c\" in Joliet and UDF"},
+      {"pal-menu", 0, u8"\u6620\u753b", nullptr, u8"\u6620\u753b", "__", u8"\u6620\u753b", u8"\u6620\u753b",
+       u8"\"__\" in ISO 9660, \"\u6620\u753b\" in Joliet and UDF"},
+      {"pal-nomenu", 0, u8"My Movie (2020) \u00e9t\u00e9 \u2014 \u65e5\u672c", nullptr,
+       u8"MY MOVIE (2020) \u00c9T\u00c9 \u2014 \u65e5\u672c", "MY_MOVIE__2020__ETE_____", "MY MOVIE (2020)",
+       u8"MY MOVIE (2020) \u00c9T\u00c9 ",
+       u8"\"MY_MOVIE__2020__ETE_____\" in ISO 9660, \"MY MOVIE (2020)\" in Joliet, \"MY MOVIE (2020) \u00c9T\u00c9 \" "
+       u8"in "
+       u8"the UDF volume, \"MY MOVIE (2020) \u00c9T\u00c9 \u2014 \u65e5\u672c\" in the UDF logical volume"},
+      // 42 characters: ISO 9660 keeps 32, and the last line says so.
+      {"ntsc-nomenu", 0, "long", "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHI",
+       "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHI", "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ", "ABCDEFGHIJ_ABCDE",
+       "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGH",
+       "\"ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ\" in ISO 9660, \"ABCDEFGHIJ_ABCDE\" in Joliet, "
+       "\"ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGH\" in the UDF volume, \"ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHI\" in the "
+       "UDF "
+       "logical volume"},
   };
   const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
   for (const Case& c : cases) {
@@ -187,14 +218,34 @@ TEST_F(ImageCommandTest, WritesImagesThatBothFileSystemsAndAPlayerReadAlike) {
     if (c.label != nullptr) args.insert(args.end(), {"-V", c.label});
     const ImageRun run = Image(args, Scratch());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("videodvd: wrote " + iso.string() + " ("), std::string::npos) << run.err;
+    // The only warnings: one line for each identifier that records the label otherwise.
+    std::string warnings;
+    const auto shown = [&](const std::string& recorded, const std::string& readers, const std::string& holds) {
+      if (recorded == c.wantLabel) return;
+      warnings += "videodvd: warning: " + readers + " show the label \"" + c.wantLabel + "\" as \"" + recorded +
+                  "\" (" + holds + ")\n";
+    };
+    shown(c.wantIso, "ISO 9660 readers", "its volume identifier holds 32 characters of A-Z, 0-9 and _");
+    shown(c.wantJoliet, "Joliet readers", "its volume identifier holds 16 characters");
+    shown(c.wantUdfVolume, "UDF readers of the volume identifier", "it holds 30 characters of Latin-1, else 15");
+    const std::string wrote = "videodvd: wrote " + iso.string() + " (";
+    ASSERT_NE(run.err.find(wrote), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find(wrote)), warnings);
+    EXPECT_EQ(run.err.substr(run.err.size() - std::strlen(c.written) - 10),
+              std::string(", label ") + c.written + ")\n");
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << "a progress bar drawn into a log: " << run.err;
 
     const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(iso);
     const ParsedImage parsed = testsupport::ParseImage(image);
     for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
     EXPECT_EQ(parsed.udfLabel, c.wantLabel);
+    EXPECT_EQ(parsed.isoLabel, c.wantIso);
+    EXPECT_EQ(parsed.jolietLabel, c.wantJoliet);
+    EXPECT_EQ(parsed.udfPrimaryLabel, c.wantUdfVolume);
+    if (haveIsoinfo) {
+      const ImageRun volume = Bash("isoinfo -d -i " + ShellQuote(iso.string()), Scratch());
+      EXPECT_NE(volume.err.find(std::string("Volume id: ") + c.wantIso + "\n"), std::string::npos) << volume.err;
+    }
     EXPECT_EQ(image.size() % kSector, 0u);
     EXPECT_NE(run.err.find(" (" + Thousands(image.size()) + " bytes, "), std::string::npos) << run.err;
     CheckFilesOfFolder(image, parsed, folder);

@@ -42,6 +42,12 @@ using ImageProgressCallback = bool (*)(void* context, std::uint64_t writtenBytes
 // volume descriptors would reach 9999, UDF 32767). A later timestamp is refused.
 constexpr std::int64_t kLatestImageTimestamp = 5869583999;
 
+// The volume identifiers of an image, for GetRecordedLabel.
+constexpr std::int32_t kLabelIso9660 = 0;           // the primary volume descriptor: 32 of A-Z, 0-9, _
+constexpr std::int32_t kLabelJoliet = 1;            // the Joliet volume descriptor: 16 characters
+constexpr std::int32_t kLabelUdfVolume = 2;         // UDF primary volume and file set: 30 Latin-1 or 15 others
+constexpr std::int32_t kLabelUdfLogicalVolume = 3;  // UDF logical volume: 126 Latin-1 or 63 others
+
 struct ImageWriteOptions {
   // The image's own time, in seconds since 1970-01-01 UTC; -1 takes the current
   // time (as does any negative value). The volume descriptors record it, and so
@@ -135,6 +141,21 @@ class IDataDisc : public quarn::ReferenceCounted {
   //   The symbolic link "/dvd/AUDIO_TS/README.TXT" leads to "/etc/shadow", outside the folder
   // "" after a successful one or before any. Valid until the next LoadFolder.
   virtual const char* GetLoadErrorText() = 0;
+
+  // What a reader of the image will see otherwise than the tree and the label
+  // give it, from the last GetImageSize or WriteImage that planned the image
+  // (also when the write failed later): one sentence (UTF-8) per line, each
+  // ending in "\n", such as
+  //   ISO 9660 readers show the label "Été" as "ETE" (its volume identifier holds 32 characters of A-Z, 0-9 and _)
+  //   2 names are longer than the 64 characters of a Joliet name and cut there, such as "/a…" (UDF records them whole)
+  // for a label cut or changed by any identifier, Joliet names cut or with
+  // characters replaced, and folders deeper than ISO 9660's 8 levels. "" when
+  // nothing is, or before any plan. Valid until the next GetImageSize or WriteImage.
+  virtual const char* GetImageNotes() = 0;
+  // The label as the identifier `which` (kLabelIso9660 ... kLabelUdfLogicalVolume)
+  // of the last planned image records it (UTF-8); "" for another value or
+  // before any plan. Valid until the next GetImageSize or WriteImage.
+  virtual const char* GetRecordedLabel(std::int32_t which) = 0;
 };
 
 }  // namespace quarn::burner
