@@ -18,7 +18,10 @@ std::uint32_t UpperCaseOf(std::uint32_t c) {
   if (c == 0xFF) return 0x178;
   // Latin Extended-A pairs each upper-case letter with the lower-case one after
   // it, except where ĸ and ŉ (no upper case) shift the pairs by one.
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
+  // Dotless i and long s are forms of I and S; dotted İ is upper case already.
+  if (c == 0x131) return 'I';
+  if (c == 0x17F) return 'S';
+  if ((c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
   if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 0 ? c - 1 : c;
   // Greek: final sigma is sigma; the accented vowels have their own upper cases.
   if (c == 0x3C2) return 0x3A3;

@@ -9,9 +9,9 @@ class IDataDisc;
 
 namespace videodvd_tool {
 
-// `text` (UTF-8) with its letters in upper case: ASCII, Latin-1, Latin
-// Extended-A, Greek and Cyrillic, the scripts whose letters have one upper-case
-// form each; everything else, invalid UTF-8 included, as it is. The same on
+// `text` (UTF-8) with its letters in upper case: those of ASCII, Latin-1,
+// Latin Extended-A, modern Greek and Cyrillic that have one upper-case form
+// each; everything else (ß, symbols, other scripts, invalid UTF-8) as it is. The same on
 // every system and in every locale, so that a folder gives the same label
 // everywhere. "été" => "ÉTÉ", "фильм" => "ФИЛЬМ", "ß" => "ß", "日本" => "日本".
 std::string UpperCase(const std::string& text);
