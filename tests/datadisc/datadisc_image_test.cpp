@@ -139,6 +139,17 @@ TEST_F(DataDiscImageTest, WritesTheTreeWithItsLabelAtThePlannedSize) {
     for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
     EXPECT_EQ(parsed.udfLabel, c.udf);
     EXPECT_EQ(parsed.isoLabel, c.iso);
+    // What the object says it wrote is what the reader finds.
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelIso9660), parsed.isoLabel);
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelJoliet), parsed.jolietLabel);
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelUdfVolume), parsed.udfPrimaryLabel);
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelUdfLogicalVolume), parsed.udfLabel);
+    EXPECT_STREQ(disc->GetRecordedLabel(4), "");
+    EXPECT_EQ(std::string(disc->GetImageNotes()),
+              parsed.isoLabel == c.udf
+                  ? std::string()
+                  : "ISO 9660 readers show the label \"" + std::string(c.udf) + "\" as \"" + c.iso +
+                        "\" (its volume identifier holds 32 characters of A-Z, 0-9 and _)\n");
     // The root folder's own name ("src") is not recorded: its children are the disc's.
     ASSERT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.BUP"), 1u);
     const testsupport::ImageExtent notes = parsed.udf.at("/notes.txt");
