@@ -81,7 +81,7 @@ bool Inside(const std::u16string& path, const std::u16string& root) {
 // the partly filled folder is then dropped by the caller.
 bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, Load& load) {
   std::vector<platform::DirectoryEntry> listed;
-  const platform::ErrorCode listing = platform::ListDirectory(directory, &listed);
+  const platform::ErrorCode listing = platform::ListDirectory(platform::VerbatimPath(directory), &listed);
   if (listing != platform::kSuccess) {
     load.failure = failure::Platform(listing, "Cannot read the folder " + failure::Quote(Utf8(directory))).message;
     return false;
@@ -101,7 +101,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     const std::string entryTreePath = treePath + "/" + entry.name;
     if (entry.kind == platform::FileKind::SymbolicLink && !load.followLinksOut) {
       std::u16string target;
-      if (platform::ResolvedPath(entry.path, &target) != platform::kSuccess) {
+      if (platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) != platform::kSuccess) {
         load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to nothing";
         return false;
       }
@@ -113,7 +113,8 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
       }
     }
     platform::FileStatus status;
-    const platform::ErrorCode queried = platform::QueryFileStatus(entry.path, &status);  // follows links
+    const platform::ErrorCode queried =
+        platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
     if (queried != platform::kSuccess) {
       load.failure = failure::Platform(queried, "Cannot read " + failure::Quote(Utf8(entry.path))).message;
       return false;
@@ -163,7 +164,8 @@ static std::string SourceAt(burner::IDataFile* folder, const platform::FileIdent
       std::u16string source;
       platform::FileStatus status;
       if (DecodeUtf8(child->GetSourcePath(), &source) &&
-          platform::QueryFileStatus(source, &status) == platform::kSuccess && status.identity == target) {
+          platform::QueryFileStatus(platform::VerbatimPath(source), &status) == platform::kSuccess &&
+          status.identity == target) {
         return childPath;
       }
     }
@@ -175,7 +177,7 @@ std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination
   std::u16string path;
   platform::FileStatus existing;
   if (root == nullptr || !DecodeUtf8(destination, &path) ||
-      platform::QueryFileStatus(path, &existing) != platform::kSuccess) {
+      platform::QueryFileStatus(platform::VerbatimPath(path), &existing) != platform::kSuccess) {
     return {};
   }
   return SourceAt(root, existing.identity, "", 0);
@@ -190,13 +192,13 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
     return nullptr;
   }
   std::u16string absolute;
-  const platform::ErrorCode made = platform::AbsolutePath(given, &absolute);
+  const platform::ErrorCode made = platform::AbsolutePath(platform::VerbatimPath(given), &absolute);
   if (made != platform::kSuccess) {
     *why = failure::Platform(made, "Cannot read the folder " + failure::Quote(path)).message;
     return nullptr;
   }
   platform::FileStatus status;
-  const platform::ErrorCode queried = platform::QueryFileStatus(absolute, &status);
+  const platform::ErrorCode queried = platform::QueryFileStatus(platform::VerbatimPath(absolute), &status);
   if (queried != platform::kSuccess || status.kind != platform::FileKind::Directory) {
     *why = queried != platform::kSuccess
                ? failure::Platform(queried, "Cannot read the folder " + failure::Quote(path)).message
@@ -206,7 +208,7 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
   Load load;
   load.followLinksOut = followLinksOut;
   if (!followLinksOut) {
-    const platform::ErrorCode resolved = platform::ResolvedPath(absolute, &load.root);
+    const platform::ErrorCode resolved = platform::ResolvedPath(platform::VerbatimPath(absolute), &load.root);
     if (resolved != platform::kSuccess) {
       *why = failure::Platform(resolved, "Cannot read the folder " + failure::Quote(path)).message;
       return nullptr;

@@ -102,7 +102,8 @@ std::int64_t DataFile::GetSize() {
       if (sizeSet_) return size_;
       std::u16string path;
       platform::FileStatus status;
-      if (!DecodeUtf8(sourcePath_, &path) || platform::QueryFileStatus(path, &status) != platform::kSuccess ||
+      if (!DecodeUtf8(sourcePath_, &path) ||
+          platform::QueryFileStatus(platform::VerbatimPath(path), &status) != platform::kSuccess ||
           status.kind != platform::FileKind::File) {
         return -1;
       }

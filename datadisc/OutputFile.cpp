@@ -78,7 +78,7 @@ const char* KindName(platform::EntryKind kind) {
 std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
   std::u16string path;
   if (!DecodeUtf8(utf8, &path)) throw failure::PathNotUtf8(role, utf8);
-  return path;
+  return platform::VerbatimPath(path);
 }
 
 bool IsTemporaryName(const std::string& name) {

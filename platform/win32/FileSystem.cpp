@@ -193,6 +193,8 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
   return result;
 }
 
+std::u16string VerbatimPath(const std::u16string& native) { return native; }
+
 ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (status == nullptr) return kErrorInvalidParameter;
   if (!IsPassablePath(path)) return kErrorInvalidName;

@@ -78,8 +78,10 @@ ImageRun Image(const std::vector<std::string>& args, const fs::path& scratch, co
 }
 
 // Every file of `folder` is in the image under the same path on the UDF side,
-// at the same sector and size on the ISO 9660 side, and holds the same bytes.
-void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImage& parsed, const fs::path& folder) {
+// at the same sector and size on the ISO 9660 side (under the path with ";1",
+// or the one `isoPaths` gives for it), and holds the same bytes.
+void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImage& parsed, const fs::path& folder,
+                        const std::map<std::string, std::string>& isoPaths = {}) {
   std::size_t files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
@@ -88,9 +90,10 @@ void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImag
     SCOPED_TRACE(path);
     ASSERT_EQ(parsed.udf.count(path), 1u);
     const testsupport::ImageExtent& udf = parsed.udf.at(path);
-    ASSERT_EQ(parsed.iso.count(path + ";1"), 1u);
-    EXPECT_EQ(parsed.iso.at(path + ";1").sector, udf.sector);
-    EXPECT_EQ(parsed.iso.at(path + ";1").size, udf.size);
+    const std::string isoPath = isoPaths.count(path) != 0 ? isoPaths.at(path) : path + ";1";
+    ASSERT_EQ(parsed.iso.count(isoPath), 1u);
+    EXPECT_EQ(parsed.iso.at(isoPath).sector, udf.sector);
+    EXPECT_EQ(parsed.iso.at(isoPath).size, udf.size);
     const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(entry.path());
     ASSERT_EQ(udf.size, want.size());
     const std::size_t at = std::size_t{udf.sector} * kSector;
@@ -281,6 +284,66 @@ TEST_F(ImageCommandTest, SourceDateEpochMakesTheImageReproducible) {
   EXPECT_TRUE(first == second) << "the same folder and SOURCE_DATE_EPOCH gave different images";
   EXPECT_EQ(first.size(), later.size());
   EXPECT_FALSE(first == later) << "SOURCE_DATE_EPOCH did not reach the recorded times";
+}
+
+// A POSIX path is the system's own: a disc under a folder whose name holds what
+// Windows forbids in a path, or a control character, is read under that name,
+// whether the path names it or the current directory is that folder, and so is
+// a file with such a name outside VIDEO_TS. Each image is read back through its
+// three file systems by the test's reader, and by isoinfo and 7z where installed.
+TEST_F(ImageCommandTest, PosixPathsHoldAnyCharacterTheSystemAllows) {
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  const bool have7z = std::system("command -v 7z >/dev/null 2>&1") == 0;
+  const struct {
+    std::string character;
+    std::string joliet;  // what Joliet records for it
+  } cases[] = {{"\"", "\""}, {"<", "<"},  {">", ">"},    {"|", "|"}, {"*", "_"},
+               {"?", "_"},   {"\\", "_"}, {"\x01", "_"}, {"\t", "_"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("character " + std::to_string(static_cast<unsigned char>(c.character[0])));
+    const fs::path parent = temp_ / ("Tom & Jerry " + c.character + " Best of");
+    fs::create_directories(parent);
+    fs::copy(Sample("pal-nomenu"), parent / "disc1", fs::copy_options::recursive);
+    const std::string extra = "notes " + c.character + ".txt";
+    std::ofstream(parent / "disc1" / "AUDIO_TS" / extra, std::ios::binary) << "liner notes";
+
+    const fs::path byPath = Out("by-path.iso");
+    const ImageRun run =
+        Image({(parent / "disc1").string(), "-o", byPath.string()}, Scratch(), "SOURCE_DATE_EPOCH=1700000000");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path fromHere = Out("from-here.iso");
+    const ImageRun here = Bash("cd " + ShellQuote(parent.string()) + " && SOURCE_DATE_EPOCH=1700000000 " + ToolPath() +
+                                   " image disc1 -o " + ShellQuote(fromHere.string()),
+                               Scratch());
+    ASSERT_EQ(here.status, 0) << here.err;
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(byPath);
+    EXPECT_TRUE(image == testsupport::ReadWholeFile(fromHere)) << "the current directory changed the image";
+
+    const ParsedImage parsed = testsupport::ParseImage(image);
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    CheckFilesOfFolder(image, parsed, parent / "disc1", {{"/AUDIO_TS/" + extra, "/AUDIO_TS/NOTES__.TXT;1"}});
+    CheckPlayerSectors(image, parsed);
+    ASSERT_EQ(parsed.udf.count("/AUDIO_TS/" + extra), 1u);
+    const testsupport::ImageExtent notes = parsed.udf.at("/AUDIO_TS/" + extra);
+    EXPECT_EQ(std::string(image.begin() + notes.sector * kSector, image.begin() + notes.sector * kSector + 11),
+              "liner notes");
+    EXPECT_EQ(parsed.joliet.count("/AUDIO_TS/notes " + c.joliet + ".txt"), 1u);
+    EXPECT_EQ(parsed.iso.count("/AUDIO_TS/NOTES__.TXT;1"), 1u);
+    if (haveIsoinfo) {
+      const ImageRun iso = Bash("isoinfo -l -i " + ShellQuote(byPath.string()), Scratch());
+      EXPECT_NE(iso.err.find("NOTES__.TXT;1"), std::string::npos) << iso.err;
+      const ImageRun joliet = Bash("isoinfo -J -l -i " + ShellQuote(byPath.string()), Scratch());
+      EXPECT_NE(joliet.err.find("notes " + c.joliet + ".txt"), std::string::npos) << joliet.err;
+    }
+    if (have7z) {
+      const ImageRun listed = Bash("7z l -slt " + ShellQuote(byPath.string()), Scratch());
+      EXPECT_EQ(listed.status, 0) << listed.err;
+      EXPECT_NE(listed.err.find("Path = VIDEO_TS/VTS_02_1.VOB\n"), std::string::npos) << listed.err;
+      EXPECT_NE(listed.err.find("Size = 11\n"), std::string::npos) << listed.err;
+    }
+  }
+  if (!haveIsoinfo) std::printf("isoinfo not found (genisoimage package): its listing was not compared\n");
+  if (!have7z) std::printf("7z not found (p7zip-full package): its listing was not compared\n");
 }
 
 TEST_F(ImageCommandTest, RefusedFoldersWriteNothingAndLeaveAnExistingImageAlone) {
