@@ -22,7 +22,7 @@ namespace {
 
 using NodeRef = quarn::Ref<burner::IDataFile>;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) { return platform::IsNativeSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))); }
 
 // "/home/dvd/" => "/home/dvd", "C:\dvd\" => "C:\dvd"; a root ("/", "C:\") stays.
 std::string WithoutFinalSeparator(std::string path) {
@@ -30,10 +30,12 @@ std::string WithoutFinalSeparator(std::string path) {
   return path;
 }
 
-// "/home/dvd" => "dvd", "C:\dvd" => "dvd"; "/" and "C:\" => "".
+// "/home/dvd" => "dvd", "C:\dvd" => "dvd" (Windows); "/" and "C:\" => "". On POSIX "/m/a\b" => "a\b".
 std::string LastName(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+  std::size_t separator = path.size();
+  while (separator > 0 && !IsSeparator(path[separator - 1])) --separator;
+  std::size_t start = separator;
+  separator = separator == 0 ? std::string::npos : separator - 1;
   if (separator == std::string::npos && path.size() >= 2 && path[1] == ':') start = 2;
   return path.substr(start);
 }

@@ -87,6 +87,9 @@ QUARN_PLATFORM_API std::u16string SystemErrorText(ErrorCode code);
 // source file), not for paths written by the Windows rules.
 //   POSIX: "/media/Tom & Jerry | Best of?" => "\\?\/media/Tom & Jerry | Best of?"
 QUARN_PLATFORM_API std::u16string VerbatimPath(const std::u16string& native);
+// True for a character that separates names in the system's own paths: '/'
+// on POSIX (where a backslash is part of a name), '\\' and '/' on Windows.
+QUARN_PLATFORM_API bool IsNativeSeparator(char16_t c);
 
 // ---------------------------------------------------------------------------
 // File handles.

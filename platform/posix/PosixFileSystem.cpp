@@ -386,6 +386,8 @@ ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to) 
 
 std::u16string VerbatimPath(const std::u16string& native) { return posix::kVerbatimPrefix + native; }
 
+bool IsNativeSeparator(char16_t c) { return c == u'/'; }
+
 ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {
   if (absolute == nullptr) return kErrorInvalidParameter;
   std::string native;

@@ -195,6 +195,8 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
 
 std::u16string VerbatimPath(const std::u16string& native) { return native; }
 
+bool IsNativeSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
 ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (status == nullptr) return kErrorInvalidParameter;
   if (!IsPassablePath(path)) return kErrorInvalidName;

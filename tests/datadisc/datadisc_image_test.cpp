@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "datadisc/DataFile.h"
@@ -216,14 +218,17 @@ TEST_F(DataDiscImageTest, TheTimestampFixesTheBytes) {
 
 // Sets the modification time of `path` to `seconds` since 1970 UTC. The half
 // second keeps the clocks' conversion from rounding into the second before.
-void SetModified(const fs::path& path, std::int64_t seconds) {
+// False where the system refuses (a folder's time under Wine).
+bool SetModified(const fs::path& path, std::int64_t seconds) {
   using namespace std::chrono;
   const auto wanted =
       system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(seconds * 1000 + 500)));
   const auto offset = fs::file_time_type::clock::now().time_since_epoch() -
                       duration_cast<fs::file_time_type::duration>(system_clock::now().time_since_epoch());
+  std::error_code error;
   fs::last_write_time(
-      path, fs::file_time_type(duration_cast<fs::file_time_type::duration>(wanted.time_since_epoch()) + offset));
+      path, fs::file_time_type(duration_cast<fs::file_time_type::duration>(wanted.time_since_epoch()) + offset), error);
+  return !error;
 }
 
 TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLatest) {
@@ -234,12 +239,14 @@ TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLates
   constexpr std::int64_t kFarOff = 7258118400;   // 2200-01-01, after what ISO 9660 records
   constexpr std::int64_t kRoot = 1400000000;     // 2014-05-13
   dir_.WriteFile("src/far.txt", "later");
-  SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.IFO", kIfo);
-  SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.BUP", kBup);
-  SetModified(dir_ / "src/notes.txt", kNotes);
-  SetModified(dir_ / "src/far.txt", kFarOff);
-  SetModified(dir_ / "src/VIDEO_TS", kVideoTs);
-  SetModified(dir_ / "src", kRoot);
+  ASSERT_TRUE(SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.IFO", kIfo));
+  ASSERT_TRUE(SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.BUP", kBup));
+  ASSERT_TRUE(SetModified(dir_ / "src/notes.txt", kNotes));
+  ASSERT_TRUE(SetModified(dir_ / "src/far.txt", kFarOff));
+  // Where a folder's time cannot be set it stays the time of its making, later
+  // than every timestamp below: then only the clamped times are known.
+  const bool foldersTimed = SetModified(dir_ / "src/VIDEO_TS", kVideoTs) && SetModified(dir_ / "src", kRoot);
+  constexpr std::int64_t kUnknown = INT64_MIN;
   constexpr std::int64_t kLatest = quarn::burner::kLatestImageTimestamp;
   ASSERT_EQ(kLatest, 5869583999);  // 2155-12-31 23:59:59 UTC
 
@@ -248,8 +255,8 @@ TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLates
     std::int64_t ifo, bup, notes, far, videoTs, root;
   };
   const std::vector<Case> cases = {
-      {-1, kIfo, kBup, kNotes, kLatest, kVideoTs, kRoot},
-      {1450000000, kIfo, 1450000000, kNotes, 1450000000, 1450000000, kRoot},
+      {-1, kIfo, kBup, kNotes, kLatest, foldersTimed ? kVideoTs : kUnknown, foldersTimed ? kRoot : kUnknown},
+      {1450000000, kIfo, 1450000000, kNotes, 1450000000, 1450000000, foldersTimed ? kRoot : 1450000000},
       {1200000000, kIfo, 1200000000, kNotes, 1200000000, 1200000000, 1200000000},
   };
   for (const Case& c : cases) {
@@ -267,6 +274,7 @@ TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLates
                                                                    {"/VIDEO_TS", c.videoTs}};
     for (const auto& [path, time] : udf) {
       SCOPED_TRACE(path);
+      if (time == kUnknown) continue;
       ASSERT_EQ(parsed.udf.count(path), 1u);
       EXPECT_EQ(parsed.udf.at(path).time, time) << "UDF";
       ASSERT_EQ(parsed.joliet.count(path), 1u);
@@ -278,10 +286,13 @@ TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLates
                                                                    {"/FAR.TXT;1", c.far},
                                                                    {"/VIDEO_TS", c.videoTs}};
     for (const auto& [path, time] : iso) {
+      if (time == kUnknown) continue;
       ASSERT_EQ(parsed.iso.count(path), 1u) << path;
       EXPECT_EQ(parsed.iso.at(path).time, time) << path;
     }
-    EXPECT_EQ(parsed.isoRootTime, c.root);
+    if (c.root != kUnknown) {
+      EXPECT_EQ(parsed.isoRootTime, c.root);
+    }
   }
 
   // A timestamp after what the records hold is refused, not wrapped around.
