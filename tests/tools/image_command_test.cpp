@@ -346,6 +346,59 @@ TEST_F(ImageCommandTest, PosixPathsHoldAnyCharacterTheSystemAllows) {
   if (!have7z) std::printf("7z not found (p7zip-full package): its listing was not compared\n");
 }
 
+// Without SOURCE_DATE_EPOCH each file keeps its own time; with it, times later
+// than the epoch are the epoch and earlier ones stay: in UDF, ISO 9660 and
+// Joliet as the test's reader finds them, and as isoinfo and 7z show them.
+TEST_F(ImageCommandTest, FilesKeepTheirTimesUpToTheSourceDate) {
+  const fs::path folder = Copy("pal-nomenu", "dated");
+  const ImageRun touched =
+      Bash("touch -d '2001-09-09 01:46:40 UTC' " + ShellQuote((folder / "VIDEO_TS" / "VIDEO_TS.IFO").string()) +
+               " && touch -d '2019-01-01 00:00:00 UTC' " + ShellQuote((folder / "VIDEO_TS" / "VTS_01_1.VOB").string()),
+           Scratch());
+  ASSERT_EQ(touched.status, 0) << touched.err;
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  const bool have7z = std::system("command -v 7z >/dev/null 2>&1") == 0;
+  const struct {
+    std::string env;
+    std::int64_t ifo, vob;  // seconds since 1970
+    const char* isoinfoIfo;
+    const char* isoinfoVob;
+    const char* sevenZipIfo;
+    const char* sevenZipVob;
+  } cases[] = {
+      {"", 1000000000, 1546300800, "Sep  9 2001", "Jan  1 2019", "2001-09-09 01:46:40", "2019-01-01 00:00:00"},
+      {"SOURCE_DATE_EPOCH=1500000000", 1000000000, 1500000000, "Sep  9 2001", "Jul 14 2017", "2001-09-09 01:46:40",
+       "2017-07-14 02:40:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    const fs::path iso = Out("dated.iso");
+    const ImageRun run = Image({folder.string(), "-o", iso.string()}, Scratch(), c.env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").time, c.ifo);
+    EXPECT_EQ(parsed.iso.at("/VIDEO_TS/VIDEO_TS.IFO;1").time, c.ifo);
+    EXPECT_EQ(parsed.joliet.at("/VIDEO_TS/VIDEO_TS.IFO").time, c.ifo);
+    EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VTS_01_1.VOB").time, c.vob);
+    EXPECT_EQ(parsed.iso.at("/VIDEO_TS/VTS_01_1.VOB;1").time, c.vob);
+    EXPECT_EQ(parsed.joliet.at("/VIDEO_TS/VTS_01_1.VOB").time, c.vob);
+    if (haveIsoinfo) {
+      for (const char* side : {"", "-J "}) {
+        const ImageRun listed =
+            Bash(std::string("TZ=UTC isoinfo ") + side + "-l -i " + ShellQuote(iso.string()), Scratch());
+        EXPECT_NE(listed.err.find(std::string(c.isoinfoIfo) + " ["), std::string::npos) << side << listed.err;
+        EXPECT_NE(listed.err.find(std::string(c.isoinfoVob) + " ["), std::string::npos) << side << listed.err;
+      }
+    }
+    if (have7z) {
+      const ImageRun listed = Bash("TZ=UTC 7z l " + ShellQuote(iso.string()), Scratch());
+      EXPECT_NE(listed.err.find(std::string(c.sevenZipIfo) + " ....."), std::string::npos) << listed.err;
+      EXPECT_NE(listed.err.find(std::string(c.sevenZipVob) + " ....."), std::string::npos) << listed.err;
+    }
+  }
+}
+
 TEST_F(ImageCommandTest, RefusedFoldersWriteNothingAndLeaveAnExistingImageAlone) {
   struct Case {
     const char* what;
