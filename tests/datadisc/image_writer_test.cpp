@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "datadisc/ImageWriter.h"
@@ -373,6 +374,66 @@ TEST(ImageWriterTest, NamesJolietCutsOrChangesAndFoldersTooDeepAreNoted) {
         "/deep/" + std::string(64, 'c'), std::string("/deep/1/2/3/4/5/6/7/8")}) {
     EXPECT_EQ(parsed.joliet.count(path), 1u) << path;
   }
+}
+
+// The time each entry records: its own, the image's where it has none (a
+// stream node, a folder made by a program), the nearest ISO 9660 holds where it
+// lies outside 1900 to 2155, and with a given timestamp never a later one.
+TEST(ImageWriterTest, EntriesRecordTheirOwnTimesWithinWhatIsoHolds) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  const auto dated = [](ImageNode node, std::int64_t time) {
+    node.modified = time;
+    return node;
+  };
+  constexpr std::int64_t kEarliest = -2208988800;  // 1900-01-01 00:00:00 UTC
+  constexpr std::int64_t kLatest = 5869583999;     // 2155-12-31 23:59:59 UTC
+  const ImageNode root =
+      dated(ImageNode::Folder("", {dated(t.File("/old.bin", 3), -3000000000),  // 1874
+                                   dated(t.File("/far.bin", 3), 9000000000),   // 2255
+                                   dated(t.File("/mid.bin", 3), 1000000000),
+                                   ImageNode::StreamFile("stream.bin", std::make_shared<MemoryStream>("abc"), 3),
+                                   ImageNode::Folder("made")}),
+            1200000000);
+  const struct {
+    std::int64_t timestamp;
+    std::int64_t old, far, mid, stream, made, root;
+  } cases[] = {
+      {1700000000, kEarliest, 1700000000, 1000000000, 1700000000, 1700000000, 1200000000},
+      {1100000000, kEarliest, 1100000000, 1000000000, 1100000000, 1100000000, 1100000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timestamp);
+    ImageOptions options = Options(dir / "out.iso");
+    options.timestamp = c.timestamp;
+    ImageResult result;
+    ASSERT_TRUE(WriteDiscImage(root, options, &result)) << result.message;
+    const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    const std::vector<std::tuple<std::string, std::string, std::int64_t>> expected = {
+        {"/old.bin", "/OLD.BIN;1", c.old},
+        {"/far.bin", "/FAR.BIN;1", c.far},
+        {"/mid.bin", "/MID.BIN;1", c.mid},
+        {"/stream.bin", "/STREAM.BIN;1", c.stream},
+        {"/made", "/MADE", c.made}};
+    for (const auto& [path, isoPath, time] : expected) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(parsed.udf.at(path).time, time);
+      EXPECT_EQ(parsed.joliet.at(path).time, time);
+      EXPECT_EQ(parsed.iso.at(isoPath).time, time);
+    }
+    EXPECT_EQ(parsed.isoRootTime, c.root);
+  }
+  // Without a limit a time after 2155 is the last one ISO 9660 holds.
+  ImageOptions options = Options(dir / "out.iso");
+  options.timestamp = -1;
+  ImageResult result;
+  ASSERT_TRUE(WriteDiscImage(root, options, &result)) << result.message;
+  const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+  EXPECT_EQ(parsed.udf.at("/far.bin").time, kLatest);
+  EXPECT_EQ(parsed.iso.at("/FAR.BIN;1").time, kLatest);
+  EXPECT_EQ(parsed.udf.at("/old.bin").time, kEarliest);
+  EXPECT_EQ(parsed.udf.at("/mid.bin").time, 1000000000);
 }
 
 TEST(ImageWriterTest, VideoManagerCopiesLieInDifferentEccBlocks) {
