@@ -264,6 +264,11 @@ TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
   FileStatus again;
   ASSERT_EQ(QueryFileStatus(Wide(dir / "sub" / ".." / "a.bin"), &again), kSuccess);
   EXPECT_EQ(again.identity, a.identity) << "another path to the same file";
+  // The modification time is the one the attribute query reports, down to the 100 ns step.
+  AttributeData attributes;
+  ASSERT_EQ(GetAttributeData(Wide(dir / "a.bin"), &attributes), kSuccess);
+  EXPECT_NE(a.lastWriteTime, 0u);
+  EXPECT_EQ(a.lastWriteTime, attributes.lastWriteTime);
 
   if (Link(dir / "a.bin", dir / "to-a", false) && Link(dir / "sub", dir / "to-sub", true)) {
     FileStatus viaLink;
@@ -271,6 +276,7 @@ TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
     EXPECT_EQ(viaLink.kind, FileKind::File);
     EXPECT_EQ(viaLink.size, 5000);
     EXPECT_EQ(viaLink.identity, a.identity);
+    EXPECT_EQ(viaLink.lastWriteTime, a.lastWriteTime) << "the target's time, not the link's";
     ASSERT_EQ(QueryFileStatus(Wide(dir / "to-sub"), &viaLink), kSuccess);
     EXPECT_EQ(viaLink.kind, FileKind::Directory);
     EXPECT_EQ(viaLink.identity, sub.identity);
