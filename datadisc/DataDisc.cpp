@@ -23,7 +23,7 @@ namespace {
 
 using NodeRef = quarn::Ref<burner::IDataFile>;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) { return platform::IsNativeSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))); }
 
 // "/home/dvd/" => "/home/dvd", "C:\dvd\" => "C:\dvd"; a root ("/", "C:\") stays.
 std::string WithoutFinalSeparator(std::string path) {
@@ -31,15 +31,24 @@ std::string WithoutFinalSeparator(std::string path) {
   return path;
 }
 
-// "/home/dvd" => "dvd", "C:\dvd" => "dvd"; "/" and "C:\" => "".
+// "/home/dvd" => "dvd", "C:\dvd" => "dvd" (Windows); "/" and "C:\" => "". On POSIX "/m/a\b" => "a\b".
 std::string LastName(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+  std::size_t separator = path.size();
+  while (separator > 0 && !IsSeparator(path[separator - 1])) --separator;
+  std::size_t start = separator;
+  separator = separator == 0 ? std::string::npos : separator - 1;
   if (separator == std::string::npos && path.size() >= 2 && path[1] == ':') start = 2;
   return path.substr(start);
 }
 
 std::string Utf8(const std::u16string& text) { return EncodeUtf8(text); }
+
+// A file time (100-nanosecond steps since 1601) as whole seconds since 1970.
+std::int64_t SecondsSince1970(std::uint64_t fileTime) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t k1601To1970Seconds = 11644473600;
+  return static_cast<std::int64_t>(fileTime / kTicksPerSecond) - k1601To1970Seconds;
+}
 
 struct Entry {
   std::string name;  // UTF-8
@@ -75,7 +84,7 @@ bool Inside(const std::u16string& path, const std::u16string& root) {
 // the partly filled folder is then dropped by the caller.
 bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, Load& load) {
   std::vector<platform::DirectoryEntry> listed;
-  const platform::ErrorCode listing = platform::ListDirectory(directory, &listed);
+  const platform::ErrorCode listing = platform::ListDirectory(platform::VerbatimPath(directory), &listed);
   if (listing != platform::kSuccess) {
     load.failure = failure::Platform(listing, "Cannot read the folder " + failure::Quote(Utf8(directory))).message;
     return false;
@@ -95,7 +104,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     const std::string entryTreePath = treePath + "/" + entry.name;
     if (entry.kind == platform::FileKind::SymbolicLink && !load.followLinksOut) {
       std::u16string target;
-      if (platform::ResolvedPath(entry.path, &target) != platform::kSuccess) {
+      if (platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) != platform::kSuccess) {
         load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to nothing";
         return false;
       }
@@ -107,7 +116,8 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
       }
     }
     platform::FileStatus status;
-    const platform::ErrorCode queried = platform::QueryFileStatus(entry.path, &status);  // follows links
+    const platform::ErrorCode queried =
+        platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
     if (queried != platform::kSuccess) {
       load.failure = failure::Platform(queried, "Cannot read " + failure::Quote(Utf8(entry.path))).message;
       return false;
@@ -117,6 +127,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     node->SetName(entry.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
     node->SetSourcePath(Utf8(entry.path).c_str());
+    node->SetModificationTime(SecondsSince1970(status.lastWriteTime));
     if (status.kind == platform::FileKind::Directory) {
       node->SetFolder(true);
       if (!ReadInto(node.get(), entry.path, entryTreePath, load)) return false;
@@ -156,7 +167,8 @@ static std::string SourceAt(burner::IDataFile* folder, const platform::FileIdent
       std::u16string source;
       platform::FileStatus status;
       if (DecodeUtf8(child->GetSourcePath(), &source) &&
-          platform::QueryFileStatus(source, &status) == platform::kSuccess && status.identity == target) {
+          platform::QueryFileStatus(platform::VerbatimPath(source), &status) == platform::kSuccess &&
+          status.identity == target) {
         return childPath;
       }
     }
@@ -168,7 +180,7 @@ std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination
   std::u16string path;
   platform::FileStatus existing;
   if (root == nullptr || !DecodeUtf8(destination, &path) ||
-      platform::QueryFileStatus(path, &existing) != platform::kSuccess) {
+      platform::QueryFileStatus(platform::VerbatimPath(path), &existing) != platform::kSuccess) {
     return {};
   }
   return SourceAt(root, existing.identity, "", 0);
@@ -183,13 +195,13 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
     return nullptr;
   }
   std::u16string absolute;
-  const platform::ErrorCode made = platform::AbsolutePath(given, &absolute);
+  const platform::ErrorCode made = platform::AbsolutePath(platform::VerbatimPath(given), &absolute);
   if (made != platform::kSuccess) {
     *why = failure::Platform(made, "Cannot read the folder " + failure::Quote(path)).message;
     return nullptr;
   }
   platform::FileStatus status;
-  const platform::ErrorCode queried = platform::QueryFileStatus(absolute, &status);
+  const platform::ErrorCode queried = platform::QueryFileStatus(platform::VerbatimPath(absolute), &status);
   if (queried != platform::kSuccess || status.kind != platform::FileKind::Directory) {
     *why = queried != platform::kSuccess
                ? failure::Platform(queried, "Cannot read the folder " + failure::Quote(path)).message
@@ -199,7 +211,7 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
   Load load;
   load.followLinksOut = followLinksOut;
   if (!followLinksOut) {
-    const platform::ErrorCode resolved = platform::ResolvedPath(absolute, &load.root);
+    const platform::ErrorCode resolved = platform::ResolvedPath(platform::VerbatimPath(absolute), &load.root);
     if (resolved != platform::kSuccess) {
       *why = failure::Platform(resolved, "Cannot read the folder " + failure::Quote(path)).message;
       return nullptr;
@@ -218,6 +230,7 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
   root->SetSourceKind(burner::kSourceKindFile);
   root->SetSourcePath(named.c_str());
   root->SetFolder(true);
+  root->SetModificationTime(SecondsSince1970(status.lastWriteTime));
   if (!ReadInto(root.get(), absolute, "", load)) {
     *why = load.failure;
     return nullptr;
@@ -274,7 +287,14 @@ bool DataDisc::Outcome(bool ok, ImageFailure failure) {
   return ok;
 }
 
+void DataDisc::KeepPlan(const ImageResult& result) {
+  imageNotes_.clear();
+  for (const std::string& note : result.notes) imageNotes_ += note + "\n";
+  for (int i = 0; i < 4; ++i) recordedLabels_[i] = result.labels[i];
+}
+
 bool DataDisc::GetImageSize(std::uint64_t* bytes) {
+  KeepPlan(ImageResult{});
   if (bytes == nullptr) return Outcome(false, failure::NoPlaceForSize());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
@@ -282,7 +302,9 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
   ImageResult result;
-  if (!PlanDiscImage(root_, image, &result)) return Outcome(false, {result.error, std::move(result.message)});
+  const bool planned = PlanDiscImage(root_, image, &result);
+  KeepPlan(result);
+  if (!planned) return Outcome(false, {result.error, std::move(result.message)});
   *bytes = result.imageBytes;
   imageBytes_ = result.imageBytes;
   imageFiles_ = std::move(result.files);
@@ -290,6 +312,7 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
 }
 
 bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) {
+  KeepPlan(ImageResult{});
   if (utf8Path == nullptr || *utf8Path == '\0') return Outcome(false, failure::NoDestinationGiven());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
@@ -302,6 +325,7 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   image.mode = mode_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
+  KeepPlan(result);
   return Outcome(ok, {result.error, std::move(result.message)});
 }
 

@@ -12,6 +12,8 @@
 
 namespace quarn::datadisc {
 
+struct ImageResult;
+
 class DataDisc final : public burner::IDataDisc {
  public:
   DataDisc() = default;
@@ -34,11 +36,17 @@ class DataDisc final : public burner::IDataDisc {
   bool WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
                     const burner::ImageWriteOptions* options) override;
   const char* GetImageFileAt(std::uint64_t offset) override;
+  const char* GetImageNotes() override { return imageNotes_.c_str(); }
+  const char* GetRecordedLabel(std::int32_t which) override {
+    return which >= 0 && which < 4 ? recordedLabels_[which].c_str() : "";
+  }
 
  private:
   ~DataDisc() override;
   // Records the outcome of GetImageSize or WriteImage (`failure` unless `ok`); returns `ok`.
   bool Outcome(bool ok, ImageFailure failure);
+  // Keeps what the plan of `result` says readers will see.
+  void KeepPlan(const ImageResult& result);
 
   std::int32_t mode_ = 0;
   burner::IDataFile* root_ = nullptr;  // one reference
@@ -48,6 +56,8 @@ class DataDisc final : public burner::IDataDisc {
   std::string loadErrorText_;
   std::vector<ImageFileStart> imageFiles_;  // of the last successful GetImageSize
   std::uint64_t imageBytes_ = 0;
+  std::string imageNotes_;
+  std::string recordedLabels_[4];
 };
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes

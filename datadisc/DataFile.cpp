@@ -102,7 +102,8 @@ std::int64_t DataFile::GetSize() {
       if (sizeSet_) return size_;
       std::u16string path;
       platform::FileStatus status;
-      if (!DecodeUtf8(sourcePath_, &path) || platform::QueryFileStatus(path, &status) != platform::kSuccess ||
+      if (!DecodeUtf8(sourcePath_, &path) ||
+          platform::QueryFileStatus(platform::VerbatimPath(path), &status) != platform::kSuccess ||
           status.kind != platform::FileKind::File) {
         return -1;
       }
@@ -126,6 +127,7 @@ burner::IDataFile* DataFile::CloneNode(std::int32_t flags) {
   copy->SetStream(stream_, streamContext_);
   copy->size_ = size_;
   copy->sizeSet_ = sizeSet_;
+  copy->modified_ = modified_;
   return copy;
 }
 

@@ -68,6 +68,8 @@ class DataFile final : public burner::IDataFile {
   void SetSourcePath(const char* utf8Path) override { sourcePath_ = utf8Path != nullptr ? utf8Path : ""; }
   void SetStream(burner::IDataStream* stream, void* context) override;
   std::int64_t GetSize() override;
+  std::int64_t GetModificationTime() override { return modified_; }
+  void SetModificationTime(std::int64_t secondsSince1970) override { modified_ = secondsSince1970; }
 
  private:
   ~DataFile() override;
@@ -80,6 +82,7 @@ class DataFile final : public burner::IDataFile {
   void* streamContext_ = nullptr;
   std::int64_t size_ = 0;
   bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
+  std::int64_t modified_ = burner::kNoModificationTime;
   DataFileList children_;
 };
 

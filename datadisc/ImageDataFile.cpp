@@ -34,7 +34,9 @@ class DataStreamSource : public ImageStream {
   void* context_;
 };
 
-ImageNode Convert(burner::IDataFile* node, const std::string& path, int depth) {
+ImageNode Convert(burner::IDataFile* node, const std::string& path, int depth);
+
+ImageNode ConvertNode(burner::IDataFile* node, const std::string& path, int depth) {
   // Far deeper than any disc needs; keeps a hostile tree from exhausting the stack.
   if (depth > 1000) throw failure::TreeTooDeep(path);
   const std::string name = node->GetName() != nullptr ? node->GetName() : "";
@@ -70,6 +72,13 @@ ImageNode Convert(burner::IDataFile* node, const std::string& path, int depth) {
                                  static_cast<std::uint64_t>(size));
   }
   throw failure::UnwritableKind(path, kind);
+}
+
+ImageNode Convert(burner::IDataFile* node, const std::string& path, int depth) {
+  ImageNode converted = ConvertNode(node, path, depth);
+  const std::int64_t modified = node->GetModificationTime();
+  converted.modified = modified == burner::kNoModificationTime ? ImageNode::kNoTime : modified;
+  return converted;
 }
 
 }  // namespace

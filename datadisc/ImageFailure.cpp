@@ -45,6 +45,13 @@ ImageFailure NoDestination() { return {burner::kImageErrorInvalidParameter, "No 
 
 ImageFailure RootNotFolder() { return {burner::kImageErrorInvalidParameter, "The root of the tree is not a folder"}; }
 
+ImageFailure TimestampNotRecordable(std::int64_t timestamp) {
+  return {burner::kImageErrorInvalidParameter,
+          "The time " + std::to_string(timestamp) +
+              " (seconds since 1970) cannot be recorded: ISO 9660 directory records hold times from 1900 to "
+              "2155-12-31 23:59:59 UTC"};
+}
+
 ImageFailure LabelNotUtf8(const std::string& label) {
   return {burner::kImageErrorInvalidName, "The volume label " + Quote(label) + " is not valid UTF-8"};
 }

@@ -38,6 +38,8 @@ ImageFailure DestinationIsFolder(const std::string& destination);
 ImageFailure DestinationNotFile(const std::string& destination, const char* what);
 
 // The options and the tree as a whole.
+// A timestamp (seconds since 1970) that the image's records cannot hold.
+ImageFailure TimestampNotRecordable(std::int64_t timestamp);
 ImageFailure UnsupportedMode(std::int32_t mode);
 ImageFailure NoDestination();
 ImageFailure RootNotFolder();

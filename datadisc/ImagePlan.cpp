@@ -9,6 +9,7 @@
 #include "datadisc/Iso9660Writer.h"
 #include "datadisc/Udf.h"
 #include "datadisc/UdfWriter.h"
+#include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc {
@@ -23,6 +24,11 @@ constexpr std::uint32_t kFirstFreeSector = 66;
 // Files of VIDEO_TS are read through one allocation descriptor each.
 constexpr std::uint64_t kMaxVideoTsFile = udf::kMaxExtentLength;
 constexpr std::uint64_t kMaxIsoFile = 0xFFFFFFFFull;
+// What an ISO 9660 directory record can hold: years 1900 to 2155 in one byte.
+constexpr std::int64_t kEarliestTime = -2208988800;  // 1900-01-01 00:00:00 UTC
+constexpr std::int64_t kLatestTime = burner::kLatestImageTimestamp;
+// Levels of directories an ISO 9660 tree may have, the root included.
+constexpr std::ptrdiff_t kIsoMaxLevels = 8;
 // A block of the DVD's error correction: 16 sectors.
 constexpr std::uint32_t kEccBlockSectors = 16;
 
@@ -39,11 +45,18 @@ std::uint32_t MetadataSpace::Take(std::uint32_t sectors) {
   return first;
 }
 
-ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp)
-    : timestamp_(timestamp) {
+ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
+                     bool clampToTimestamp)
+    : timestamp_(timestamp), clampToTimestamp_(clampToTimestamp) {
+  if (timestamp < kEarliestTime || timestamp > kLatestTime) throw failure::TimestampNotRecordable(timestamp);
   std::u16string label;
   if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
   label_ = label.empty() ? u"DVD_VIDEO" : label;
+  const std::string levelOne = iso9660::LevelOneLabel(label_);
+  labels_.iso9660.assign(levelOne.begin(), levelOne.end());
+  labels_.joliet = iso9660::JolietLabel(label_);
+  labels_.udfVolume = udf::DstringText(label_, udf::kVolumeIdentifierBytes);
+  labels_.udfLogicalVolume = udf::DstringText(label_, udf::kLogicalVolumeIdentifierBytes);
   if (root.kind != ImageNode::Kind::kFolder) throw failure::RootNotFolder();
   Collect(root, 0, "");
 
@@ -72,7 +85,10 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   folders_[index].node = &node;
   folders_[index].parent = index == 0 ? 0 : parent;
   folders_[index].path = path.empty() ? "/" : path;
+  folders_[index].time = RecordedTime(node);
   const bool inVideoTs = index != 0 && parent == 0 && node.name == "VIDEO_TS";
+  // ECMA-119 6.8.2.1: at most eight levels of directories, the root the first.
+  if (std::count(path.begin(), path.end(), '/') >= kIsoMaxLevels) tooDeep_.Add(path);
 
   std::vector<PlannedEntry> entries;
   std::set<std::u16string> names;
@@ -90,11 +106,14 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
     const bool isFolder = child.kind == ImageNode::Kind::kFolder;
     PlannedEntry entry;
     entry.node = &child;
+    entry.time = RecordedTime(child);
     entry.cs0 = udf::EncodeCs0(name);
     // A file identifier records the name's length in one byte.
     if (entry.cs0.size() > 255) throw failure::NameTooLongForUdf(childPath);
     entry.isoName = isoNames.LevelOne(name, isFolder);
     entry.jolietName = isoNames.Joliet(name, isFolder);
+    if (std::any_of(name.begin(), name.end(), iso9660::IsJolietForbidden)) jolietReplaced_.Add(childPath);
+    if (name.size() > (isFolder ? iso9660::kJolietMaxUnits : iso9660::kJolietMaxUnits - 2)) jolietCut_.Add(childPath);
     if (!isFolder) {
       if (child.size > kMaxIsoFile) throw failure::FileTooLargeForIso(childPath, child.size);
       if (inVideoTs && child.size > kMaxVideoTsFile) {
@@ -113,6 +132,52 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   }
   folders_[index].entries = std::move(entries);
   return index;
+}
+
+namespace {
+
+std::string Count(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<std::string> ImagePlan::Notes() const {
+  std::vector<std::string> notes;
+  const std::string label = failure::Quote(EncodeUtf8(label_));
+  const auto shown = [&](const std::u16string& recorded, const std::string& readers, const std::string& holds) {
+    if (recorded != label_) {
+      notes.push_back(readers + " show the label " + label + " as " + failure::Quote(EncodeUtf8(recorded)) + " (" +
+                      holds + ")");
+    }
+  };
+  shown(labels_.iso9660, "ISO 9660 readers", "its volume identifier holds 32 characters of A-Z, 0-9 and _");
+  shown(labels_.joliet, "Joliet readers", "its volume identifier holds 16 characters");
+  shown(labels_.udfVolume, "UDF readers of the volume identifier", "it holds 30 characters of Latin-1, else 15");
+  shown(labels_.udfLogicalVolume, "UDF readers of the logical volume identifier",
+        "it holds 126 characters of Latin-1, else 63");
+  if (jolietCut_.count > 0) {
+    notes.push_back(Count(jolietCut_.count, "name is", "names are") +
+                    " longer than the 64 characters of a Joliet name and cut there, such as " +
+                    failure::Quote(jolietCut_.example) + " (UDF records them whole)");
+  }
+  if (jolietReplaced_.count > 0) {
+    notes.push_back(Count(jolietReplaced_.count, "name holds", "names hold") +
+                    " characters a Joliet name may not (* / : ; ? \\ or a control character), recorded as _, such as " +
+                    failure::Quote(jolietReplaced_.example) + " (UDF records them as they are)");
+  }
+  if (tooDeep_.count > 0) {
+    notes.push_back(Count(tooDeep_.count, "folder lies", "folders lie") +
+                    " deeper than the 8 levels ISO 9660 allows, such as " + failure::Quote(tooDeep_.example) +
+                    " (UDF readers reach them; ISO 9660 and Joliet readers may not)");
+  }
+  return notes;
+}
+
+std::int64_t ImagePlan::RecordedTime(const ImageNode& node) const {
+  if (node.modified == ImageNode::kNoTime) return timestamp_;
+  const std::int64_t time = clampToTimestamp_ ? std::min(node.modified, timestamp_) : node.modified;
+  return std::clamp(time, kEarliestTime, kLatestTime);
 }
 
 // Where the first file of VIDEO_TS starts so that VIDEO_TS.IFO and

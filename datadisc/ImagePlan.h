@@ -45,6 +45,7 @@ struct PlannedEntry {
   std::string isoName;            // the ISO 9660 level 1 name ("VIDEO_TS.IFO;1")
   std::u16string jolietName;      // the Joliet name
   std::uint32_t sector = 0;       // first sector of a file's data; 0 for an empty file and for folders
+  std::int64_t time = 0;          // seconds since 1970 UTC, as every file system records it
 };
 
 struct PlannedFolder {
@@ -55,6 +56,7 @@ struct PlannedFolder {
   std::uint16_t subfolders = 0;
   std::string isoName;  // as recorded in its parent
   std::u16string jolietName;
+  std::int64_t time = 0;  // as the entry's time
 };
 
 // One stretch of the data area, in image order.
@@ -106,13 +108,37 @@ class FileSystemWriter {
 class Iso9660Writer;
 class UdfWriter;
 
+// The label as each of the image's volume identifiers records it.
+struct RecordedLabels {
+  std::u16string iso9660;           // 32 d-characters
+  std::u16string joliet;            // 16 UCS-2 units
+  std::u16string udfVolume;         // the 32-byte identifiers: primary volume, file set
+  std::u16string udfLogicalVolume;  // the 128-byte identifiers: logical volume
+};
+
+// Entries that one file system records otherwise than the tree names them:
+// how many, and the tree path of the first.
+struct NameChange {
+  std::size_t count = 0;
+  std::string example;
+  void Add(const std::string& path) {
+    if (count++ == 0) example = path;
+  }
+};
+
 class ImagePlan {
  public:
   // Plans the image of `root` (a folder; its own name is not recorded). An
-  // empty `volumeLabel` gives "DVD_VIDEO"; `timestamp` is seconds since 1970
-  // UTC, recorded everywhere. Throws ImageFailure when the tree cannot be
-  // written (a bad name, a file too large, more folders than ISO 9660 numbers).
-  ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp);
+  // empty `volumeLabel` gives "DVD_VIDEO"; `timestamp` is the image's time in
+  // seconds since 1970 UTC, recorded in the volume structures and for every
+  // node without a time of its own. With `clampToTimestamp` a node's time later
+  // than `timestamp` is recorded as `timestamp` (a reproducible image records
+  // nothing after its source date). Node times outside what ISO 9660 directory
+  // records hold (1900 to 2155) are recorded as the nearest time they hold.
+  // Throws ImageFailure when the tree cannot be written (a bad name, a file too
+  // large, more folders than ISO 9660 numbers) or `timestamp` lies after 2155.
+  ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
+            bool clampToTimestamp = false);
   ~ImagePlan();
   ImagePlan(const ImagePlan&) = delete;
   ImagePlan& operator=(const ImagePlan&) = delete;
@@ -126,6 +152,13 @@ class ImagePlan {
   std::uint32_t TotalSectors() const { return totalSectors_; }
   std::uint64_t ImageBytes() const;
   const std::u16string& Label() const { return label_; }
+  const RecordedLabels& Labels() const { return labels_; }
+  // Sentences (UTF-8) on what a reader will see otherwise than the caller
+  // gave it: a label cut or changed by an identifier, Joliet names cut or with
+  // characters replaced, folders deeper than ISO 9660 allows. Empty when
+  // every file system records everything as given, the level 1 names aside
+  // (8.3 names are what ISO 9660 holds, and Joliet and UDF carry the real ones).
+  std::vector<std::string> Notes() const;
   std::int64_t Timestamp() const { return timestamp_; }
   // True for the folder VIDEO_TS directly under the root.
   bool IsVideoTs(int folder) const;
@@ -137,12 +170,18 @@ class ImagePlan {
 
  private:
   int Collect(const ImageNode& node, int parent, const std::string& path);
+  std::int64_t RecordedTime(const ImageNode& node) const;
   void AlignVideoTs(const PlannedFolder& folder);
   void Place(int index);
   void AddRun(DataRun run, std::uint64_t sectors);
 
   std::int64_t timestamp_ = 0;
+  bool clampToTimestamp_ = false;
   std::u16string label_;
+  RecordedLabels labels_;
+  NameChange jolietCut_;
+  NameChange jolietReplaced_;
+  NameChange tooDeep_;
   std::vector<PlannedFolder> folders_;
   std::vector<DataRun> runs_;
   std::uint32_t metadataSectors_ = 0;

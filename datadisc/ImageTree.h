@@ -6,6 +6,7 @@
 // ToImageTree in ImageWriter.h.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ struct ImageNode {
   std::string sourcePath;               // UTF-8 path of the file on disk holding the bytes, when `stream` is null
   std::shared_ptr<ImageStream> stream;  // the bytes, when they do not come from a file on disk
   std::vector<ImageNode> children;      // folders only, in the order they are written
+  // Seconds since 1970 UTC when the bytes last changed; kNoTime records the image's time.
+  static constexpr std::int64_t kNoTime = INT64_MIN;
+  std::int64_t modified = kNoTime;
 
   static ImageNode Folder(std::string name, std::vector<ImageNode> children = {}) {
     ImageNode node;

@@ -6,6 +6,7 @@
 #include "datadisc/ImageFailure.h"
 #include "datadisc/ImageOutput.h"
 #include "datadisc/ImagePlan.h"
+#include "datadisc/ImageText.h"
 #include "platform/Platform.h"
 #include "quarn/burner/Sector.h"
 
@@ -29,6 +30,17 @@ void Fail(ImageResult* result, const ImageFailure& failure) {
   if (result == nullptr) return;
   result->error = failure.code;
   result->message = failure.message;
+}
+
+void Describe(const ImagePlan& plan, ImageResult* result) {
+  if (result == nullptr) return;
+  result->imageBytes = plan.ImageBytes();
+  result->notes = plan.Notes();
+  const RecordedLabels& labels = plan.Labels();
+  result->labels[burner::kLabelIso9660] = EncodeUtf8(labels.iso9660);
+  result->labels[burner::kLabelJoliet] = EncodeUtf8(labels.joliet);
+  result->labels[burner::kLabelUdfVolume] = EncodeUtf8(labels.udfVolume);
+  result->labels[burner::kLabelUdfLogicalVolume] = EncodeUtf8(labels.udfLogicalVolume);
 }
 
 void CheckMode(const ImageOptions& options) {
@@ -71,9 +83,9 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
   if (result != nullptr) *result = ImageResult{};
   try {
     CheckMode(options);
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options));
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0);
+    Describe(plan, result);
     if (result != nullptr) {
-      result->imageBytes = plan.ImageBytes();
       for (const DataRun& run : plan.Runs()) {
         if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
       }
@@ -90,8 +102,8 @@ bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageRes
   try {
     CheckMode(options);
     if (options.destination.empty()) throw failure::NoDestination();
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options));
-    if (result != nullptr) result->imageBytes = plan.ImageBytes();
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0);
+    Describe(plan, result);
     Write(plan, options);
     return true;
   } catch (const ImageFailure& failure) {

@@ -54,6 +54,11 @@ struct ImageResult {
   std::string message;                // UTF-8; on failure names the file and why; empty on success
   std::uint64_t imageBytes = 0;       // size of the image (planned size when the writing failed)
   std::vector<ImageFileStart> files;  // PlanDiscImage only: every file with data, in image order
+  // What readers will see otherwise than given (ImagePlan::Notes), once planned.
+  std::vector<std::string> notes;
+  // The label as each identifier records it, UTF-8, in the order of
+  // burner::kLabelIso9660 ... kLabelUdfLogicalVolume; empty until planned.
+  std::string labels[4];
 };
 
 // Writes `root` (a folder; its own name is not recorded) as an image. True on

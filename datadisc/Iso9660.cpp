@@ -12,10 +12,34 @@ namespace quarn::datadisc::iso9660 {
 
 namespace {
 
-char LevelOneChar(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char>(c - u'a' + 'A');
-  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') return static_cast<char>(c);
-  return '_';
+// The base letters of U+00C0 to U+017F, their accents dropped, so that "Été"
+// is "ETE" where ISO 9660 holds only A-Z: a lower-case letter stands for two
+// ("a" AE, "j" IJ, "o" OE, "s" SS, "t" TH), '_' for a sign that is no letter.
+constexpr char kLatinBase[] =
+    "AAAAAAaCEEEEIIIIDNOOOOO_OUUUUYtsAAAAAAaCEEEEIIIIDNOOOOO_OUUUUYtY"
+    "AAAAAACCCCCCCCDDDDEEEEEEEEEEGGGGGGGGHHHHIIIIIIIIIIjjJJKKKLLLLLLL"
+    "LLLNNNNNNNNNOOOOOOooRRRRRRSSSSSSSSTTTTTTUUUUUUUUUUUUWWYYYZZZZZZS";
+static_assert(sizeof(kLatinBase) == 0x180 - 0xC0 + 1, "one entry from U+00C0 to U+017F");
+
+// The d-characters that stand for `c`: one or two letters, or "_".
+std::string LevelOneText(char16_t c) {
+  if (c >= u'a' && c <= u'z') return std::string(1, static_cast<char>(c - u'a' + 'A'));
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') return std::string(1, static_cast<char>(c));
+  if (c < 0xC0 || c >= 0x180) return "_";
+  switch (const char base = kLatinBase[c - 0xC0]) {
+    case 'a':
+      return "AE";
+    case 'j':
+      return "IJ";
+    case 'o':
+      return "OE";
+    case 's':
+      return "SS";
+    case 't':
+      return "TH";
+    default:
+      return std::string(1, base);
+  }
 }
 
 std::string MapLevelOne(const std::u16string& text, std::size_t limit) {
@@ -23,8 +47,9 @@ std::string MapLevelOne(const std::u16string& text, std::size_t limit) {
   for (char16_t c : text) {
     // The second unit of a surrogate pair: the pair became one '_' already.
     if (c >= 0xDC00 && c <= 0xDFFF) continue;
-    if (out.size() == limit) break;
-    out.push_back(LevelOneChar(c));
+    const std::string mapped = LevelOneText(c);
+    if (out.size() + mapped.size() > limit) break;
+    out += mapped;
   }
   return out;
 }
@@ -38,10 +63,6 @@ void SplitLevelOne(const std::string& name, std::string* base, std::string* ext,
   const std::size_t dot = rest.find('.');
   *base = dot == std::string::npos ? rest : rest.substr(0, dot);
   *ext = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
-}
-
-bool IsJolietForbidden(char16_t c) {
-  return c < 0x20 || c == u'*' || c == u'/' || c == u':' || c == u';' || c == u'?' || c == u'\\';
 }
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -126,6 +147,16 @@ std::u16string JolietCandidate(const std::u16string& wanted, bool isFolder, unsi
 }
 
 }  // namespace
+
+bool IsJolietForbidden(char16_t c) {
+  return c < 0x20 || c == u'*' || c == u'/' || c == u':' || c == u';' || c == u'?' || c == u'\\';
+}
+
+std::u16string JolietLabel(const std::u16string& label) {
+  std::u16string cut = CutUnits(label, kJolietLabelUnits);
+  while (!cut.empty() && cut.back() == u' ') cut.pop_back();
+  return cut;
+}
 
 std::string LevelOneName(const std::u16string& name, bool isFolder) {
   if (isFolder) {
@@ -248,7 +279,7 @@ std::size_t PutPathTableRecord(std::uint8_t* out, const std::vector<std::uint8_t
   return PathTableRecordLength(identifier.size());
 }
 
-std::string LevelOneLabel(const std::u16string& label) { return MapLevelOne(label, 32); }
+std::string LevelOneLabel(const std::u16string& label) { return MapLevelOne(label, kLevelOneLabelCharacters); }
 
 void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
   const bool joliet = info.joliet;
@@ -258,7 +289,7 @@ void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
   d.volume_descriptor_version[0] = 1;
   PutText(d.system_identifier, sizeof(d.system_identifier), u"", joliet);
   if (joliet) {
-    PutText(d.volume_identifier, sizeof(d.volume_identifier), info.label, true);
+    PutText(d.volume_identifier, sizeof(d.volume_identifier), JolietLabel(info.label), true);
   } else {
     const std::string label = LevelOneLabel(info.label);
     PutText(d.volume_identifier, sizeof(d.volume_identifier), std::u16string(label.begin(), label.end()), false);
@@ -277,7 +308,7 @@ void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
   Put32LE(d.location_of_type_l_path_table, info.pathTableL);
   Put32BE(d.location_of_type_m_path_table, info.pathTableM);
   const std::vector<std::uint8_t> self{0};
-  PutDirectoryRecord(d.root_directory_record, self, info.rootExtent, info.rootLength, true, info.timestamp);
+  PutDirectoryRecord(d.root_directory_record, self, info.rootExtent, info.rootLength, true, info.rootTime);
   PutText(d.volume_set_identifier, sizeof(d.volume_set_identifier), u"", joliet);
   PutText(d.publisher_identifier, sizeof(d.publisher_identifier), u"", joliet);
   PutText(d.data_preparer_identifier, sizeof(d.data_preparer_identifier), u"", joliet);

@@ -21,9 +21,16 @@ namespace quarn::datadisc::iso9660 {
 
 // Longest Joliet identifier, in UCS-2 units, including a file's ";1".
 constexpr std::size_t kJolietMaxUnits = 64;
+// The volume identifier: 32 d-characters, or 16 UCS-2 units for Joliet.
+constexpr std::size_t kLevelOneLabelCharacters = 32;
+constexpr std::size_t kJolietLabelUnits = 16;
 
-// The level 1 form of a name: upper case, every character outside A-Z, 0-9 and
-// '_' replaced by '_', the part before the last dot cut to 8 and the part after
+// The characters a Joliet name may not hold: controls, '*', '/', ':', ';', '?', '\\'.
+bool IsJolietForbidden(char16_t c);
+
+// The level 1 form of a name: upper case, a Latin letter with an accent as its
+// base letter ("é" => "E", "Æ" => "AE"), every other character outside A-Z,
+// 0-9 and '_' replaced by '_', the part before the last dot cut to 8 and the part after
 // it to 3 characters. Files get ".EXT;1" (the dot even without an extension),
 // folders neither. "video_ts.ifo" => "VIDEO_TS.IFO;1", "notes.text" => "NOTES.TEX;1",
 // "a.b.c" (folder) => "A_B_C".
@@ -82,13 +89,18 @@ struct VolumeInfo {
   std::uint32_t pathTableM = 0;  // sector of the big-endian table
   std::uint32_t rootExtent = 0;
   std::uint32_t rootLength = 0;
-  std::int64_t timestamp = 0;
+  std::int64_t timestamp = 0;  // the volume's creation and modification time
+  std::int64_t rootTime = 0;   // the root directory record's time
 };
 // The primary (or, with `joliet`, supplementary) volume descriptor sector.
 void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info);
 // The volume descriptor set terminator sector.
 void WriteTerminator(std::uint8_t* sector);
-// The label as ISO 9660 d-characters: "My Movie" => "MY_MOVIE".
+// The label as ISO 9660 d-characters, at most 32: "My Movie été" => "MY_MOVIE_ETE".
 std::string LevelOneLabel(const std::u16string& label);
+// The label as the Joliet volume identifier holds it and readers show it: its
+// first 16 units, a surrogate pair kept whole or left out, without the spaces
+// that end it (the field is padded with spaces, so no reader sees them).
+std::u16string JolietLabel(const std::u16string& label);
 
 }  // namespace quarn::datadisc::iso9660

@@ -98,24 +98,24 @@ void Iso9660Writer::WriteDirectory(const ImagePlan& plan, std::uint8_t* image, i
   const Directory& self = DirectoryOf(folder, joliet);
   std::uint8_t* base = image + static_cast<std::size_t>(self.sector) * kSectorSize;
   std::uint32_t offset = 0;
-  auto put = [&](const std::vector<std::uint8_t>& identifier, std::uint32_t extent, std::uint32_t length,
-                 bool isFolder) {
+  auto put = [&](const std::vector<std::uint8_t>& identifier, std::uint32_t extent, std::uint32_t length, bool isFolder,
+                 std::int64_t time) {
     const std::uint32_t record = static_cast<std::uint32_t>(iso9660::DirectoryRecordLength(identifier.size()));
     if (offset % kSectorSize + record > kSectorSize) offset = (offset / kSectorSize + 1) * kSectorSize;
-    iso9660::PutDirectoryRecord(base + offset, identifier, extent, length, isFolder, plan.Timestamp());
+    iso9660::PutDirectoryRecord(base + offset, identifier, extent, length, isFolder, time);
     offset += record;
   };
   const Directory& parent = DirectoryOf(planned.parent, joliet);
-  put({0}, self.sector, self.length, true);
-  put({1}, parent.sector, parent.length, true);
+  put({0}, self.sector, self.length, true, planned.time);
+  put({1}, parent.sector, parent.length, true, plan.Folders()[static_cast<std::size_t>(planned.parent)].time);
   for (const PlannedEntry* entry : SortedEntries(planned, joliet)) {
     const std::vector<std::uint8_t> identifier =
         joliet ? iso9660::JolietIdentifier(entry->jolietName) : iso9660::LevelOneIdentifier(entry->isoName);
     if (entry->folder >= 0) {
       const Directory& child = DirectoryOf(entry->folder, joliet);
-      put(identifier, child.sector, child.length, true);
+      put(identifier, child.sector, child.length, true, entry->time);
     } else {
-      put(identifier, entry->sector, static_cast<std::uint32_t>(entry->node->size), false);
+      put(identifier, entry->sector, static_cast<std::uint32_t>(entry->node->size), false, entry->time);
     }
   }
 }
@@ -148,6 +148,7 @@ void Iso9660Writer::WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata)
     info.rootExtent = DirectoryOf(0, joliet).sector;
     info.rootLength = DirectoryOf(0, joliet).length;
     info.timestamp = plan.Timestamp();
+    info.rootTime = plan.Folders()[0].time;
     iso9660::WriteVolumeDescriptor(metadata + (joliet ? kJolietSector : kPrimarySector) * kSectorSize, info);
     WritePathTables(plan, metadata, joliet);
     for (std::size_t folder = 0; folder < plan.Folders().size(); ++folder) {

@@ -7,6 +7,7 @@
 
 #include "datadisc/DataDisc.h"
 #include "datadisc/ImageText.h"
+#include "platform/Platform.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/OutputFile.h"
 
@@ -20,8 +21,12 @@ constexpr int kNameAttempts = 16;
 
 // The part of `path` up to and including its last separator (or its drive,
 // "C:" of "C:x.iso"): where a sibling of the file it names goes.
+bool IsSeparator(char c) { return platform::IsNativeSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))); }
+
 std::string FolderPrefix(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
+  std::size_t separator = path.size();
+  while (separator > 0 && !IsSeparator(path[separator - 1])) --separator;
+  separator = separator == 0 ? std::string::npos : separator - 1;
   if (separator != std::string::npos) return path.substr(0, separator + 1);
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
   return {};
@@ -31,8 +36,7 @@ std::string FolderPrefix(const std::string& path) {
 std::string FolderOf(const std::string& prefix) {
   if (prefix.empty()) return ".";
   std::string folder = prefix;
-  if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\') &&
-      !(folder.size() == 3 && folder[1] == ':')) {
+  if (folder.size() > 1 && IsSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == ':')) {
     folder.pop_back();
   }
   return folder;
@@ -78,7 +82,7 @@ const char* KindName(platform::EntryKind kind) {
 std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
   std::u16string path;
   if (!DecodeUtf8(utf8, &path)) throw failure::PathNotUtf8(role, utf8);
-  return path;
+  return platform::VerbatimPath(path);
 }
 
 bool IsTemporaryName(const std::string& name) {

@@ -63,7 +63,9 @@ class OutputFile {
 // killed writer may have left, which loading a folder leaves out.
 bool IsTemporaryName(const std::string& name);
 
-// `utf8` as a platform path; refuses (kImageErrorInvalidName) one that is not
+// `utf8`, a path of the system (as a caller or a folder listing gives it), as
+// a platform path that reaches it under any name the system allows
+// (platform::VerbatimPath); refuses (kImageErrorInvalidName) one that is not
 // UTF-8. `role` names the path in the message ("source", "destination").
 std::u16string PlatformPath(const std::string& utf8, const std::string& role);
 

@@ -1,5 +1,6 @@
 #include "datadisc/Udf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "datadisc/ImageBytes.h"
@@ -74,16 +75,25 @@ std::vector<std::uint8_t> EncodeCs0(const std::u16string& text) {
   return out;
 }
 
+std::u16string DstringText(const std::u16string& text, std::size_t fieldLength) {
+  // The compression id takes one byte and the length the last one.
+  const std::size_t room = fieldLength - 2;
+  const std::size_t narrowPrefix = static_cast<std::size_t>(
+      std::find_if(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; }) - text.begin());
+  if (narrowPrefix == text.size() && text.size() <= room) return text;
+  // The longer of the 8-bit prefix and the 16-bit one: "été — 日本" keeps
+  // "été " whole rather than half as many characters of it.
+  std::size_t wide = std::min(text.size(), room / 2);
+  if (wide > 0 && wide < text.size() && text[wide - 1] >= 0xD800 && text[wide - 1] <= 0xDBFF) --wide;
+  const std::size_t narrow = std::min(narrowPrefix, room);
+  return text.substr(0, wide > narrowPrefix ? std::max(wide, narrow) : narrow);
+}
+
 void PutDstring(std::uint8_t* field, std::size_t fieldLength, const std::u16string& text) {
-  std::vector<std::uint8_t> bytes = EncodeCs0(text);
+  const std::vector<std::uint8_t> bytes = EncodeCs0(DstringText(text, fieldLength));
   if (bytes.empty()) return;
-  const std::size_t unit = bytes[0] == 8 ? 1 : 2;
-  std::size_t length = bytes.size();
-  while (length > fieldLength - 1) length -= unit;
-  // A 16-bit name must not end on the first half of a surrogate pair.
-  if (unit == 2 && length >= 3 && bytes[length - 2] >= 0xD8 && bytes[length - 2] <= 0xDB) length -= 2;
-  std::memcpy(field, bytes.data(), length);
-  field[fieldLength - 1] = static_cast<std::uint8_t>(length);
+  std::memcpy(field, bytes.data(), bytes.size());
+  field[fieldLength - 1] = static_cast<std::uint8_t>(bytes.size());
 }
 
 void PutCharspec(Charspec* field) {

@@ -51,9 +51,16 @@ void FinishTag(std::uint8_t* descriptor, std::uint16_t identifier, std::uint32_t
 // OSTA CS0 form of a UTF-16 name: compression id 8 and one byte per character
 // when every unit is below 256, else id 16 and big-endian units.
 std::vector<std::uint8_t> EncodeCs0(const std::u16string& text);
-// A dstring field of `fieldLength` bytes: CS0 bytes, cut at whole characters so
-// that they fit in fieldLength - 1 bytes, and their count in the last byte. An
-// empty text leaves the field all zero.
+// What a dstring field of `fieldLength` bytes holds of `text`: all of it when
+// it fits, else the longer of its first characters below 256 up to
+// fieldLength - 2 (8-bit CS0) and its first (fieldLength - 2) / 2 units
+// (16-bit), without half a surrogate pair. A 32-byte field holds 30 characters
+// of Latin-1, or 15 of others.
+constexpr std::size_t kVolumeIdentifierBytes = 32;          // primary volume, file set
+constexpr std::size_t kLogicalVolumeIdentifierBytes = 128;  // logical volume
+std::u16string DstringText(const std::u16string& text, std::size_t fieldLength);
+// A dstring field of `fieldLength` bytes: the CS0 bytes of DstringText and
+// their count in the last byte. An empty text leaves the field all zero.
 void PutDstring(std::uint8_t* field, std::size_t fieldLength, const std::u16string& text);
 // The charspec of OSTA CS0.
 void PutCharspec(Charspec* field);

@@ -103,7 +103,7 @@ void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const 
     entry.firstBlock = folder.dataBlock;
     entry.linkCount = static_cast<std::uint16_t>(1 + folders[i].subfolders);
     entry.uniqueId = folder.uniqueId;
-    entry.timestamp = plan.Timestamp();
+    entry.timestamp = folders[i].time;
     if (!udf::WriteFileEntry(partition + static_cast<std::size_t>(folder.feBlock) * kSectorSize, folder.feBlock,
                              entry)) {
       throw failure::FileEntryOverflow(folders[i].path);
@@ -129,7 +129,7 @@ void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const 
       entry.size = child.node->size;
       entry.firstBlock = child.sector - partitionStart_;
       entry.uniqueId = entries_[i][e].uniqueId;
-      entry.timestamp = plan.Timestamp();
+      entry.timestamp = child.time;
       const std::uint32_t block = entries_[i][e].feBlock;
       if (!udf::WriteFileEntry(partition + static_cast<std::size_t>(block) * kSectorSize, block, entry)) {
         throw failure::FileEntryOverflow((i == 0 ? std::string() : folders[i].path) + "/" + child.node->name);

@@ -29,8 +29,9 @@ DVDFileInput::~DVDFileInput() { DVDFileInput::Close(); }
 bool DVDFileInput::Open() {
   Close();
   try {
-    // Open an existing file for reading; the three-argument form shares it for reading.
-    stream_ = std::make_unique<quarn::io::FileStream>(path_, quarn::io::FileMode::Open, quarn::io::FileAccess::Read);
+    // A node's source path is the system's own name of the file, not a path
+    // written by the Windows rules: on POSIX a folder may be called "Tom | Jerry?".
+    stream_ = quarn::io::FileStream::OpenNativeForReading(path_);
     block_.clear();
     blockStart_ = position_ = streamPosition_ = 0;
   } catch (const quarn::Exception&) {

@@ -137,14 +137,35 @@ void FileStream::Open(const std::u16string& path, FileMode mode, FileAccess acce
   }
 }
 
-void FileStream::OpenHandle() {
+std::unique_ptr<FileStream> FileStream::OpenNativeForReading(const std::u16string& nativePath) {
+  return std::unique_ptr<FileStream>(new FileStream(NativeTag{}, nativePath));
+}
+
+FileStream::FileStream(NativeTag, const std::u16string& nativePath)
+    : name_(nativePath), mode_(FileMode::Open), access_(FileAccess::Read), share_(FileShare::Read) {
+  if (nativePath.empty()) throw ArgumentException(u"Name is empty.");
+  const std::u16string verbatim = platform::VerbatimPath(nativePath);
+  platform::FileStatus status;
+  const platform::ErrorCode queried = platform::QueryFileStatus(verbatim, &status);
+  if (queried == platform::kSuccess && status.kind == platform::FileKind::Directory) {
+    throw UnauthorizedAccessException(Format(u"Access to the path '%s' is denied.", nativePath));
+  }
+  if (queried == platform::kErrorFileNotFound || queried == platform::kErrorPathNotFound) {
+    throw FileNotFoundException(Format(u"Could not find file '%s'.", nativePath), nativePath);
+  }
+  OpenHandle(&verbatim);
+  TakeFileType();
+}
+
+void FileStream::OpenHandle(const std::u16string* platformPath) {
   std::uint32_t desired = 0;
   if ((Value(access_) & kReadBit) != 0) desired |= platform::kGenericRead;
   if ((Value(access_) & kWriteBit) != 0) desired |= platform::kGenericWrite;
   const auto shareMode = static_cast<std::uint32_t>(Value(share_));
   platform::Handle handle = platform::kInvalidHandle;
   const platform::ErrorCode code =
-      platform::OpenFile(name_, desired, shareMode, DispositionOf(mode_), platform::kAttributeNormal, &handle);
+      platform::OpenFile(platformPath != nullptr ? *platformPath : name_, desired, shareMode, DispositionOf(mode_),
+                         platform::kAttributeNormal, &handle);
   if (code != platform::kSuccess || handle == platform::kInvalidHandle) {
     throw MakeIOException(name_, code != platform::kSuccess ? code : platform::kErrorInvalidHandle);
   }

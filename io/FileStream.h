@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "io/Stream.h"
@@ -72,6 +73,17 @@ class FileStream : public Stream {
   // caller then keeps the handle.
   FileStream(platform::Handle handle, FileAccess access, const std::u16string& name);
 
+  // Opens the existing file at `nativePath`, a path of the system as it names
+  // its files (a source file's path from a folder listing), for reading with
+  // share Read: none of the Windows path rules above applies, and the platform
+  // takes the path verbatim (platform::VerbatimPath), so that on POSIX a file is
+  // reached under any name the system allows ("/m/Tom | Jerry?/a\b.IFO"). The
+  // checks: an empty path: ArgumentException "Name is empty."; a folder:
+  // UnauthorizedAccessException "Access to the path '<path>' is denied."; a
+  // missing file: FileNotFoundException "Could not find file '<path>'."; any
+  // other refusal: MakeIOException(path, code). Name() is `nativePath`.
+  static std::unique_ptr<FileStream> OpenNativeForReading(const std::u16string& nativePath);
+
   // Closes the handle; a failing close is swallowed here (the handle is gone either way).
   ~FileStream() override;
 
@@ -106,8 +118,11 @@ class FileStream : public Stream {
   const std::u16string& Name() const { return name_; }
 
  private:
+  struct NativeTag {};
+  FileStream(NativeTag, const std::u16string& nativePath);
   void Open(const std::u16string& path, FileMode mode, FileAccess access, FileShare share);
-  void OpenHandle();
+  // Opens `platformPath` (name_ unless given) with the stream's mode, access and share.
+  void OpenHandle(const std::u16string* platformPath = nullptr);
   void TakeFileType();
   void ThrowIfClosed(const char16_t* objectName) const;
 

@@ -9,6 +9,7 @@
 // - Paths are UTF-16 strings written by Windows rules (backslash separator, slash
 //   accepted). The POSIX backend turns them into POSIX form at its boundary
 //   (every backslash becomes a slash); a drive-letter path names nothing there.
+//   A path made by VerbatimPath is the system's own and passes unchanged.
 // - Error codes are Win32 error codes on every platform (see ErrorCode below);
 //   the POSIX backend maps errno to the matching code in one function.
 // - Nothing here throws except on allocation failure; failures come back as codes.
@@ -75,6 +76,20 @@ constexpr ErrorCode kErrorCantResolveFilename = 1921;  // too many levels of lin
 // from the operations below as 0x20000000 | errno (the application bit of Win32
 // codes), and its text is that errno's.
 QUARN_PLATFORM_API std::u16string SystemErrorText(ErrorCode code);
+
+// A path that every operation below takes as the system's own native path, with
+// no Windows rule applied: on POSIX "\\?\" followed by `native`, which the
+// backend hands to the system exactly as it is, backslashes and all (a file
+// named "a\b" in "/home/u" is VerbatimPath(u"/home/u/a\b")); only a NUL or a
+// lone surrogate is refused (kErrorInvalidName) and an empty path names nothing.
+// On Windows `native` itself: the Windows rules are the system's there. For
+// paths that come from the system or from a user of it (a folder to read, a
+// source file), not for paths written by the Windows rules.
+//   POSIX: "/media/Tom & Jerry | Best of?" => "\\?\/media/Tom & Jerry | Best of?"
+QUARN_PLATFORM_API std::u16string VerbatimPath(const std::u16string& native);
+// True for a character that separates names in the system's own paths: '/'
+// on POSIX (where a backslash is part of a name), '\\' and '/' on Windows.
+QUARN_PLATFORM_API bool IsNativeSeparator(char16_t c);
 
 // ---------------------------------------------------------------------------
 // File handles.
@@ -157,6 +172,7 @@ constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // a symbolic link or j
 // Reports nothing (false) for a path holding '?' or '*', for a bare drive such as
 // "C:", and for a path ending in a separator unless it is a root the system
 // knows ("C:\", "\\server\share", "/" on POSIX).
+// A VerbatimPath is asked as it is.
 struct PathStatus {
   bool isDirectory = false;
   std::int64_t size = 0;
@@ -237,7 +253,9 @@ struct DirectoryEntry {
 // kErrorAccessDenied (5) for one that may not be read. On POSIX a name that is
 // not UTF-8 or that holds a backslash has no path this interface could hand
 // back (the backslash would become a separator), so the listing fails with
-// kErrorInvalidName (123) rather than report an entry no path reaches.
+// kErrorInvalidName (123) rather than report an entry no path reaches. A
+// listing asked with a VerbatimPath lists such names too: its entries' paths
+// are native paths, for the caller to pass as VerbatimPath again.
 QUARN_PLATFORM_API ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
 
 // What tells two paths of one file or folder apart from two different ones:
@@ -254,6 +272,7 @@ struct FileStatus {
   FileKind kind = FileKind::Other;  // File, Directory or Other; never SymbolicLink (links are followed)
   std::int64_t size = 0;            // bytes of a file; 0 for anything else
   FileIdentity identity;
+  std::uint64_t lastWriteTime = 0;  // a file time (see AttributeData); 0 for a time before 1601
 };
 // The status of what `path` names, following symbolic links (stat on POSIX; on
 // Windows an attribute-only open with GetFileInformationByHandle). A broken

@@ -17,6 +17,7 @@
 #include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
+#include "tools/Label.h"
 #include "tools/Links.h"
 #include "tools/Media.h"
 #include "tools/Signals.h"
@@ -28,35 +29,47 @@ namespace {
 
 constexpr std::size_t kLabelCharacters = 32;  // what the ISO 9660 volume identifier holds
 
-// The folder's own name, ASCII letters upper-cased, cut to 32 characters (not
-// bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it has none.
+// The folder's own name, its letters upper-cased (UpperCase), cut to 32
+// characters (not bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it
+// has none.
 std::string DefaultLabel(const std::string& folder) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(folder), error);
   if (error) path = std::filesystem::u8path(folder);
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
-  const std::string name = path.filename().u8string();
+  const std::string name = UpperCase(path.filename().u8string());
   std::string label;
   std::size_t characters = 0;
   for (char c : name) {
     const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
     if (!continuation && characters++ == kLabelCharacters) break;
-    label += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    label += c;
   }
   return label.empty() ? "DVD_VIDEO" : label;
 }
 
-// SOURCE_DATE_EPOCH (decimal seconds since 1970) fixes every recorded time, so
-// that the same folder gives the same image; without it, the current time.
-bool ImageTimestamp(std::int64_t* timestamp) {
+// SOURCE_DATE_EPOCH (decimal seconds since 1970) is the image's time and the
+// latest one it records, so that the same folder gives the same image; without
+// it, the current time, and each file keeps its own. False with `why` set for a
+// value that is no number or that the image cannot record.
+bool ImageTimestamp(std::int64_t* timestamp, std::string* why) {
   *timestamp = -1;
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
   if (epoch == nullptr || *epoch == '\0') return true;
   std::int64_t value = 0;
   for (const char* p = epoch; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || value > (INT64_MAX - 9) / 10) return false;
-    value = value * 10 + (*p - '0');
+    if (*p < '0' || *p > '9') {
+      *why = "SOURCE_DATE_EPOCH is not a whole number of seconds since 1970";
+      return false;
+    }
+    value = value > (quarn::burner::kLatestImageTimestamp - 9) / 10 ? quarn::burner::kLatestImageTimestamp + 1
+                                                                    : value * 10 + (*p - '0');
+  }
+  if (value > quarn::burner::kLatestImageTimestamp) {
+    *why = "SOURCE_DATE_EPOCH " + std::string(epoch) + " lies after 2155-12-31 23:59:59 UTC (" +
+           std::to_string(quarn::burner::kLatestImageTimestamp) + "), the last time ISO 9660 directory records hold";
+    return false;
   }
   *timestamp = value;
   return true;
@@ -198,8 +211,9 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
               << "': " << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
     return kExitUsage;
   }
-  if (!ImageTimestamp(&prepared->timestamp)) {
-    std::cerr << "videodvd: SOURCE_DATE_EPOCH is not a whole number of seconds since 1970\n";
+  std::string timestampProblem;
+  if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
+    std::cerr << "videodvd: " << timestampProblem << "\n";
     return kExitUsage;
   }
 
@@ -327,8 +341,10 @@ int RunImage(const Options& options) {
     std::cerr << prepared.bytes / quarn::burner::kSectorSize << " extents written (" << (prepared.bytes >> 20)
               << " MB)\n";
   }
+  ReportImageNotes(disc.get());
   std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "
-            << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << prepared.label << ")\n";
+            << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << WrittenLabel(disc.get())
+            << ")\n";
   return kExitOk;
 }
 

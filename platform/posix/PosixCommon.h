@@ -35,7 +35,11 @@ std::string Utf16ToUtf8(const std::u16string& text);
 // since the native path could name another file), a drive-letter path
 // (kErrorPathNotFound: no drive exists here), a UNC path (kErrorBadNetPath: no
 // share is known here), an empty path (kErrorPathNotFound).
+// A VerbatimPath passes as it is, only NULs and lone surrogates refused.
 ErrorCode ToNativePath(const std::u16string& path, std::string* native);
+// The prefix of a VerbatimPath.
+constexpr char16_t kVerbatimPrefix[] = u"\\\\?\\";
+bool IsVerbatim(const std::u16string& path);
 // "/home/u" => "\home\u".
 std::u16string ToWindowsPath(const std::string& native);
 

@@ -88,7 +88,11 @@ ErrorCode FromErrno(int error, const std::string& native, bool directoryOperatio
   return FromErrno(error);
 }
 
-ErrorCode ToNativePath(const std::u16string& path, std::string* native) {
+bool IsVerbatim(const std::u16string& path) { return path.compare(0, 4, kVerbatimPrefix) == 0; }
+
+ErrorCode ToNativePath(const std::u16string& given, std::string* native) {
+  const bool verbatim = IsVerbatim(given);
+  const std::u16string path = verbatim ? given.substr(4) : given;
   if (path.empty()) return kErrorPathNotFound;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char16_t c = path[i];
@@ -101,6 +105,10 @@ ErrorCode ToNativePath(const std::u16string& path, std::string* native) {
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       return kErrorInvalidName;
     }
+  }
+  if (verbatim) {
+    *native = Utf16ToUtf8(path);
+    return kSuccess;
   }
   const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
   if (path.size() >= 2 && path[1] == u':') return kErrorPathNotFound;  // no drive letters here

@@ -49,9 +49,12 @@ std::uint32_t AttributesOf(const struct stat& status, bool linkToDirectory) {
 
 bool QueryPathStatus(const std::u16string& path, PathStatus* status) {
   if (status == nullptr || path.empty()) return false;
-  if (path.find_first_of(u"?*") != std::u16string::npos) return false;
-  // A trailing separator names nothing except the root itself.
-  if (IsSeparator(path.back()) && path.size() != 1) return false;
+  // The run-time library's rules are for Windows-form paths; a verbatim one is the system's own name.
+  if (!posix::IsVerbatim(path)) {
+    if (path.find_first_of(u"?*") != std::u16string::npos) return false;
+    // A trailing separator names nothing except the root itself.
+    if (IsSeparator(path.back()) && path.size() != 1) return false;
+  }
   std::string native;
   if (posix::ToNativePath(path, &native) != kSuccess) return false;  // drives, shares, NULs
   struct stat result {};
@@ -381,6 +384,10 @@ ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to) 
   return kSuccess;
 }
 
+std::u16string VerbatimPath(const std::u16string& native) { return posix::kVerbatimPrefix + native; }
+
+bool IsNativeSeparator(char16_t c) { return c == u'/'; }
+
 ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {
   if (absolute == nullptr) return kErrorInvalidParameter;
   std::string native;
@@ -402,6 +409,7 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
   std::string native;
   const ErrorCode pathError = posix::ToNativePath(path, &native);
   if (pathError != kSuccess) return pathError;
+  const bool verbatim = posix::IsVerbatim(path);
   DIR* directory = ::opendir(native.c_str());
   if (directory == nullptr) return posix::FromErrno(errno, native, false);
   const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, &::closedir);
@@ -420,7 +428,9 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
     listed.name = posix::Utf8ToUtf16(name);
     // A name that does not come back from UTF-16 unchanged, or that holds what
     // the conversion at this boundary turns into a separator, names another file.
-    if (name.find('\\') != std::string::npos || posix::Utf16ToUtf8(listed.name) != name) return kErrorInvalidName;
+    if ((!verbatim && name.find('\\') != std::string::npos) || posix::Utf16ToUtf8(listed.name) != name) {
+      return kErrorInvalidName;
+    }
     listed.path = posix::Utf8ToUtf16(prefix + name);
     // Most file systems say what an entry is in the listing itself; only where
     // one does not is the entry asked, so a folder costs no query per entry.
@@ -465,6 +475,7 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   status->size = status->kind == FileKind::File ? static_cast<std::int64_t>(result.st_size) : 0;
   status->identity.volume = static_cast<std::uint64_t>(result.st_dev);
   status->identity.index = static_cast<std::uint64_t>(result.st_ino);
+  status->lastWriteTime = ToFileTime(result.st_mtim.tv_sec, result.st_mtim.tv_nsec);
   return kSuccess;
 }
 

@@ -193,6 +193,10 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
   return result;
 }
 
+std::u16string VerbatimPath(const std::u16string& native) { return native; }
+
+bool IsNativeSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
 ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (status == nullptr) return kErrorInvalidParameter;
   if (!IsPassablePath(path)) return kErrorInvalidName;
@@ -220,6 +224,8 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
           : 0;
   status->identity.volume = info.dwVolumeSerialNumber;
   status->identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  status->lastWriteTime =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return kSuccess;
 }
 

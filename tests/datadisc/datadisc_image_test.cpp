@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "datadisc/DataFile.h"
@@ -138,6 +141,17 @@ TEST_F(DataDiscImageTest, WritesTheTreeWithItsLabelAtThePlannedSize) {
     for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
     EXPECT_EQ(parsed.udfLabel, c.udf);
     EXPECT_EQ(parsed.isoLabel, c.iso);
+    // What the object says it wrote is what the reader finds.
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelIso9660), parsed.isoLabel);
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelJoliet), parsed.jolietLabel);
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelUdfVolume), parsed.udfPrimaryLabel);
+    EXPECT_EQ(disc->GetRecordedLabel(quarn::burner::kLabelUdfLogicalVolume), parsed.udfLabel);
+    EXPECT_STREQ(disc->GetRecordedLabel(4), "");
+    EXPECT_EQ(std::string(disc->GetImageNotes()),
+              parsed.isoLabel == c.udf
+                  ? std::string()
+                  : "ISO 9660 readers show the label \"" + std::string(c.udf) + "\" as \"" + c.iso +
+                        "\" (its volume identifier holds 32 characters of A-Z, 0-9 and _)\n");
     // The root folder's own name ("src") is not recorded: its children are the disc's.
     ASSERT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.BUP"), 1u);
     const testsupport::ImageExtent notes = parsed.udf.at("/notes.txt");
@@ -202,64 +216,102 @@ TEST_F(DataDiscImageTest, TheTimestampFixesTheBytes) {
   EXPECT_FALSE(first == write("c.iso", 1600000000));
 }
 
-// A sink that keeps what it is given, and refuses from its `refuseAt`th call on.
-struct Collector {
-  std::vector<std::uint8_t> bytes;
-  std::size_t calls = 0;
-  std::size_t refuseAt = SIZE_MAX;
-  static bool Take(void* context, const void* data, std::size_t count) {
-    auto* self = static_cast<Collector*>(context);
-    if (self->calls++ >= self->refuseAt) return false;
-    const auto* begin = static_cast<const std::uint8_t*>(data);
-    self->bytes.insert(self->bytes.end(), begin, begin + count);
-    return true;
-  }
-};
-
-TEST_F(DataDiscImageTest, ASinkGetsTheImageAFileGetsAndARefusalFailsTheWrite) {
-  dir_.WriteFile("src/big.bin", std::string(9u << 20, 'x'));  // more than one stretch of the writer
-  DiscRef disc = LoadedDisc();
-  ImageWriteOptions options;
-  options.timestamp = 1700000000;
-  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), &options)) << disc->GetImageErrorText();
-  Collector all;
-  ASSERT_TRUE(disc->WriteImageTo(&Collector::Take, &all, "the pipe", &options)) << disc->GetImageErrorText();
-  EXPECT_TRUE(all.bytes == testsupport::ReadWholeFile(Out("disc.iso")));
-  EXPECT_GE(all.calls, 3u);
-  EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"disc.iso"}) << "a sink needs no temporary";
-
-  Collector refusing;
-  refusing.refuseAt = 1;
-  EXPECT_FALSE(disc->WriteImageTo(&Collector::Take, &refusing, "the pipe", &options));
-  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorWriteFault);
-  EXPECT_EQ(std::string(disc->GetImageErrorText()).rfind("Writing \"the pipe\" stopped after ", 0), 0u)
-      << disc->GetImageErrorText();
-
-  fs::remove(dir_ / "src" / "notes.txt");
-  Collector changed;
-  EXPECT_FALSE(disc->WriteImageTo(&Collector::Take, &changed, "the pipe", &options));
-  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorFileNotFound);
-  EXPECT_FALSE(disc->WriteImageTo(nullptr, nullptr, "the pipe", &options));
+// Sets the modification time of `path` to `seconds` since 1970 UTC. The half
+// second keeps the clocks' conversion from rounding into the second before.
+// False where the system refuses (a folder's time under Wine).
+bool SetModified(const fs::path& path, std::int64_t seconds) {
+  using namespace std::chrono;
+  const auto wanted =
+      system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(seconds * 1000 + 500)));
+  const auto offset = fs::file_time_type::clock::now().time_since_epoch() -
+                      duration_cast<fs::file_time_type::duration>(system_clock::now().time_since_epoch());
+  std::error_code error;
+  fs::last_write_time(
+      path, fs::file_time_type(duration_cast<fs::file_time_type::duration>(wanted.time_since_epoch()) + offset), error);
+  return !error;
 }
 
-TEST_F(DataDiscImageTest, GetImageFileAtNamesTheFileWhoseDataHoldsAByte) {
-  DiscRef disc = LoadedDisc();
-  EXPECT_STREQ(disc->GetImageFileAt(0), "") << "before any GetImageSize";
-  std::uint64_t bytes = 0;
-  ASSERT_TRUE(disc->GetImageSize(&bytes));
-  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), nullptr)) << disc->GetImageErrorText();
-  const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("disc.iso")));
-  std::size_t files = 0;
-  for (const auto& [path, extent] : parsed.udf) {
-    if (extent.isFolder) continue;
-    ++files;
-    const std::uint64_t start = std::uint64_t{extent.sector} * 2048;
-    EXPECT_EQ(disc->GetImageFileAt(start), path);
-    EXPECT_EQ(disc->GetImageFileAt(start + extent.size - 1), path);
+TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLatest) {
+  constexpr std::int64_t kIfo = 1000000000;      // 2001-09-09
+  constexpr std::int64_t kNotes = 631152000;     // 1990-01-01
+  constexpr std::int64_t kVideoTs = 1500000000;  // 2017-07-14
+  constexpr std::int64_t kBup = 1800000000;      // 2027-01-15
+  constexpr std::int64_t kFarOff = 7258118400;   // 2200-01-01, after what ISO 9660 records
+  constexpr std::int64_t kRoot = 1400000000;     // 2014-05-13
+  dir_.WriteFile("src/far.txt", "later");
+  ASSERT_TRUE(SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.IFO", kIfo));
+  ASSERT_TRUE(SetModified(dir_ / "src/VIDEO_TS/VIDEO_TS.BUP", kBup));
+  ASSERT_TRUE(SetModified(dir_ / "src/notes.txt", kNotes));
+  ASSERT_TRUE(SetModified(dir_ / "src/far.txt", kFarOff));
+  // Where a folder's time cannot be set it stays the time of its making, later
+  // than every timestamp below: then only the clamped times are known.
+  const bool foldersTimed = SetModified(dir_ / "src/VIDEO_TS", kVideoTs) && SetModified(dir_ / "src", kRoot);
+  constexpr std::int64_t kUnknown = INT64_MIN;
+  constexpr std::int64_t kLatest = quarn::burner::kLatestImageTimestamp;
+  ASSERT_EQ(kLatest, 5869583999);  // 2155-12-31 23:59:59 UTC
+
+  struct Case {
+    std::int64_t timestamp;  // -1: the current time, not a limit
+    std::int64_t ifo, bup, notes, far, videoTs, root;
+  };
+  const std::vector<Case> cases = {
+      {-1, kIfo, kBup, kNotes, kLatest, foldersTimed ? kVideoTs : kUnknown, foldersTimed ? kRoot : kUnknown},
+      {1450000000, kIfo, 1450000000, kNotes, 1450000000, 1450000000, foldersTimed ? kRoot : 1450000000},
+      {1200000000, kIfo, 1200000000, kNotes, 1200000000, 1200000000, 1200000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("timestamp " + std::to_string(c.timestamp));
+    DiscRef disc = LoadedDisc();
+    ImageWriteOptions options;
+    options.timestamp = c.timestamp;
+    ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), &options)) << disc->GetImageErrorText();
+    const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("disc.iso")));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    const std::vector<std::pair<std::string, std::int64_t>> udf = {{"/VIDEO_TS/VIDEO_TS.IFO", c.ifo},
+                                                                   {"/VIDEO_TS/VIDEO_TS.BUP", c.bup},
+                                                                   {"/notes.txt", c.notes},
+                                                                   {"/far.txt", c.far},
+                                                                   {"/VIDEO_TS", c.videoTs}};
+    for (const auto& [path, time] : udf) {
+      SCOPED_TRACE(path);
+      if (time == kUnknown) continue;
+      ASSERT_EQ(parsed.udf.count(path), 1u);
+      EXPECT_EQ(parsed.udf.at(path).time, time) << "UDF";
+      ASSERT_EQ(parsed.joliet.count(path), 1u);
+      EXPECT_EQ(parsed.joliet.at(path).time, time) << "Joliet";
+    }
+    const std::vector<std::pair<std::string, std::int64_t>> iso = {{"/VIDEO_TS/VIDEO_TS.IFO;1", c.ifo},
+                                                                   {"/VIDEO_TS/VIDEO_TS.BUP;1", c.bup},
+                                                                   {"/NOTES.TXT;1", c.notes},
+                                                                   {"/FAR.TXT;1", c.far},
+                                                                   {"/VIDEO_TS", c.videoTs}};
+    for (const auto& [path, time] : iso) {
+      if (time == kUnknown) continue;
+      ASSERT_EQ(parsed.iso.count(path), 1u) << path;
+      EXPECT_EQ(parsed.iso.at(path).time, time) << path;
+    }
+    if (c.root != kUnknown) {
+      EXPECT_EQ(parsed.isoRootTime, c.root);
+    }
   }
-  EXPECT_EQ(files, 3u);
-  EXPECT_STREQ(disc->GetImageFileAt(0), "") << "the volume descriptors are no file's";
-  EXPECT_STREQ(disc->GetImageFileAt(bytes), "");
+
+  // A timestamp after what the records hold is refused, not wrapped around.
+  for (const std::int64_t timestamp : {kLatest + 1, std::int64_t{922337203685477580}}) {
+    DiscRef disc = LoadedDisc();
+    ImageWriteOptions options;
+    options.timestamp = timestamp;
+    EXPECT_FALSE(disc->WriteImage(Out("late.iso").c_str(), &options));
+    EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorInvalidParameter);
+    EXPECT_EQ(std::string(disc->GetImageErrorText()),
+              "The time " + std::to_string(timestamp) +
+                  " (seconds since 1970) cannot be recorded: ISO 9660 directory records hold times from 1900 to "
+                  "2155-12-31 23:59:59 UTC");
+    EXPECT_FALSE(fs::exists(Out("late.iso")));
+  }
+  DiscRef disc = LoadedDisc();
+  ImageWriteOptions options;
+  options.timestamp = kLatest;
+  EXPECT_TRUE(disc->WriteImage(Out("latest.iso").c_str(), &options)) << disc->GetImageErrorText();
 }
 
 TEST_F(DataDiscImageTest, ASourceThatChangedAfterLoadingIsNamed) {
@@ -387,5 +439,65 @@ TEST(DataDiscImageDvdReadTest, LibdvdreadReadsEveryFileOfARealFolder) {
   }
 }
 #endif
+
+// A sink that keeps what it is given, and refuses from its `refuseAt`th call on.
+struct Collector {
+  std::vector<std::uint8_t> bytes;
+  std::size_t calls = 0;
+  std::size_t refuseAt = SIZE_MAX;
+  static bool Take(void* context, const void* data, std::size_t count) {
+    auto* self = static_cast<Collector*>(context);
+    if (self->calls++ >= self->refuseAt) return false;
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    self->bytes.insert(self->bytes.end(), begin, begin + count);
+    return true;
+  }
+};
+
+TEST_F(DataDiscImageTest, ASinkGetsTheImageAFileGetsAndARefusalFailsTheWrite) {
+  dir_.WriteFile("src/big.bin", std::string(9u << 20, 'x'));  // more than one stretch of the writer
+  DiscRef disc = LoadedDisc();
+  ImageWriteOptions options;
+  options.timestamp = 1700000000;
+  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), &options)) << disc->GetImageErrorText();
+  Collector all;
+  ASSERT_TRUE(disc->WriteImageTo(&Collector::Take, &all, "the pipe", &options)) << disc->GetImageErrorText();
+  EXPECT_TRUE(all.bytes == testsupport::ReadWholeFile(Out("disc.iso")));
+  EXPECT_GE(all.calls, 3u);
+  EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"disc.iso"}) << "a sink needs no temporary";
+
+  Collector refusing;
+  refusing.refuseAt = 1;
+  EXPECT_FALSE(disc->WriteImageTo(&Collector::Take, &refusing, "the pipe", &options));
+  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorWriteFault);
+  EXPECT_EQ(std::string(disc->GetImageErrorText()).rfind("Writing \"the pipe\" stopped after ", 0), 0u)
+      << disc->GetImageErrorText();
+
+  fs::remove(dir_ / "src" / "notes.txt");
+  Collector changed;
+  EXPECT_FALSE(disc->WriteImageTo(&Collector::Take, &changed, "the pipe", &options));
+  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorFileNotFound);
+  EXPECT_FALSE(disc->WriteImageTo(nullptr, nullptr, "the pipe", &options));
+}
+
+TEST_F(DataDiscImageTest, GetImageFileAtNamesTheFileWhoseDataHoldsAByte) {
+  DiscRef disc = LoadedDisc();
+  EXPECT_STREQ(disc->GetImageFileAt(0), "") << "before any GetImageSize";
+  std::uint64_t bytes = 0;
+  ASSERT_TRUE(disc->GetImageSize(&bytes));
+  ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), nullptr)) << disc->GetImageErrorText();
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("disc.iso")));
+  std::size_t files = 0;
+  for (const auto& [path, extent] : parsed.udf) {
+    if (extent.isFolder) continue;
+    ++files;
+    const std::uint64_t start = std::uint64_t{extent.sector} * 2048;
+    EXPECT_EQ(disc->GetImageFileAt(start), path);
+    EXPECT_EQ(disc->GetImageFileAt(start + extent.size - 1), path);
+  }
+  EXPECT_EQ(files, 3u);
+  EXPECT_STREQ(disc->GetImageFileAt(0), "") << "the volume descriptors are no file's";
+  EXPECT_STREQ(disc->GetImageFileAt(bytes), "");
+}
 
 }  // namespace

@@ -107,6 +107,32 @@ TEST_F(DataDiscTest, LoadFolderReadsTheTreeInNameOrder) {
   EXPECT_EQ(accented->GetSize(), 1);
 }
 
+// On POSIX a name is the system's own: a folder under a parent whose name holds
+// what Windows forbids, and entries with a backslash in their names, are read
+// under those names, sized, timed, and written into the image.
+TEST_F(DataDiscTest, LoadFolderReadsAnyNameThePosixSystemAllows) {
+  if (VIDEODVD_TARGET_WINDOWS) GTEST_SKIP() << "Windows keeps the Windows rules for names";
+  const std::string parent = "Tom & Jerry | Best of? \"<*>\" \x01";
+  dir_.WriteFile(parent + "/dvd/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, 'm'));
+  dir_.WriteFile(parent + "/dvd/back\\slash/a\\b.txt", "ab");
+  DiscRef disc = NewDisc();
+  ASSERT_TRUE(disc->SetMode(4));
+  ASSERT_TRUE(disc->LoadFolder((dir_ / parent / "dvd").u8string().c_str(), 0)) << disc->GetLoadErrorText();
+  NodeRef root = RootOf(disc.get());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(ChildNames(root.get()), (std::vector<std::string>{"VIDEO_TS", "back\\slash"}));
+  NodeRef file = Find(root.get(), "/back\\slash/a\\b.txt");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(fs::u8path(file->GetSourcePath()), dir_ / parent / "dvd" / "back\\slash" / "a\\b.txt");
+  EXPECT_EQ(file->GetSize(), 2);
+  EXPECT_NE(file->GetModificationTime(), quarn::burner::kNoModificationTime);
+  std::uint64_t bytes = 0;
+  ASSERT_TRUE(disc->GetImageSize(&bytes)) << disc->GetImageErrorText();
+  ASSERT_TRUE(disc->WriteImage((dir_ / parent / "out\\put.iso").u8string().c_str(), nullptr))
+      << disc->GetImageErrorText();
+  EXPECT_EQ(fs::file_size(dir_ / parent / "out\\put.iso"), bytes);
+}
+
 TEST_F(DataDiscTest, LoadFolderFollowsLinksAndNeverLoops) {
   dir_.WriteFile("elsewhere/VTS_01_1.VOB", std::string(6144, 'v'));
   dir_.WriteFile("other/inside.bin", "12345");

@@ -61,6 +61,57 @@ TEST(ImageFormatTest, Cs0AndDstrings) {
   EXPECT_EQ(wide[31], 31);
 }
 
+// What a 32-byte and a 128-byte dstring keep of a label: 8-bit CS0 wherever the
+// kept characters all lie below 256, so that a Latin-1 label keeps 30 of them.
+TEST(ImageFormatTest, DstringsKeepTheLongerOfTheEightAndSixteenBitForms) {
+  struct Case {
+    std::u16string text;
+    std::size_t field;
+    std::u16string kept;
+    std::uint8_t compression;
+  };
+  const std::u16string latin = u"ÉTÉ À LA PLAGE DE SAINT-MALO 2020 ET PLUS";  // 41 characters
+  const std::vector<Case> cases = {
+      {u"MOVIE", 32, u"MOVIE", 8},
+      {latin, 32, latin.substr(0, 30), 8},
+      {latin, 128, latin, 8},
+      {u"My Movie (2020) été — 日本", 32, u"My Movie (2020) été ", 8},
+      {u"日本語のタイトル", 32, u"日本語のタイトル", 16},
+      {std::u16string(20, u'中'), 32, std::u16string(15, u'中'), 16},
+      {u"ab中" + std::u16string(70, u'x'), 128, u"ab中" + std::u16string(60, u'x'), 16},
+      // A surrogate pair is kept whole or left out.
+      {std::u16string(14, u'中') + u"😀", 32, std::u16string(14, u'中'), 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(udf::DstringText(c.text, c.field), c.kept);
+    std::vector<std::uint8_t> field(c.field, 0);
+    udf::PutDstring(field.data(), field.size(), c.text);
+    EXPECT_EQ(field[0], c.compression);
+    EXPECT_EQ(field.back(), 1 + c.kept.size() * (c.compression / 8));
+  }
+}
+
+TEST(ImageFormatTest, LabelsOfTheIsoSides) {
+  struct Case {
+    std::u16string label;
+    std::string levelOne;
+    std::u16string joliet;
+  };
+  const std::vector<Case> cases = {
+      {u"PAL-MENU", "PAL_MENU", u"PAL-MENU"},
+      {u"My Movie (2020) été — 日本", "MY_MOVIE__2020__ETE_____", u"My Movie (2020)"},
+      {u"日本語のタイトル", "________", u"日本語のタイトル"},
+      {u"Straße Æon Łódź", "STRASSE_AEON_LODZ", u"Straße Æon Łódź"},
+      // 42 characters: 32 in ISO 9660; a letter that needs two is left out where only one place is left.
+      {std::u16string(31, u'a') + u"ß" + std::u16string(10, u'b'), std::string(31, 'A'), std::u16string(16, u'a')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(iso9660::LevelOneLabel(c.label), c.levelOne);
+    EXPECT_EQ(iso9660::JolietLabel(c.label), c.joliet);
+  }
+}
+
 TEST(ImageFormatTest, LongFileTakesContiguousExtents) {
   struct Case {
     std::uint64_t size;
@@ -107,7 +158,10 @@ TEST(ImageFormatTest, LevelOneNames) {
       {u"README", false, "README.;1"},
       {u"a very long name.tar.gz", false, "A_VERY_L.GZ;1"},
       {u".hidden", false, "_.HID;1"},
-      {u"caf\u00e9 cr\u00e8me", false, "CAF__CR_.;1"},
+      {u"caf\u00e9 cr\u00e8me", false, "CAFE_CRE.;1"},  // accents dropped
+      {u"Stra\u00dfe.m\u00f6v", false, "STRASSE.MOV;1"},
+      {u"\u00c6on \u00fe", true, "AEON_TH"},
+      {u"\u65e5\u672c.txt", false, "__.TXT;1"},  // no Latin letter to stand for them
       {u"photos.2024", true, "PHOTOS_2"},
       {u"\U0001F600.txt", false, "_.TXT;1"},  // one '_' for the surrogate pair
   };

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "datadisc/ImageWriter.h"
@@ -300,6 +301,139 @@ TEST(ImageWriterTest, IsoAndJolietNamesOfADvdFolder) {
   // VIDEO_TS comes first in the data area although the root lists it later.
   EXPECT_LT(parsed.udf.at("/VIDEO_TS/VIDEO_TS.BUP").sector, parsed.udf.at("/Liner notes.pdf").sector);
   EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").sector, parsed.firstDataSector);
+}
+
+// What Joliet and ISO 9660 cannot record as given is said, one note per kind
+// with a count and the first path; UDF keeps every name whole.
+TEST(ImageWriterTest, NamesJolietCutsOrChangesAndFoldersTooDeepAreNoted) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  const std::string longFile = std::string(70, 'a') + ".txt";
+  const std::string longFolder(66, 'c');
+  ImageNode deep = ImageNode::Folder("8");
+  for (const char* name : {"7", "6", "5", "4", "3", "2", "1"}) deep = ImageNode::Folder(name, {deep});
+  const struct {
+    const char* what;
+    ImageNode root;
+    std::string label;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"plain names", ImageNode::Folder("", {t.File("/notes.txt", 5), ImageNode::Folder("VIDEO_TS")}), "DISC", {}},
+      {"names Joliet cuts or changes, folders too deep",
+       ImageNode::Folder("", {t.File("/" + longFile, 5), t.File("/semi;colon.txt", 5), t.File("/what?.txt", 5),
+                              ImageNode::Folder("deep", {deep, ImageNode::Folder(longFolder)})}),
+       "DISC",
+       {"2 names are longer than the 64 characters of a Joliet name and cut there, such as \"/" + longFile +
+            "\" (UDF records them whole)",
+        "2 names hold characters a Joliet name may not (* / : ; ? \\ or a control character), recorded as _, such "
+        "as \"/semi;colon.txt\" (UDF records them as they are)",
+        "2 folders lie deeper than the 8 levels ISO 9660 allows, such as \"/deep/1/2/3/4/5/6/7\" (UDF readers reach "
+        "them; ISO 9660 and Joliet readers may not)"}},
+      {"one of each, and a label ISO 9660 changes",
+       ImageNode::Folder(
+           "",
+           {t.File("/a:b", 5), t.File("/" + longFile + "x", 5),
+            ImageNode::Folder(
+                "1", {ImageNode::Folder("2", {ImageNode::Folder("3", {deep.children[0].children[0].children[0]})})})}),
+       "\u00c9t\u00e9",
+       {"ISO 9660 readers show the label \"\u00c9t\u00e9\" as \"ETE\" (its volume identifier holds 32 characters of "
+        "A-Z, "
+        "0-9 and _)",
+        "1 name is longer than the 64 characters of a Joliet name and cut there, such as \"/" + longFile +
+            "x\" (UDF records them whole)",
+        "1 name holds characters a Joliet name may not (* / : ; ? \\ or a control character), recorded as _, such as "
+        "\"/a:b\" (UDF records them as they are)",
+        "1 folder lies deeper than the 8 levels ISO 9660 allows, such as \"/1/2/3/4/5/6/7/8\" (UDF readers reach "
+        "them; ISO 9660 and Joliet readers may not)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageOptions options = Options(dir / "out.iso");
+    options.volumeLabel = c.label;
+    ImageResult result;
+    ASSERT_TRUE(WriteDiscImage(c.root, options, &result)) << result.message;
+    EXPECT_EQ(result.notes, c.notes);
+    ImageResult planned;
+    ASSERT_TRUE(PlanDiscImage(c.root, options, &planned)) << planned.message;
+    EXPECT_EQ(planned.notes, c.notes);
+    const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+  }
+  // The names as each side records them: whole in UDF, cut or mapped in Joliet.
+  const ParsedImage parsed = [&] {
+    ImageResult result;
+    EXPECT_TRUE(WriteDiscImage(cases[1].root, Options(dir / "out.iso"), &result)) << result.message;
+    return testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+  }();
+  for (const std::string& path : {"/" + longFile, std::string("/semi;colon.txt"), std::string("/what?.txt"),
+                                  "/deep/" + longFolder, std::string("/deep/1/2/3/4/5/6/7/8")}) {
+    EXPECT_EQ(parsed.udf.count(path), 1u) << path;
+  }
+  for (const std::string& path :
+       {"/" + std::string(58, 'a') + ".txt", std::string("/semi_colon.txt"), std::string("/what_.txt"),
+        "/deep/" + std::string(64, 'c'), std::string("/deep/1/2/3/4/5/6/7/8")}) {
+    EXPECT_EQ(parsed.joliet.count(path), 1u) << path;
+  }
+}
+
+// The time each entry records: its own, the image's where it has none (a
+// stream node, a folder made by a program), the nearest ISO 9660 holds where it
+// lies outside 1900 to 2155, and with a given timestamp never a later one.
+TEST(ImageWriterTest, EntriesRecordTheirOwnTimesWithinWhatIsoHolds) {
+  TempDir dir;
+  TreeBuilder t(dir);
+  const auto dated = [](ImageNode node, std::int64_t time) {
+    node.modified = time;
+    return node;
+  };
+  constexpr std::int64_t kEarliest = -2208988800;  // 1900-01-01 00:00:00 UTC
+  constexpr std::int64_t kLatest = 5869583999;     // 2155-12-31 23:59:59 UTC
+  const ImageNode root =
+      dated(ImageNode::Folder("", {dated(t.File("/old.bin", 3), -3000000000),  // 1874
+                                   dated(t.File("/far.bin", 3), 9000000000),   // 2255
+                                   dated(t.File("/mid.bin", 3), 1000000000),
+                                   ImageNode::StreamFile("stream.bin", std::make_shared<MemoryStream>("abc"), 3),
+                                   ImageNode::Folder("made")}),
+            1200000000);
+  const struct {
+    std::int64_t timestamp;
+    std::int64_t old, far, mid, stream, made, root;
+  } cases[] = {
+      {1700000000, kEarliest, 1700000000, 1000000000, 1700000000, 1700000000, 1200000000},
+      {1100000000, kEarliest, 1100000000, 1000000000, 1100000000, 1100000000, 1100000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timestamp);
+    ImageOptions options = Options(dir / "out.iso");
+    options.timestamp = c.timestamp;
+    ImageResult result;
+    ASSERT_TRUE(WriteDiscImage(root, options, &result)) << result.message;
+    const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    const std::vector<std::tuple<std::string, std::string, std::int64_t>> expected = {
+        {"/old.bin", "/OLD.BIN;1", c.old},
+        {"/far.bin", "/FAR.BIN;1", c.far},
+        {"/mid.bin", "/MID.BIN;1", c.mid},
+        {"/stream.bin", "/STREAM.BIN;1", c.stream},
+        {"/made", "/MADE", c.made}};
+    for (const auto& [path, isoPath, time] : expected) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(parsed.udf.at(path).time, time);
+      EXPECT_EQ(parsed.joliet.at(path).time, time);
+      EXPECT_EQ(parsed.iso.at(isoPath).time, time);
+    }
+    EXPECT_EQ(parsed.isoRootTime, c.root);
+  }
+  // Without a limit a time after 2155 is the last one ISO 9660 holds.
+  ImageOptions options = Options(dir / "out.iso");
+  options.timestamp = -1;
+  ImageResult result;
+  ASSERT_TRUE(WriteDiscImage(root, options, &result)) << result.message;
+  const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(dir / "out.iso"));
+  EXPECT_EQ(parsed.udf.at("/far.bin").time, kLatest);
+  EXPECT_EQ(parsed.iso.at("/FAR.BIN;1").time, kLatest);
+  EXPECT_EQ(parsed.udf.at("/old.bin").time, kEarliest);
+  EXPECT_EQ(parsed.udf.at("/mid.bin").time, 1000000000);
 }
 
 TEST(ImageWriterTest, VideoManagerCopiesLieInDifferentEccBlocks) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,55 @@ TEST(FileStreamOpenTest, EmbeddedNulIsRefusedByThePlatformNotTruncated) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->ErrorCode(), 123);
   EXPECT_EQ(ReadAll(dir / "data.bin"), "keep");
+}
+
+// A path of the system opens under any name the system allows: the path rules
+// of the support layer stay for every other open, which refuses the same name.
+TEST(FileStreamOpenTest, NativePathsSkipTheWindowsRules) {
+  TempDir dir;
+  std::vector<std::string> names = {"plain.IFO", "Tom & Jerry.IFO"};
+  if (testsupport::kPosixBackend) {
+    for (const char* name : {"a|b?.IFO", "star*\"quote\".IFO", "<less>.IFO", "back\\slash.IFO", "ctl\x01.IFO"}) {
+      names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::u16string path = Wide(dir.WriteFile(name, "0123456789"));
+    std::unique_ptr<FileStream> stream = FileStream::OpenNativeForReading(path);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->Name(), path);
+    EXPECT_TRUE(stream->CanRead());
+    EXPECT_FALSE(stream->CanWrite());
+    EXPECT_TRUE(stream->CanSeek());
+    EXPECT_EQ(stream->Length(), 10);
+    std::uint8_t bytes[16] = {};
+    EXPECT_EQ(stream->Read(bytes, 0, 16), 10);
+    EXPECT_EQ(std::string(bytes, bytes + 10), "0123456789");
+    // Shared for reading, as the three-argument constructor shares it.
+    if (name == "plain.IFO") {
+      const auto writer = CatchExactly<IOException>([&] { FileStream other(path, FileMode::Open, FileAccess::Write); });
+      ASSERT_TRUE(writer);
+      EXPECT_EQ(writer->ErrorCode(), platform::kErrorSharingViolation);
+    }
+  }
+  if (testsupport::kPosixBackend) {
+    const std::u16string odd = Wide(dir.path()) + u"/a|b?.IFO";
+    const auto refused = CatchExactly<ArgumentException>([&] { FileStream stream(odd, FileMode::Open); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Message(), u"Name has invalid characters.");
+  }
+  const std::u16string missing = Wide(dir.path() / "missing.IFO");
+  const auto notFound = CatchExactly<FileNotFoundException>([&] { FileStream::OpenNativeForReading(missing); });
+  ASSERT_TRUE(notFound);
+  EXPECT_EQ(notFound->Message(), u"Could not find file '" + missing + u"'.");
+  const std::u16string folder = Wide(dir.MakeDir("a folder"));
+  const auto denied = CatchExactly<UnauthorizedAccessException>([&] { FileStream::OpenNativeForReading(folder); });
+  ASSERT_TRUE(denied);
+  EXPECT_EQ(denied->Message(), u"Access to the path '" + folder + u"' is denied.");
+  const auto empty = CatchExactly<ArgumentException>([&] { FileStream::OpenNativeForReading(u""); });
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->Message(), u"Name is empty.");
 }
 
 TEST(FileStreamOpenTest, ConstructorDefaults) {

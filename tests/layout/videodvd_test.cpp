@@ -12,8 +12,8 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "support/DvdFolder.h"
-#include "support/TempDir.h"
 #include "support/LeakCheck.h"
+#include "support/TempDir.h"
 #include "support/Trees.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +104,8 @@ class GappyFolder final : public IDataFile, private quarn::burner::IDataFileList
   void SetSourcePath(const char* path) override { inner_->SetSourcePath(path); }
   void SetStream(quarn::burner::IDataStream* stream, void* context) override { inner_->SetStream(stream, context); }
   std::int64_t GetSize() override { return inner_->GetSize(); }
+  std::int64_t GetModificationTime() override { return inner_->GetModificationTime(); }
+  void SetModificationTime(std::int64_t seconds) override { inner_->SetModificationTime(seconds); }
 
  private:
   explicit GappyFolder(IDataFile* inner) : inner_(NodeRef::Share(inner)) {}

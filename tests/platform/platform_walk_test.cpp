@@ -186,6 +186,63 @@ TEST(PlatformListTest, PosixNamesWithoutAPathBackAreRefused) {
   }
 }
 
+// A verbatim path is the system's own name: on POSIX every character the
+// system allows reaches the file, a backslash as a name's own, and a listing
+// asked that way lists names with a backslash; the Windows-form path of the
+// same file still follows the Windows rules. On Windows the path is itself.
+TEST(PlatformVerbatimPathTest, PosixNamesReachTheirFilesUnderAnyName) {
+  if (!testsupport::kPosixBackend) {
+    EXPECT_EQ(VerbatimPath(u"C:\\dvd\\VIDEO_TS"), u"C:\\dvd\\VIDEO_TS");
+    GTEST_SKIP() << "Windows paths keep the Windows rules";
+  }
+  EXPECT_EQ(VerbatimPath(u"/media/a|b"), u"\\\\?\\/media/a|b");
+  for (const char* name : {"back\\slash", "what?", "star*", "pipe|", "quote\"", "less<", "more>", "ctl\x01"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    dir.MakeDir(std::string("in ") + name);
+    const fs::path folder = dir.path() / (std::string("in ") + name);
+    std::ofstream(folder / name, std::ios::binary) << "bytes";
+    const std::u16string native = Wide(folder) + u"/" + Wide(fs::path(name));
+
+    std::vector<DirectoryEntry> entries;
+    ASSERT_EQ(ListDirectory(VerbatimPath(Wide(folder)), &entries), kSuccess);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, Wide(fs::path(name)));
+    EXPECT_EQ(entries[0].path, native);
+    EXPECT_EQ(entries[0].kind, FileKind::File);
+
+    FileStatus status;
+    ASSERT_EQ(QueryFileStatus(VerbatimPath(native), &status), kSuccess);
+    EXPECT_EQ(status.size, 5);
+    PathStatus pathStatus;
+    ASSERT_TRUE(QueryPathStatus(VerbatimPath(native), &pathStatus));
+    EXPECT_EQ(pathStatus.size, 5);
+    std::u16string absolute;
+    ASSERT_EQ(AbsolutePath(VerbatimPath(native), &absolute), kSuccess);
+    EXPECT_EQ(absolute, native);
+    Handle handle = kInvalidHandle;
+    ASSERT_EQ(
+        OpenFile(VerbatimPath(native), kGenericRead, kShareRead, Disposition::OpenExisting, kAttributeNormal, &handle),
+        kSuccess);
+    char bytes[8] = {};
+    std::uint32_t done = 0;
+    EXPECT_EQ(ReadFile(handle, bytes, sizeof(bytes), &done), kSuccess);
+    EXPECT_EQ(std::string(bytes, done), "bytes");
+    EXPECT_EQ(CloseHandle(handle), kSuccess);
+  }
+  // The Windows-form path of a backslash name still names another file, and its listing is refused.
+  TempDir dir;
+  dir.MakeDir("d");
+  std::ofstream(dir.path() / "d" / "a\\b").put('x');
+  std::vector<DirectoryEntry> entries;
+  EXPECT_EQ(ListDirectory(Wide(dir / "d"), &entries), kErrorInvalidName);
+  FileStatus status;
+  EXPECT_EQ(QueryFileStatus(Wide(dir / "d") + u"/a\\b", &status), kErrorPathNotFound);
+  // Only what could name another file is refused.
+  EXPECT_EQ(QueryFileStatus(VerbatimPath(std::u16string(u"a\0b", 3)), &status), kErrorInvalidName);
+  EXPECT_EQ(QueryFileStatus(VerbatimPath(u""), &status), kErrorPathNotFound);
+}
+
 TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
   TempDir dir;
   dir.WriteFile("a.bin", std::string(5000, 'a'));
@@ -207,6 +264,11 @@ TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
   FileStatus again;
   ASSERT_EQ(QueryFileStatus(Wide(dir / "sub" / ".." / "a.bin"), &again), kSuccess);
   EXPECT_EQ(again.identity, a.identity) << "another path to the same file";
+  // The modification time is the one the attribute query reports, down to the 100 ns step.
+  AttributeData attributes;
+  ASSERT_EQ(GetAttributeData(Wide(dir / "a.bin"), &attributes), kSuccess);
+  EXPECT_NE(a.lastWriteTime, 0u);
+  EXPECT_EQ(a.lastWriteTime, attributes.lastWriteTime);
 
   if (Link(dir / "a.bin", dir / "to-a", false) && Link(dir / "sub", dir / "to-sub", true)) {
     FileStatus viaLink;
@@ -214,6 +276,7 @@ TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
     EXPECT_EQ(viaLink.kind, FileKind::File);
     EXPECT_EQ(viaLink.size, 5000);
     EXPECT_EQ(viaLink.identity, a.identity);
+    EXPECT_EQ(viaLink.lastWriteTime, a.lastWriteTime) << "the target's time, not the link's";
     ASSERT_EQ(QueryFileStatus(Wide(dir / "to-sub"), &viaLink), kSuccess);
     EXPECT_EQ(viaLink.kind, FileKind::Directory);
     EXPECT_EQ(viaLink.identity, sub.identity);

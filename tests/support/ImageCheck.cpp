@@ -74,6 +74,35 @@ bool DecodeCs0(const std::uint8_t* p, std::size_t length, std::string* out) {
 
 // ISO 9660 9.3 order of two level 1 identifiers "BASE.EXT;V": base names
 // compared as if padded with spaces, then extensions the same way.
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::int64_t Seconds(std::int64_t year, int month, int day, int hour, int minute, int second) {
+  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+         minute * 60 + second;
+}
+
+// ECMA-119 9.1.5: years since 1900, month, day, hour, minute, second, offset in 15-minute steps.
+std::int64_t IsoRecordTime(const std::uint8_t* d) {
+  return Seconds(1900 + d[0], d[1], d[2], d[3], d[4], d[5]) - static_cast<std::int8_t>(d[6]) * 15 * 60;
+}
+
+// ECMA-167 1/7.3: type and a 12-bit signed offset in minutes, then year (16 bits) to second.
+std::int64_t UdfTime(const std::uint8_t* t) {
+  const int typeAndZone = U16(t);
+  int offset = typeAndZone & 0x0FFF;
+  if (offset >= 0x800) offset -= 0x1000;
+  if (offset == -2047) offset = 0;  // no offset given
+  return Seconds(static_cast<std::int16_t>(U16(t + 2)), t[4], t[5], t[6], t[7], t[8]) - offset * 60;
+}
+
 bool IsoBefore(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   auto parts = [](const std::vector<std::uint8_t>& id) {
     std::string text(id.begin(), id.end());
@@ -187,6 +216,7 @@ class Parser {
     std::map<std::uint32_t, std::pair<std::uint32_t, std::vector<std::uint8_t>>> folders;  // extent -> parent, id
     std::map<std::string, ImageExtent>& files = joliet ? result_.joliet : result_.iso;
     const std::uint8_t* root = pvd + 156;
+    if (!joliet) result_.isoRootTime = IsoRecordTime(root + 18);
     std::set<std::uint32_t> visited;
     std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, const std::string&, int)> walk =
         [&](std::uint32_t extent, std::uint32_t length, std::uint32_t parentExtent, const std::string& path,
@@ -243,7 +273,7 @@ class Parser {
               }
               const std::string childPath = path + "/" + name;
               if (files.count(childPath) != 0) Error(side + ": two records for " + childPath);
-              ImageExtent info{childExtent, childLength, isFolder, 1};
+              ImageExtent info{childExtent, childLength, isFolder, 1, IsoRecordTime(r + 18)};
               files[childPath] = info;
               if (isFolder) {
                 folders[childExtent] = {extent, id};
@@ -339,7 +369,9 @@ class Parser {
           break;
         }
         if (copy != 0) continue;
-        if (id == 5) {
+        if (id == 1) {
+          DecodeCs0(d + 24, d[24 + 31], &result_.udfPrimaryLabel);
+        } else if (id == 5) {
           result_.partitionStart = U32(d + 188);
           result_.partitionLength = U32(d + 192);
           if (std::string(d + 25, d + 31) != "+NSR02") Error("partition contents are not +NSR02");
@@ -382,6 +414,7 @@ class Parser {
       const std::uint32_t eaLength = U32(fe + 168);
       const std::uint32_t adLength = U32(fe + 172);
       extent->size = size;
+      extent->time = UdfTime(fe + 84);
       extent->isFolder = *isFolder;
       extent->extents = static_cast<int>(adLength / 8);
       std::uint64_t covered = 0;
@@ -409,6 +442,7 @@ class Parser {
       bool isFolder = false;
       ImageExtent extent;
       if (!readEntry(block, path.empty() ? "/" : path, &isFolder, &extent)) return;
+      if (!path.empty()) result_.udf[path].time = extent.time;
       if (!isFolder) {
         Error(path + " is not a folder");
         return;

@@ -19,6 +19,9 @@ struct ImageExtent {
   std::uint64_t size = 0;
   bool isFolder = false;
   int extents = 1;  // allocation descriptors (UDF) recording the file
+  // The recorded time in seconds since 1970 UTC: the directory record's date
+  // (ISO 9660, Joliet) or the file entry's modification time (UDF).
+  std::int64_t time = 0;
 };
 
 struct ParsedImage {
@@ -32,6 +35,8 @@ struct ParsedImage {
   std::string udfLabel;                  // logical volume identifier (UTF-8)
   std::string isoLabel;                  // primary volume identifier, trailing spaces removed
   std::string jolietLabel;
+  std::string udfPrimaryLabel;   // the primary volume descriptor's volume identifier (UTF-8)
+  std::int64_t isoRootTime = 0;  // the root record's time in the primary volume descriptor
   // Path ("/VIDEO_TS/VIDEO_TS.IFO") to extent. UDF paths use the recorded names
   // (UTF-8); ISO paths the recorded identifiers with ";1"; Joliet paths the
   // UCS-2 identifiers as UTF-8, ";1" removed.

@@ -188,13 +188,14 @@ TEST_F(ToolWindowsTest, NamesInAndOutOfTheAnsiCodePageReachTheLibraries) {
     const char* folderName;  // UTF-8
     const char* label;       // -V; null: the default, made from the folder's name
     const char* wantLabel;
+    const char* wantIso;  // the ISO 9660 volume identifier; Joliet and UDF hold the label whole
   };
   const Case cases[] = {
-      {u8"w\u00e9", nullptr, u8"W\u00e9"},  // in cp1252
+      {u8"w\u00e9", nullptr, u8"W\u00c9", "WE"},  // in cp1252
       {u8"\u0424\u0438\u043b\u044c\u043c", u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a 2024",
-       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a 2024"},
-      {u8"\u6620\u753b", nullptr, u8"\u6620\u753b"},
-      {"plain", u8"\u590f\u4f11\u307f", u8"\u590f\u4f11\u307f"},  // only the label outside cp1252
+       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a 2024", "_________2024"},
+      {u8"\u6620\u753b", nullptr, u8"\u6620\u753b", "__"},
+      {"plain", u8"\u590f\u4f11\u307f", u8"\u590f\u4f11\u307f", "___"},  // only the label outside cp1252
   };
   // Fixed times, so that two images of the same files with the same label are the same bytes.
   const ScopedEnvironment epoch(L"SOURCE_DATE_EPOCH", L"1700000000");
@@ -231,8 +232,12 @@ TEST_F(ToolWindowsTest, NamesInAndOutOfTheAnsiCodePageReachTheLibraries) {
     if (c.label != nullptr) args.insert(args.end(), {L"-V", WideUtf8(c.label)});
     const ToolRun image = Run(args);
     ASSERT_EQ(image.status, 0u) << image.err;
-    EXPECT_EQ(image.err.rfind("videodvd: wrote " + iso.u8string() + " (", 0), 0u) << image.err;
-    const std::string labelEnd = std::string(", label ") + c.wantLabel + ")\n";
+    const std::string warning = std::string("videodvd: warning: ISO 9660 readers show the label \"") + c.wantLabel +
+                                "\" as \"" + c.wantIso +
+                                "\" (its volume identifier holds 32 characters of A-Z, 0-9 and _)\n";
+    EXPECT_EQ(image.err.rfind(warning + "videodvd: wrote " + iso.u8string() + " (", 0), 0u) << image.err;
+    const std::string labelEnd =
+        std::string(", label \"") + c.wantIso + "\" in ISO 9660, \"" + c.wantLabel + "\" in Joliet and UDF)\n";
     ASSERT_GE(image.err.size(), labelEnd.size());
     EXPECT_EQ(image.err.substr(image.err.size() - labelEnd.size()), labelEnd) << image.err;
 
@@ -240,6 +245,8 @@ TEST_F(ToolWindowsTest, NamesInAndOutOfTheAnsiCodePageReachTheLibraries) {
     const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
     for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
     EXPECT_EQ(parsed.udfLabel, c.wantLabel);
+    EXPECT_EQ(parsed.isoLabel, c.wantIso);
+    EXPECT_EQ(parsed.jolietLabel, c.wantLabel);
     EXPECT_EQ(parsed.udf.count("/VIDEO_TS/VTS_02_1.VOB"), 1u);
 
     // The plainly named copy, written with the label wanted here, must give the same image.

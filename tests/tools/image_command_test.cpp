@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,8 +78,10 @@ ImageRun Image(const std::vector<std::string>& args, const fs::path& scratch, co
 }
 
 // Every file of `folder` is in the image under the same path on the UDF side,
-// at the same sector and size on the ISO 9660 side, and holds the same bytes.
-void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImage& parsed, const fs::path& folder) {
+// at the same sector and size on the ISO 9660 side (under the path with ";1",
+// or the one `isoPaths` gives for it), and holds the same bytes.
+void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImage& parsed, const fs::path& folder,
+                        const std::map<std::string, std::string>& isoPaths = {}) {
   std::size_t files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
@@ -87,9 +90,10 @@ void CheckFilesOfFolder(const std::vector<std::uint8_t>& image, const ParsedImag
     SCOPED_TRACE(path);
     ASSERT_EQ(parsed.udf.count(path), 1u);
     const testsupport::ImageExtent& udf = parsed.udf.at(path);
-    ASSERT_EQ(parsed.iso.count(path + ";1"), 1u);
-    EXPECT_EQ(parsed.iso.at(path + ";1").sector, udf.sector);
-    EXPECT_EQ(parsed.iso.at(path + ";1").size, udf.size);
+    const std::string isoPath = isoPaths.count(path) != 0 ? isoPaths.at(path) : path + ";1";
+    ASSERT_EQ(parsed.iso.count(isoPath), 1u);
+    EXPECT_EQ(parsed.iso.at(isoPath).sector, udf.sector);
+    EXPECT_EQ(parsed.iso.at(isoPath).size, udf.size);
     const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(entry.path());
     ASSERT_EQ(udf.size, want.size());
     const std::size_t at = std::size_t{udf.sector} * kSector;
@@ -163,19 +167,49 @@ TEST_F(ImageCommandTest, WritesImagesThatBothFileSystemsAndAPlayerReadAlike) {
     const char* variant;
     std::uint32_t gap;  // sectors the title sets are moved out, for a filler before VTS_01_0.IFO
     const char* folderName;
-    const char* label;  // -V; null: the default from the folder's name
-    const char* wantLabel;
+    const char* label;      // -V; null: the default from the folder's name
+    const char* wantLabel;  // what the UDF logical volume records: the label whole
+    const char* wantIso;    // the ISO 9660 volume identifier
+    const char* wantJoliet;
+    const char* wantUdfVolume;  // the UDF primary volume identifier
+    const char* written;        // what the last line says was written
   };
   const std::vector<Case> cases = {
-      {"pal-menu", 0, "pal-menu", nullptr, "PAL-MENU"},
-      {"ntsc-nomenu", 0, "Ntsc", "Holiday 2024", "Holiday 2024"},
-      {"pal-menu", 7, "a folder whose name is far longer than a label", nullptr, "A FOLDER WHOSE NAME IS FAR LONGE"},
-      {"ntsc-menu", 16, "gap16", nullptr, "GAP16"},
-      // Names outside ASCII: only ASCII letters are upper-cased in the default label.
-      {"pal-nomenu", 0, u8"w\u00e9", nullptr, u8"W\u00e9"},
+      {"pal-menu", 0, "pal-menu", nullptr, "PAL-MENU", "PAL_MENU", "PAL-MENU", "PAL-MENU",
+       "\"PAL_MENU\" in ISO 9660, \"PAL-MENU\" in Joliet and UDF"},
+      {"ntsc-nomenu", 0, "Ntsc", "Holiday 2024", "Holiday 2024", "HOLIDAY_2024", "Holiday 2024", "Holiday 2024",
+       "\"HOLIDAY_2024\" in ISO 9660, \"Holiday 2024\" in Joliet and UDF"},
+      {"pal-menu", 7, "a folder whose name is far longer than a label", nullptr, "A FOLDER WHOSE NAME IS FAR LONGE",
+       "A_FOLDER_WHOSE_NAME_IS_FAR_LONGE", "A FOLDER WHOSE N", "A FOLDER WHOSE NAME IS FAR LON",
+       "\"A_FOLDER_WHOSE_NAME_IS_FAR_LONGE\" in ISO 9660, \"A FOLDER WHOSE N\" in Joliet, \"A FOLDER WHOSE NAME IS "
+       "FAR LON\" in the UDF volume, \"A FOLDER WHOSE NAME IS FAR LONGE\" in the UDF logical volume"},
+      {"ntsc-menu", 16, "gap16", nullptr, "GAP16", "GAP16", "GAP16", "GAP16", "GAP16"},
+      // Letters beyond ASCII are upper-cased in the default label too; ISO 9660 gets them without accents.
+      {"pal-nomenu", 0, u8"w\u00e9", nullptr, u8"W\u00c9", "WE", u8"W\u00c9", u8"W\u00c9",
+       u8"\"WE\" in ISO 9660, \"W\u00c9\" in Joliet and UDF"},
       {"ntsc-nomenu", 0, u8"\u0424\u0438\u043b\u044c\u043c", u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a",
-       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a"},
-      {"pal-menu", 0, u8"\u6620\u753b", nullptr, u8"\u6620\u753b"},
+       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a", "________",
+       u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a", u8"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a",
+       u8"\"________\" in ISO 9660, \"\u041f\u0440\u0430\u0437\u0434\u043d\u0438\u043a\" in Joliet and UDF"},
+      {"ntsc-nomenu", 0, u8"\u0444\u0438\u043b\u044c\u043c", nullptr, u8"\u0424\u0418\u041b\u042c\u041c", "_____",
+       u8"\u0424\u0418\u041b\u042c\u041c", u8"\u0424\u0418\u041b\u042c\u041c",
+       u8"\"_____\" in ISO 9660, \"\u0424\u0418\u041b\u042c\u041c\" in Joliet and UDF"},
+      {"pal-menu", 0, u8"\u6620\u753b", nullptr, u8"\u6620\u753b", "__", u8"\u6620\u753b", u8"\u6620\u753b",
+       u8"\"__\" in ISO 9660, \"\u6620\u753b\" in Joliet and UDF"},
+      {"pal-nomenu", 0, u8"My Movie (2020) \u00e9t\u00e9 \u2014 \u65e5\u672c", nullptr,
+       u8"MY MOVIE (2020) \u00c9T\u00c9 \u2014 \u65e5\u672c", "MY_MOVIE__2020__ETE_____", "MY MOVIE (2020)",
+       u8"MY MOVIE (2020) \u00c9T\u00c9 ",
+       u8"\"MY_MOVIE__2020__ETE_____\" in ISO 9660, \"MY MOVIE (2020)\" in Joliet, \"MY MOVIE (2020) \u00c9T\u00c9 \" "
+       u8"in "
+       u8"the UDF volume, \"MY MOVIE (2020) \u00c9T\u00c9 \u2014 \u65e5\u672c\" in the UDF logical volume"},
+      // 42 characters: ISO 9660 keeps 32, and the last line says so.
+      {"ntsc-nomenu", 0, "long", "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHI",
+       "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHI", "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ", "ABCDEFGHIJ_ABCDE",
+       "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGH",
+       "\"ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ\" in ISO 9660, \"ABCDEFGHIJ_ABCDE\" in Joliet, "
+       "\"ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGH\" in the UDF volume, \"ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGHI\" in the "
+       "UDF "
+       "logical volume"},
   };
   const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
   for (const Case& c : cases) {
@@ -187,14 +221,34 @@ TEST_F(ImageCommandTest, WritesImagesThatBothFileSystemsAndAPlayerReadAlike) {
     if (c.label != nullptr) args.insert(args.end(), {"-V", c.label});
     const ImageRun run = Image(args, Scratch());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("videodvd: wrote " + iso.string() + " ("), std::string::npos) << run.err;
+    // The only warnings: one line for each identifier that records the label otherwise.
+    std::string warnings;
+    const auto shown = [&](const std::string& recorded, const std::string& readers, const std::string& holds) {
+      if (recorded == c.wantLabel) return;
+      warnings += "videodvd: warning: " + readers + " show the label \"" + c.wantLabel + "\" as \"" + recorded +
+                  "\" (" + holds + ")\n";
+    };
+    shown(c.wantIso, "ISO 9660 readers", "its volume identifier holds 32 characters of A-Z, 0-9 and _");
+    shown(c.wantJoliet, "Joliet readers", "its volume identifier holds 16 characters");
+    shown(c.wantUdfVolume, "UDF readers of the volume identifier", "it holds 30 characters of Latin-1, else 15");
+    const std::string wrote = "videodvd: wrote " + iso.string() + " (";
+    ASSERT_NE(run.err.find(wrote), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find(wrote)), warnings);
+    EXPECT_EQ(run.err.substr(run.err.size() - std::strlen(c.written) - 10),
+              std::string(", label ") + c.written + ")\n");
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << "a progress bar drawn into a log: " << run.err;
 
     const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(iso);
     const ParsedImage parsed = testsupport::ParseImage(image);
     for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
     EXPECT_EQ(parsed.udfLabel, c.wantLabel);
+    EXPECT_EQ(parsed.isoLabel, c.wantIso);
+    EXPECT_EQ(parsed.jolietLabel, c.wantJoliet);
+    EXPECT_EQ(parsed.udfPrimaryLabel, c.wantUdfVolume);
+    if (haveIsoinfo) {
+      const ImageRun volume = Bash("isoinfo -d -i " + ShellQuote(iso.string()), Scratch());
+      EXPECT_NE(volume.err.find(std::string("Volume id: ") + c.wantIso + "\n"), std::string::npos) << volume.err;
+    }
     EXPECT_EQ(image.size() % kSector, 0u);
     EXPECT_NE(run.err.find(" (" + Thousands(image.size()) + " bytes, "), std::string::npos) << run.err;
     CheckFilesOfFolder(image, parsed, folder);
@@ -230,6 +284,119 @@ TEST_F(ImageCommandTest, SourceDateEpochMakesTheImageReproducible) {
   EXPECT_TRUE(first == second) << "the same folder and SOURCE_DATE_EPOCH gave different images";
   EXPECT_EQ(first.size(), later.size());
   EXPECT_FALSE(first == later) << "SOURCE_DATE_EPOCH did not reach the recorded times";
+}
+
+// A POSIX path is the system's own: a disc under a folder whose name holds what
+// Windows forbids in a path, or a control character, is read under that name,
+// whether the path names it or the current directory is that folder, and so is
+// a file with such a name outside VIDEO_TS. Each image is read back through its
+// three file systems by the test's reader, and by isoinfo and 7z where installed.
+TEST_F(ImageCommandTest, PosixPathsHoldAnyCharacterTheSystemAllows) {
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  const bool have7z = std::system("command -v 7z >/dev/null 2>&1") == 0;
+  const struct {
+    std::string character;
+    std::string joliet;  // what Joliet records for it
+  } cases[] = {{"\"", "\""}, {"<", "<"},  {">", ">"},    {"|", "|"}, {"*", "_"},
+               {"?", "_"},   {"\\", "_"}, {"\x01", "_"}, {"\t", "_"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("character " + std::to_string(static_cast<unsigned char>(c.character[0])));
+    const fs::path parent = temp_ / ("Tom & Jerry " + c.character + " Best of");
+    fs::create_directories(parent);
+    fs::copy(Sample("pal-nomenu"), parent / "disc1", fs::copy_options::recursive);
+    const std::string extra = "notes " + c.character + ".txt";
+    std::ofstream(parent / "disc1" / "AUDIO_TS" / extra, std::ios::binary) << "liner notes";
+
+    const fs::path byPath = Out("by-path.iso");
+    const ImageRun run =
+        Image({(parent / "disc1").string(), "-o", byPath.string()}, Scratch(), "SOURCE_DATE_EPOCH=1700000000");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path fromHere = Out("from-here.iso");
+    const ImageRun here = Bash("cd " + ShellQuote(parent.string()) + " && SOURCE_DATE_EPOCH=1700000000 " + ToolPath() +
+                                   " image disc1 -o " + ShellQuote(fromHere.string()),
+                               Scratch());
+    ASSERT_EQ(here.status, 0) << here.err;
+    const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(byPath);
+    EXPECT_TRUE(image == testsupport::ReadWholeFile(fromHere)) << "the current directory changed the image";
+
+    const ParsedImage parsed = testsupport::ParseImage(image);
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    CheckFilesOfFolder(image, parsed, parent / "disc1", {{"/AUDIO_TS/" + extra, "/AUDIO_TS/NOTES__.TXT;1"}});
+    CheckPlayerSectors(image, parsed);
+    ASSERT_EQ(parsed.udf.count("/AUDIO_TS/" + extra), 1u);
+    const testsupport::ImageExtent notes = parsed.udf.at("/AUDIO_TS/" + extra);
+    EXPECT_EQ(std::string(image.begin() + notes.sector * kSector, image.begin() + notes.sector * kSector + 11),
+              "liner notes");
+    EXPECT_EQ(parsed.joliet.count("/AUDIO_TS/notes " + c.joliet + ".txt"), 1u);
+    EXPECT_EQ(parsed.iso.count("/AUDIO_TS/NOTES__.TXT;1"), 1u);
+    if (haveIsoinfo) {
+      const ImageRun iso = Bash("isoinfo -l -i " + ShellQuote(byPath.string()), Scratch());
+      EXPECT_NE(iso.err.find("NOTES__.TXT;1"), std::string::npos) << iso.err;
+      const ImageRun joliet = Bash("isoinfo -J -l -i " + ShellQuote(byPath.string()), Scratch());
+      EXPECT_NE(joliet.err.find("notes " + c.joliet + ".txt"), std::string::npos) << joliet.err;
+    }
+    if (have7z) {
+      const ImageRun listed = Bash("7z l -slt " + ShellQuote(byPath.string()), Scratch());
+      EXPECT_EQ(listed.status, 0) << listed.err;
+      EXPECT_NE(listed.err.find("Path = VIDEO_TS/VTS_02_1.VOB\n"), std::string::npos) << listed.err;
+      EXPECT_NE(listed.err.find("Size = 11\n"), std::string::npos) << listed.err;
+    }
+  }
+  if (!haveIsoinfo) std::printf("isoinfo not found (genisoimage package): its listing was not compared\n");
+  if (!have7z) std::printf("7z not found (p7zip-full package): its listing was not compared\n");
+}
+
+// Without SOURCE_DATE_EPOCH each file keeps its own time; with it, times later
+// than the epoch are the epoch and earlier ones stay: in UDF, ISO 9660 and
+// Joliet as the test's reader finds them, and as isoinfo and 7z show them.
+TEST_F(ImageCommandTest, FilesKeepTheirTimesUpToTheSourceDate) {
+  const fs::path folder = Copy("pal-nomenu", "dated");
+  const ImageRun touched =
+      Bash("touch -d '2001-09-09 01:46:40 UTC' " + ShellQuote((folder / "VIDEO_TS" / "VIDEO_TS.IFO").string()) +
+               " && touch -d '2019-01-01 00:00:00 UTC' " + ShellQuote((folder / "VIDEO_TS" / "VTS_01_1.VOB").string()),
+           Scratch());
+  ASSERT_EQ(touched.status, 0) << touched.err;
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  const bool have7z = std::system("command -v 7z >/dev/null 2>&1") == 0;
+  const struct {
+    std::string env;
+    std::int64_t ifo, vob;  // seconds since 1970
+    const char* isoinfoIfo;
+    const char* isoinfoVob;
+    const char* sevenZipIfo;
+    const char* sevenZipVob;
+  } cases[] = {
+      {"", 1000000000, 1546300800, "Sep  9 2001", "Jan  1 2019", "2001-09-09 01:46:40", "2019-01-01 00:00:00"},
+      {"SOURCE_DATE_EPOCH=1500000000", 1000000000, 1500000000, "Sep  9 2001", "Jul 14 2017", "2001-09-09 01:46:40",
+       "2017-07-14 02:40:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    const fs::path iso = Out("dated.iso");
+    const ImageRun run = Image({folder.string(), "-o", iso.string()}, Scratch(), c.env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+    for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+    EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VIDEO_TS.IFO").time, c.ifo);
+    EXPECT_EQ(parsed.iso.at("/VIDEO_TS/VIDEO_TS.IFO;1").time, c.ifo);
+    EXPECT_EQ(parsed.joliet.at("/VIDEO_TS/VIDEO_TS.IFO").time, c.ifo);
+    EXPECT_EQ(parsed.udf.at("/VIDEO_TS/VTS_01_1.VOB").time, c.vob);
+    EXPECT_EQ(parsed.iso.at("/VIDEO_TS/VTS_01_1.VOB;1").time, c.vob);
+    EXPECT_EQ(parsed.joliet.at("/VIDEO_TS/VTS_01_1.VOB").time, c.vob);
+    if (haveIsoinfo) {
+      for (const char* side : {"", "-J "}) {
+        const ImageRun listed =
+            Bash(std::string("TZ=UTC isoinfo ") + side + "-l -i " + ShellQuote(iso.string()), Scratch());
+        EXPECT_NE(listed.err.find(std::string(c.isoinfoIfo) + " ["), std::string::npos) << side << listed.err;
+        EXPECT_NE(listed.err.find(std::string(c.isoinfoVob) + " ["), std::string::npos) << side << listed.err;
+      }
+    }
+    if (have7z) {
+      const ImageRun listed = Bash("TZ=UTC 7z l " + ShellQuote(iso.string()), Scratch());
+      EXPECT_NE(listed.err.find(std::string(c.sevenZipIfo) + " ....."), std::string::npos) << listed.err;
+      EXPECT_NE(listed.err.find(std::string(c.sevenZipVob) + " ....."), std::string::npos) << listed.err;
+    }
+  }
 }
 
 TEST_F(ImageCommandTest, RefusedFoldersWriteNothingAndLeaveAnExistingImageAlone) {
@@ -310,6 +477,16 @@ TEST_F(ImageCommandTest, UsageErrorsAndUnwritableDestinationsExitWithTwo) {
       {{(folder / "missing").string(), "-o", Out("x.iso").string()}, "", "no such folder"},
       {{dir, "-o", Out("x.iso").string()}, "SOURCE_DATE_EPOCH=yesterday", "SOURCE_DATE_EPOCH is not a whole number"},
       {{dir, "-o", Out("x.iso").string()}, "SOURCE_DATE_EPOCH=-5", "SOURCE_DATE_EPOCH is not a whole number"},
+      {{dir, "-o", Out("x.iso").string()},
+       "SOURCE_DATE_EPOCH=922337203685477580",
+       "SOURCE_DATE_EPOCH 922337203685477580 lies after 2155-12-31 23:59:59 UTC (5869583999), the last time ISO "
+       "9660 directory records hold"},
+      {{dir, "-o", Out("x.iso").string()},
+       "SOURCE_DATE_EPOCH=99999999999999999999999",
+       "SOURCE_DATE_EPOCH 99999999999999999999999 lies after 2155-12-31 23:59:59 UTC"},
+      {{dir, "-o", Out("x.iso").string()},
+       "SOURCE_DATE_EPOCH=5869584000",
+       "SOURCE_DATE_EPOCH 5869584000 lies after 2155-12-31 23:59:59 UTC"},
       {{dir, "-o", (Out("no such folder") / "x.iso").string()},
        "",
        "cannot write '" + (Out("no such folder") / "x.iso").string() + "': Cannot create the image file "},

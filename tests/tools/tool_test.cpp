@@ -507,8 +507,18 @@ TEST_F(ToolTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(plan.out.find("\nline"), std::string::npos) << plan.out;
   for (const char* shown : {"/AUDIO_TS/new\\nline\n", "/AUDIO_TS/tab\\tand\\x7f\n"})
     EXPECT_NE(plan.out.find(shown), std::string::npos) << shown << " in\n" << plan.out;
-  EXPECT_EQ(plan.err.find('\x01'), std::string::npos);
-  EXPECT_NE(plan.err.find("bad\\x01name"), std::string::npos) << plan.err;
+  // On POSIX a control character is a name's own: the disc under it is valid.
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  // A message that names such a folder escapes it.
+  fs::create_directory(temp_ /
+                       "bad\x01"
+                       "empty");
+  const ToolRun refused = Tool({"plan", (temp_ / "bad\x01"
+                                                 "empty")
+                                            .string()});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_EQ(refused.err.find('\x01'), std::string::npos);
+  EXPECT_NE(refused.err.find("bad\\x01empty"), std::string::npos) << refused.err;
   // JSON keeps the names exactly, escaped its own way.
   const json parsed = json::parse(Tool({"plan", folder.string(), "--json"}).out);
   EXPECT_EQ(parsed["folder"], folder.string());

@@ -43,11 +43,26 @@ using ImageProgressCallback = bool (*)(void* context, std::uint64_t writtenBytes
 // be taken (a closed pipe, a full disk); WriteImageTo then fails with
 // kImageErrorWriteFault.
 using ImageSink = bool (*)(void* context, const void* data, std::size_t count);
+// The latest time an image can record, 2155-12-31 23:59:59 UTC in seconds since
+// 1970: ISO 9660 directory records count the year from 1900 in one byte (its
+// volume descriptors would reach 9999, UDF 32767). A later timestamp is refused.
+constexpr std::int64_t kLatestImageTimestamp = 5869583999;
+
+// The volume identifiers of an image, for GetRecordedLabel.
+constexpr std::int32_t kLabelIso9660 = 0;           // the primary volume descriptor: 32 of A-Z, 0-9, _
+constexpr std::int32_t kLabelJoliet = 1;            // the Joliet volume descriptor: 16 characters
+constexpr std::int32_t kLabelUdfVolume = 2;         // UDF primary volume and file set: 30 Latin-1 or 15 others
+constexpr std::int32_t kLabelUdfLogicalVolume = 3;  // UDF logical volume: 126 Latin-1 or 63 others
 
 struct ImageWriteOptions {
-  // Every time the image records, in seconds since 1970-01-01 UTC; -1 takes the
-  // current time (as does any negative value). The same tree, label and
-  // timestamp give a byte-identical image.
+  // The image's own time, in seconds since 1970-01-01 UTC; -1 takes the current
+  // time (as does any negative value). The volume descriptors record it, and so
+  // does every node without a modification time (fillers, stream nodes one
+  // built); a node with one records its own. A timestamp given here is also the
+  // latest time recorded (as SOURCE_DATE_EPOCH asks): a node's later time is
+  // recorded as this one, an earlier one is kept. The same tree, node times,
+  // label and timestamp give a byte-identical image. Above
+  // kLatestImageTimestamp the image is refused (kImageErrorInvalidParameter).
   std::int64_t timestamp = -1;
   ImageProgressCallback progress = nullptr;  // null: no progress reports
   void* progressContext = nullptr;           // passed with every call to `progress`
@@ -150,6 +165,20 @@ class IDataDisc : public quarn::ReferenceCounted {
   // GetImageSize succeeded: what a progress report names. Valid until the next
   // GetImageSize; WriteImage and WriteImageTo leave it as it is.
   virtual const char* GetImageFileAt(std::uint64_t offset) = 0;
+  // What a reader of the image will see otherwise than the tree and the label
+  // give it, from the last GetImageSize or WriteImage that planned the image
+  // (also when the write failed later): one sentence (UTF-8) per line, each
+  // ending in "\n", such as
+  //   ISO 9660 readers show the label "Été" as "ETE" (its volume identifier holds 32 characters of A-Z, 0-9 and _)
+  //   2 names are longer than the 64 characters of a Joliet name and cut there, such as "/a…" (UDF records them whole)
+  // for a label cut or changed by any identifier, Joliet names cut or with
+  // characters replaced, and folders deeper than ISO 9660's 8 levels. "" when
+  // nothing is, or before any plan. Valid until the next GetImageSize or WriteImage.
+  virtual const char* GetImageNotes() = 0;
+  // The label as the identifier `which` (kLabelIso9660 ... kLabelUdfLogicalVolume)
+  // of the last planned image records it (UTF-8); "" for another value or
+  // before any plan. Valid until the next GetImageSize or WriteImage.
+  virtual const char* GetRecordedLabel(std::int32_t which) = 0;
 };
 
 }  // namespace quarn::burner

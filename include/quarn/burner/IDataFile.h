@@ -20,6 +20,7 @@
 // destruction. Not thread-safe apart from the reference count.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "quarn/burner/IDataFileList.h"
@@ -31,6 +32,9 @@ namespace quarn::burner {
 constexpr std::int32_t kSourceKindFile = 0;
 constexpr std::int32_t kSourceKindStream = 1;
 constexpr std::int32_t kSourceKindFiller = 3;
+
+// The modification time of a node that has none (see GetModificationTime).
+constexpr std::int64_t kNoModificationTime = INT64_MIN;
 
 class IDataFile : public quarn::ReferenceCounted {
  public:
@@ -79,6 +83,17 @@ class IDataFile : public quarn::ReferenceCounted {
   // the size of the file on disk now (-1 when it cannot be read); for kind 1 the
   // stream's GetSize (-1 without a stream); for any other kind the size set.
   virtual std::int64_t GetSize() = 0;
+
+  // -- Added after the operations above, so that their places in the virtual
+  // table stay. -----------------------------------------------------------
+
+  // The time the node's bytes were last changed, in seconds since 1970-01-01
+  // UTC (negative before it), or kNoModificationTime when the node has none.
+  // LoadFolder sets it from the file's or folder's modification time; a new
+  // node has none, and the image records the image's own time for it.
+  // CloneNode copies it.
+  virtual std::int64_t GetModificationTime() = 0;
+  virtual void SetModificationTime(std::int64_t secondsSince1970) = 0;
 };
 
 }  // namespace quarn::burner
