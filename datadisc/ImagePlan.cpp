@@ -1,6 +1,7 @@
 #include "datadisc/ImagePlan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -242,6 +243,30 @@ void ImagePlan::AddRun(DataRun run, std::uint64_t sectors) {
   run.sectors = static_cast<std::uint32_t>(sectors);
   runs_.push_back(std::move(run));
   next_ += static_cast<std::uint32_t>(sectors);
+}
+
+bool MetadataWindow::Overlaps(std::uint64_t sector, std::uint64_t bytes) const {
+  const std::uint64_t begin = sector * kSectorSize;
+  const std::uint64_t windowBegin = std::uint64_t{first_} * kSectorSize;
+  const std::uint64_t windowEnd = windowBegin + std::uint64_t{count_} * kSectorSize;
+  return bytes > 0 && begin < windowEnd && begin + bytes > windowBegin;
+}
+
+std::uint8_t* MetadataWindow::Inside(std::uint64_t sector, std::uint64_t bytes) const {
+  if (sector < first_) return nullptr;
+  const std::uint64_t offset = (sector - first_) * kSectorSize;
+  if (offset + bytes > std::uint64_t{count_} * kSectorSize) return nullptr;
+  return data_ + offset;
+}
+
+void MetadataWindow::Put(std::uint64_t sector, const std::uint8_t* data, std::uint64_t bytes) const {
+  const std::uint64_t begin = sector * kSectorSize;
+  const std::uint64_t windowBegin = std::uint64_t{first_} * kSectorSize;
+  const std::uint64_t windowEnd = windowBegin + std::uint64_t{count_} * kSectorSize;
+  const std::uint64_t from = begin > windowBegin ? begin : windowBegin;
+  const std::uint64_t to = begin + bytes < windowEnd ? begin + bytes : windowEnd;
+  if (from >= to) return;
+  std::memcpy(data_ + (from - windowBegin), data + (from - begin), static_cast<std::size_t>(to - from));
 }
 
 }  // namespace quarn::datadisc

@@ -87,6 +87,49 @@ class MetadataSpace {
   std::uint32_t next_;
 };
 
+// A run of the image's metadata sectors, [first, first + count), held in
+// memory: the writers write their structures window by window, so that the
+// metadata of a tree of many files (a file entry sector for each) is never
+// held whole. The first window starts at sector 0 and holds every structure at
+// a fixed sector (below kFixedSectors).
+class MetadataWindow {
+ public:
+  static constexpr std::uint32_t kFixedSectors = MetadataSpace::kAnchorSector + 1;
+
+  MetadataWindow(std::uint8_t* data, std::uint32_t first, std::uint32_t count)
+      : data_(data), first_(first), count_(count) {}
+  // The structures at fixed sectors are written into this window (the first).
+  bool HoldsFixed() const { return first_ == 0 && count_ >= kFixedSectors; }
+  std::uint8_t* data() const { return data_; }
+  // True when any of the `bytes` bytes written from the start of `sector` falls inside.
+  bool Overlaps(std::uint64_t sector, std::uint64_t bytes) const;
+  // The window's memory for those bytes when they lie wholly inside it, else null.
+  std::uint8_t* Inside(std::uint64_t sector, std::uint64_t bytes) const;
+  // Copies the part of the `bytes` bytes at `data`, written from `sector`, that falls inside.
+  void Put(std::uint64_t sector, const std::uint8_t* data, std::uint64_t bytes) const;
+
+ private:
+  std::uint8_t* data_;
+  std::uint32_t first_;
+  std::uint32_t count_;
+};
+
+// Runs `write` on memory for the `bytes` bytes from `sector`, zeroed, when any
+// of them falls inside `window`, and puts them there: the window's own memory
+// where they lie wholly inside it, else a scratch buffer of which the part
+// inside is copied.
+template <class Write>
+void WriteRegion(const MetadataWindow& window, std::uint64_t sector, std::uint64_t bytes, Write write) {
+  if (!window.Overlaps(sector, bytes)) return;
+  if (std::uint8_t* inside = window.Inside(sector, bytes)) {
+    write(inside);
+    return;
+  }
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(bytes), 0);
+  write(scratch.data());
+  window.Put(sector, scratch.data(), bytes);
+}
+
 // One file system of the image. The plan runs Allocate on each writer in order
 // before it places the data; ImageWriter runs WriteMetadata and WriteLastSector
 // on each in the same order.
@@ -97,10 +140,10 @@ class FileSystemWriter {
   // their sectors from `space`. Throws ImageFailure when the tree cannot be
   // recorded by this file system.
   virtual void Allocate(const ImagePlan& plan, MetadataSpace* space) = 0;
-  // Writes the structures into `metadata`, the image's first
-  // plan.MetadataSectors() sectors (zeroed, shared with the other writers).
-  // Throws ImageFailure.
-  virtual void WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata) const = 0;
+  // Writes what of its structures falls inside `window`, a part of the image's
+  // first plan.MetadataSectors() sectors (zeroed, shared with the other
+  // writers). Called once per window, the windows in order. Throws ImageFailure.
+  virtual void WriteMetadata(const ImagePlan& plan, const MetadataWindow& window) const = 0;
   // Writes into the image's last sector (zeroed, one kSectorSize).
   virtual void WriteLastSector(const ImagePlan& plan, std::uint8_t* sector) const = 0;
 };

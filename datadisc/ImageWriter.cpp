@@ -1,5 +1,6 @@
 #include "datadisc/ImageWriter.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -43,6 +44,11 @@ void Describe(const ImagePlan& plan, ImageResult* result) {
   result->labels[burner::kLabelUdfLogicalVolume] = EncodeUtf8(labels.udfLogicalVolume);
 }
 
+// 16 MiB of metadata at a time; the first window also holds every structure
+// at a fixed sector.
+constexpr std::uint32_t kMetadataWindowSectors = 8192;
+static_assert(kMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+
 void CheckMode(const ImageOptions& options) {
   if (options.mode != burner::kDataDiscModeDvdVideo) throw failure::UnsupportedMode(options.mode);
 }
@@ -55,10 +61,18 @@ void Write(const ImagePlan& plan, const ImageOptions& options) {
   if (options.sink != nullptr) out.SendTo(options.sink, options.sinkContext);
   out.Open();
 
-  std::vector<std::uint8_t> metadata(static_cast<std::size_t>(plan.MetadataSectors()) * kSectorSize, 0);
-  for (const FileSystemWriter* writer : plan.Writers()) writer->WriteMetadata(plan, metadata.data());
-  out.Write(metadata.data(), metadata.size());
-  std::uint64_t position = metadata.size();
+  // The metadata goes out a window at a time: a tree of many files has a
+  // file entry sector for each, far more than is worth holding at once.
+  const std::uint32_t metadataSectors = plan.MetadataSectors();
+  std::vector<std::uint8_t> window(std::size_t{std::min(metadataSectors, kMetadataWindowSectors)} * kSectorSize);
+  for (std::uint32_t first = 0; first < metadataSectors; first += kMetadataWindowSectors) {
+    const std::uint32_t count = std::min(kMetadataWindowSectors, metadataSectors - first);
+    std::fill(window.begin(), window.end(), std::uint8_t{0});
+    const MetadataWindow part(window.data(), first, count);
+    for (const FileSystemWriter* writer : plan.Writers()) writer->WriteMetadata(plan, part);
+    out.Write(window.data(), std::size_t{count} * kSectorSize);
+  }
+  std::uint64_t position = std::uint64_t{metadataSectors} * kSectorSize;
   for (const DataRun& run : plan.Runs()) {
     const std::uint64_t start = static_cast<std::uint64_t>(run.sector) * kSectorSize;
     const std::uint64_t bytes = static_cast<std::uint64_t>(run.sectors) * kSectorSize;

@@ -93,49 +93,52 @@ void Iso9660Writer::Allocate(const ImagePlan& plan, MetadataSpace* space) {
   }
 }
 
-void Iso9660Writer::WriteDirectory(const ImagePlan& plan, std::uint8_t* image, int folder, bool joliet) const {
+void Iso9660Writer::WriteDirectory(const ImagePlan& plan, const MetadataWindow& window, int folder, bool joliet) const {
   const PlannedFolder& planned = plan.Folders()[static_cast<std::size_t>(folder)];
   const Directory& self = DirectoryOf(folder, joliet);
-  std::uint8_t* base = image + static_cast<std::size_t>(self.sector) * kSectorSize;
-  std::uint32_t offset = 0;
-  auto put = [&](const std::vector<std::uint8_t>& identifier, std::uint32_t extent, std::uint32_t length, bool isFolder,
-                 std::int64_t time) {
-    const std::uint32_t record = static_cast<std::uint32_t>(iso9660::DirectoryRecordLength(identifier.size()));
-    if (offset % kSectorSize + record > kSectorSize) offset = (offset / kSectorSize + 1) * kSectorSize;
-    iso9660::PutDirectoryRecord(base + offset, identifier, extent, length, isFolder, time);
-    offset += record;
-  };
-  const Directory& parent = DirectoryOf(planned.parent, joliet);
-  put({0}, self.sector, self.length, true, planned.time);
-  put({1}, parent.sector, parent.length, true, plan.Folders()[static_cast<std::size_t>(planned.parent)].time);
-  for (const PlannedEntry* entry : SortedEntries(planned, joliet)) {
-    const std::vector<std::uint8_t> identifier =
-        joliet ? iso9660::JolietIdentifier(entry->jolietName) : iso9660::LevelOneIdentifier(entry->isoName);
-    if (entry->folder >= 0) {
-      const Directory& child = DirectoryOf(entry->folder, joliet);
-      put(identifier, child.sector, child.length, true, entry->time);
-    } else {
-      put(identifier, entry->sector, static_cast<std::uint32_t>(entry->node->size), false, entry->time);
+  WriteRegion(window, self.sector, self.length, [&](std::uint8_t* base) {
+    std::uint32_t offset = 0;
+    auto put = [&](const std::vector<std::uint8_t>& identifier, std::uint32_t extent, std::uint32_t length,
+                   bool isFolder, std::int64_t time) {
+      const std::uint32_t record = static_cast<std::uint32_t>(iso9660::DirectoryRecordLength(identifier.size()));
+      if (offset % kSectorSize + record > kSectorSize) offset = (offset / kSectorSize + 1) * kSectorSize;
+      iso9660::PutDirectoryRecord(base + offset, identifier, extent, length, isFolder, time);
+      offset += record;
+    };
+    const Directory& parent = DirectoryOf(planned.parent, joliet);
+    put({0}, self.sector, self.length, true, planned.time);
+    put({1}, parent.sector, parent.length, true, plan.Folders()[static_cast<std::size_t>(planned.parent)].time);
+    for (const PlannedEntry* entry : SortedEntries(planned, joliet)) {
+      const std::vector<std::uint8_t> identifier =
+          joliet ? iso9660::JolietIdentifier(entry->jolietName) : iso9660::LevelOneIdentifier(entry->isoName);
+      if (entry->folder >= 0) {
+        const Directory& child = DirectoryOf(entry->folder, joliet);
+        put(identifier, child.sector, child.length, true, entry->time);
+      } else {
+        put(identifier, entry->sector, static_cast<std::uint32_t>(entry->node->size), false, entry->time);
+      }
     }
-  }
+  });
 }
 
-void Iso9660Writer::WritePathTables(const ImagePlan& plan, std::uint8_t* image, bool joliet) const {
+void Iso9660Writer::WritePathTables(const ImagePlan& plan, const MetadataWindow& window, bool joliet) const {
   const std::vector<PlannedFolder>& folders = plan.Folders();
   const Side& side = SideOf(joliet);
   std::vector<std::uint16_t> numbers(folders.size(), 0);
   for (std::size_t i = 0; i < side.order.size(); ++i) numbers[side.order[i]] = static_cast<std::uint16_t>(i + 1);
   for (bool bigEndian : {false, true}) {
-    std::uint8_t* out = image + static_cast<std::size_t>(bigEndian ? side.pathTableM : side.pathTableL) * kSectorSize;
-    for (int folder : side.order) {
-      out +=
-          iso9660::PutPathTableRecord(out, FolderIdentifier(folders, folder, joliet),
-                                      DirectoryOf(folder, joliet).sector, numbers[folders[folder].parent], bigEndian);
-    }
+    WriteRegion(window, bigEndian ? side.pathTableM : side.pathTableL, side.pathTableSize, [&](std::uint8_t* out) {
+      for (int folder : side.order) {
+        out +=
+            iso9660::PutPathTableRecord(out, FolderIdentifier(folders, folder, joliet),
+                                        DirectoryOf(folder, joliet).sector, numbers[folders[folder].parent], bigEndian);
+      }
+    });
   }
 }
 
-void Iso9660Writer::WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata) const {
+void Iso9660Writer::WriteMetadata(const ImagePlan& plan, const MetadataWindow& window) const {
+  std::uint8_t* metadata = window.HoldsFixed() ? window.data() : nullptr;
   for (bool joliet : {false, true}) {
     const Side& side = SideOf(joliet);
     iso9660::VolumeInfo info;
@@ -149,13 +152,15 @@ void Iso9660Writer::WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata)
     info.rootLength = DirectoryOf(0, joliet).length;
     info.timestamp = plan.Timestamp();
     info.rootTime = plan.Folders()[0].time;
-    iso9660::WriteVolumeDescriptor(metadata + (joliet ? kJolietSector : kPrimarySector) * kSectorSize, info);
-    WritePathTables(plan, metadata, joliet);
+    if (metadata != nullptr) {
+      iso9660::WriteVolumeDescriptor(metadata + (joliet ? kJolietSector : kPrimarySector) * kSectorSize, info);
+    }
+    WritePathTables(plan, window, joliet);
     for (std::size_t folder = 0; folder < plan.Folders().size(); ++folder) {
-      WriteDirectory(plan, metadata, static_cast<int>(folder), joliet);
+      WriteDirectory(plan, window, static_cast<int>(folder), joliet);
     }
   }
-  iso9660::WriteTerminator(metadata + kTerminatorSector * kSectorSize);
+  if (metadata != nullptr) iso9660::WriteTerminator(metadata + kTerminatorSector * kSectorSize);
 }
 
 }  // namespace quarn::datadisc

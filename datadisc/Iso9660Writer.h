@@ -31,7 +31,7 @@ class Iso9660Writer final : public FileSystemWriter {
   };
 
   void Allocate(const ImagePlan& plan, MetadataSpace* space) override;
-  void WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata) const override;
+  void WriteMetadata(const ImagePlan& plan, const MetadataWindow& window) const override;
   void WriteLastSector(const ImagePlan&, std::uint8_t*) const override {}
 
   // After Allocate: where folder `folder` of the plan lies on one side.
@@ -49,8 +49,8 @@ class Iso9660Writer final : public FileSystemWriter {
   };
 
   const Side& SideOf(bool joliet) const { return joliet ? joliet_ : iso_; }
-  void WriteDirectory(const ImagePlan& plan, std::uint8_t* image, int folder, bool joliet) const;
-  void WritePathTables(const ImagePlan& plan, std::uint8_t* image, bool joliet) const;
+  void WriteDirectory(const ImagePlan& plan, const MetadataWindow& window, int folder, bool joliet) const;
+  void WritePathTables(const ImagePlan& plan, const MetadataWindow& window, bool joliet) const;
 
   Side iso_;
   Side joliet_;

@@ -74,9 +74,8 @@ std::u16string UdfWriter::VolumeSetId(const ImagePlan& plan) const {
   return std::u16string(digits, digits + 16) + u" " + plan.Label();
 }
 
-void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const {
+void UdfWriter::WriteMetadata(const ImagePlan& plan, const MetadataWindow& window) const {
   const std::vector<PlannedFolder>& folders = plan.Folders();
-  udf::WriteRecognitionSequence(image + kRecognitionSector * kSectorSize);
   udf::VolumeInfo info;
   info.label = plan.Label();
   info.volumeSetId = VolumeSetId(plan);
@@ -88,13 +87,18 @@ void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const 
   info.files = files_;
   info.directories = static_cast<std::uint32_t>(folders.size());
   info.nextUniqueId = nextUniqueId_;
-  udf::WriteVolumeSequence(image + kMainSequenceSector * kSectorSize, kMainSequenceSector, info);
-  udf::WriteVolumeSequence(image + kReserveSequenceSector * kSectorSize, kReserveSequenceSector, info);
-  udf::WriteIntegritySequence(image + kIntegritySector * kSectorSize, info);
-  udf::WriteAnchor(image + kAnchorSector * kSectorSize, kAnchorSector, kMainSequenceSector, kReserveSequenceSector);
+  if (window.HoldsFixed()) {
+    std::uint8_t* image = window.data();
+    udf::WriteRecognitionSequence(image + kRecognitionSector * kSectorSize);
+    udf::WriteVolumeSequence(image + kMainSequenceSector * kSectorSize, kMainSequenceSector, info);
+    udf::WriteVolumeSequence(image + kReserveSequenceSector * kSectorSize, kReserveSequenceSector, info);
+    udf::WriteIntegritySequence(image + kIntegritySector * kSectorSize, info);
+    udf::WriteAnchor(image + kAnchorSector * kSectorSize, kAnchorSector, kMainSequenceSector, kReserveSequenceSector);
+  }
 
-  std::uint8_t* partition = image + static_cast<std::size_t>(partitionStart_) * kSectorSize;
-  udf::WriteFileSet(partition, 0, info);
+  // Partition blocks are sectors from partitionStart_.
+  const auto sectorOf = [this](std::uint32_t block) { return std::uint64_t{partitionStart_} + block; };
+  WriteRegion(window, sectorOf(0), kSectorSize, [&](std::uint8_t* sector) { udf::WriteFileSet(sector, 0, info); });
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const FolderBlocks& folder = folders_[i];
     udf::FileEntryInfo entry;
@@ -104,11 +108,11 @@ void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const 
     entry.linkCount = static_cast<std::uint16_t>(1 + folders[i].subfolders);
     entry.uniqueId = folder.uniqueId;
     entry.timestamp = folders[i].time;
-    if (!udf::WriteFileEntry(partition + static_cast<std::size_t>(folder.feBlock) * kSectorSize, folder.feBlock,
-                             entry)) {
-      throw failure::FileEntryOverflow(folders[i].path);
-    }
+    WriteRegion(window, sectorOf(folder.feBlock), kSectorSize, [&](std::uint8_t* sector) {
+      if (!udf::WriteFileEntry(sector, folder.feBlock, entry)) throw failure::FileEntryOverflow(folders[i].path);
+    });
 
+    if (!window.Overlaps(sectorOf(folder.dataBlock), folder.dataLength)) continue;
     std::vector<std::uint8_t> identifiers;
     identifiers.reserve(folder.dataLength);
     auto tagBlock = [&]() { return folder.dataBlock + static_cast<std::uint32_t>(identifiers.size() / kSectorSize); };
@@ -118,22 +122,24 @@ void UdfWriter::WriteMetadata(const ImagePlan& plan, std::uint8_t* image) const 
       const PlannedEntry& child = folders[i].entries[e];
       udf::AppendFileIdentifier(&identifiers, child.cs0, child.folder >= 0, false, entries_[i][e].feBlock, tagBlock());
     }
-    std::memcpy(partition + static_cast<std::size_t>(folder.dataBlock) * kSectorSize, identifiers.data(),
-                identifiers.size());
+    window.Put(sectorOf(folder.dataBlock), identifiers.data(), identifiers.size());
   }
   for (std::size_t i = 0; i < folders.size(); ++i) {
     for (std::size_t e = 0; e < folders[i].entries.size(); ++e) {
       const PlannedEntry& child = folders[i].entries[e];
       if (child.folder >= 0) continue;
+      const std::uint32_t block = entries_[i][e].feBlock;
+      if (!window.Overlaps(sectorOf(block), kSectorSize)) continue;
       udf::FileEntryInfo entry;
       entry.size = child.node->size;
       entry.firstBlock = child.sector - partitionStart_;
       entry.uniqueId = entries_[i][e].uniqueId;
       entry.timestamp = child.time;
-      const std::uint32_t block = entries_[i][e].feBlock;
-      if (!udf::WriteFileEntry(partition + static_cast<std::size_t>(block) * kSectorSize, block, entry)) {
-        throw failure::FileEntryOverflow((i == 0 ? std::string() : folders[i].path) + "/" + child.node->name);
-      }
+      WriteRegion(window, sectorOf(block), kSectorSize, [&](std::uint8_t* sector) {
+        if (!udf::WriteFileEntry(sector, block, entry)) {
+          throw failure::FileEntryOverflow((i == 0 ? std::string() : folders[i].path) + "/" + child.node->name);
+        }
+      });
     }
   }
 }

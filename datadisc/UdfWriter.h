@@ -30,7 +30,7 @@ class UdfWriter final : public FileSystemWriter {
   static constexpr std::uint32_t kAnchorSector = MetadataSpace::kAnchorSector;
 
   void Allocate(const ImagePlan& plan, MetadataSpace* space) override;
-  void WriteMetadata(const ImagePlan& plan, std::uint8_t* metadata) const override;
+  void WriteMetadata(const ImagePlan& plan, const MetadataWindow& window) const override;
   void WriteLastSector(const ImagePlan& plan, std::uint8_t* sector) const override;
 
   // After Allocate: the sector of logical block 0.

@@ -206,6 +206,28 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
   return names;
 }
 
+// A tree whose metadata (a file entry sector for each file) is larger than
+// the part the writer holds in memory at once: it goes out in windows, and the
+// structures that straddle two windows read back whole.
+TEST(ImageWriterTest, MetadataLargerThanOneWindowReadsBackSound) {
+  TempDir dir;
+  TreeBuilder tree(dir);
+  std::vector<ImageNode> many;
+  for (int i = 0; i < 9000; ++i) many.push_back(tree.Stream("/MANY/f" + std::to_string(i), 1 + i % 3));
+  std::vector<ImageNode> more;
+  for (int i = 0; i < 3000; ++i) more.push_back(tree.Stream("/MORE/g" + std::to_string(i), 2));
+  const ImageNode root =
+      ImageNode::Folder("", {ImageNode::Folder("MANY", std::move(many)), ImageNode::Folder("MORE", std::move(more)),
+                             ImageNode::Folder("VIDEO_TS", {tree.Stream("/VIDEO_TS/VIDEO_TS.IFO", 3 * kSectorSize)})});
+  const fs::path destination = dir.path() / "many.iso";
+  ImageResult result;
+  ASSERT_TRUE(quarn::datadisc::WriteDiscImage(root, Options(destination), &result)) << result.message;
+  const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(destination);
+  const ParsedImage parsed = testsupport::ParseImage(image);
+  EXPECT_GT(parsed.lastMetadataSector, 8192u) << "the metadata must span more than one window";
+  CheckImage(image, root, tree.expected());
+}
+
 TEST(ImageWriterTest, TreesReadBackSound) {
   struct Case {
     const char* label;
