@@ -17,36 +17,19 @@
 #include "support/ImageCheck.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "tools/ToolShell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using tooltest::Outcome;
+using tooltest::Quote;
+using tooltest::ReadAll;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return text;
 }
-
-std::string Tool() { return Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd"); }
 
 TEST(DvdVideoFileNameTest, OnlyTheNamesOfVideoTsInUpperCase) {
   const std::vector<std::pair<const char*, bool>> cases = {
@@ -76,15 +59,15 @@ class FolderTest : public ::testing::Test {
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
     return run;
   }
   // The image of `folder` with a fixed label and time, so that two images compare byte for byte.
   std::vector<std::uint8_t> Image(const std::string& folder, const std::string& flags = "") {
     const fs::path iso = temp_ / ("image" + std::to_string(counter_) + ".iso");
-    const Outcome run = Bash("SOURCE_DATE_EPOCH=1700000000 " + Tool() + " image " + Quote(folder) + " -V DISC -o " +
-                             Quote(iso.string()) + " " + flags);
+    const Outcome run = Bash("SOURCE_DATE_EPOCH=1700000000 " + tooltest::ToolCommand() + " image " + Quote(folder) +
+                             " -V DISC -o " + Quote(iso.string()) + " " + flags);
     EXPECT_EQ(run.status, 0) << run.err;
     return testsupport::ReadWholeFile(iso);
   }
@@ -111,7 +94,7 @@ TEST_F(FolderTest, TheVideoTsFolderItselfIsTakenAsItsParentWithANote) {
   ASSERT_FALSE(want.empty());
   for (const std::string& given : {(sample_ / "VIDEO_TS").string(), (sample_ / "VIDEO_TS").string() + "/"}) {
     SCOPED_TRACE(given);
-    const Outcome check = Bash(Tool() + " check " + Quote(given));
+    const Outcome check = Bash(tooltest::ToolCommand() + " check " + Quote(given));
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_NE(check.err.find("videodvd: note: '" + given +
                              "' is the VIDEO_TS folder itself; taking the folder that "
@@ -121,7 +104,7 @@ TEST_F(FolderTest, TheVideoTsFolderItselfIsTakenAsItsParentWithANote) {
         << check.err;
     EXPECT_TRUE(Image(given) == want) << "the image of VIDEO_TS is not the image of its parent";
   }
-  const Outcome relative = Bash("cd " + Quote(sample_.string()) + " && " + Tool() + " check VIDEO_TS");
+  const Outcome relative = Bash("cd " + Quote(sample_.string()) + " && " + tooltest::ToolCommand() + " check VIDEO_TS");
   EXPECT_EQ(relative.status, 0) << relative.err;
   EXPECT_NE(relative.err.find("taking the folder that holds it, '.'"), std::string::npos) << relative.err;
 }
@@ -145,7 +128,7 @@ TEST_F(FolderTest, NamesThatDifferOnlyInCaseAreRefusedWithTheRenamesToMake) {
     SCOPED_TRACE(c.what);
     const fs::path copy = LowerCaseCopy("copy" + std::to_string(i), c.lower);
     for (const char* command : {"check", "size"}) {
-      const Outcome run = Bash(Tool() + " " + command + " " + Quote(copy.string()));
+      const Outcome run = Bash(tooltest::ToolCommand() + " " + command + " " + Quote(copy.string()));
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_NE(run.err.find("only in case, and players look for no other: rename " + c.renames[0] + "; or write"),
                 std::string::npos)
@@ -163,7 +146,7 @@ TEST_F(FolderTest, NamesThatDifferOnlyInCaseAreRefusedWithTheRenamesToMake) {
     }
 
     // The mv lines of the refusal, run as given, make a folder that passes.
-    const Outcome refusal = Bash(Tool() + " check " + Quote(copy.string()));
+    const Outcome refusal = Bash(tooltest::ToolCommand() + " check " + Quote(copy.string()));
     std::istringstream lines(refusal.err);
     std::string line, script = "set -e";
     while (std::getline(lines, line)) {
@@ -172,7 +155,7 @@ TEST_F(FolderTest, NamesThatDifferOnlyInCaseAreRefusedWithTheRenamesToMake) {
     ASSERT_NE(script, "set -e") << refusal.err;
     const Outcome renamed = Bash(script);
     ASSERT_EQ(renamed.status, 0) << renamed.err;
-    const Outcome after = Bash(Tool() + " check " + Quote(copy.string()));
+    const Outcome after = Bash(tooltest::ToolCommand() + " check " + Quote(copy.string()));
     EXPECT_EQ(after.status, 0) << after.err;
   }
 }

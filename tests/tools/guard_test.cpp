@@ -1,5 +1,7 @@
 // RunGuarded, the last word of the tool's main: whatever escapes a command
 // becomes one line on stderr and exit status 2, never the run-time's abort.
+#include "tools/Guard.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include "tools/Guard.h"
 
 namespace {
 

@@ -15,29 +15,14 @@
 #include "support/ImageCheck.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "tools/ToolShell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using tooltest::Outcome;
+using tooltest::Quote;
+using tooltest::ReadAll;
 
 // A front-end's reading of one stderr line: the percentage before "% done",
 // which must be written with a decimal point. False for any other line.
@@ -73,8 +58,8 @@ class MkisofsTest : public ::testing::Test {
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
     return run;
   }
   std::string Folder() const { return Quote(folder_.string()); }

@@ -16,35 +16,18 @@
 #include "support/ImageCheck.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "tools/ToolShell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using tooltest::Outcome;
+using tooltest::Quote;
+using tooltest::ReadAll;
 
 constexpr std::uint64_t kSector = 2048;
 constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1700000000 ";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Tool() { return Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd"); }
 
 class PipelineTest : public ::testing::Test {
  protected:
@@ -68,8 +51,8 @@ class PipelineTest : public ::testing::Test {
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
     return run;
   }
   fs::path Path(const std::string& name) const { return temp_ / name; }
@@ -83,17 +66,17 @@ TEST_F(PipelineTest, SizeIsTheSizeOfTheImageWrittenOnEverySample) {
     SCOPED_TRACE(variant);
     const std::string folder = Quote(Sample(variant).string());
     const fs::path iso = Path(std::string(variant) + ".iso");
-    const Outcome image = Bash(Tool() + " image " + folder + " -o " + Quote(iso.string()));
+    const Outcome image = Bash(tooltest::ToolCommand() + " image " + folder + " -o " + Quote(iso.string()));
     ASSERT_EQ(image.status, 0) << image.err;
     const std::uint64_t bytes = fs::file_size(iso);
     ASSERT_EQ(bytes % kSector, 0u);
 
-    const Outcome sectors = Bash(Tool() + " size " + folder);
+    const Outcome sectors = Bash(tooltest::ToolCommand() + " size " + folder);
     EXPECT_EQ(sectors.status, 0) << sectors.err;
     EXPECT_EQ(sectors.out, std::to_string(bytes / kSector) + "\n");
-    const Outcome inBytes = Bash(Tool() + " size " + folder + " --bytes");
+    const Outcome inBytes = Bash(tooltest::ToolCommand() + " size " + folder + " --bytes");
     EXPECT_EQ(inBytes.out, std::to_string(bytes) + "\n");
-    const Outcome asJson = Bash(Tool() + " size " + folder + " --json");
+    const Outcome asJson = Bash(tooltest::ToolCommand() + " size " + folder + " --json");
     EXPECT_EQ(asJson.out,
               "{\"sectors\": " + std::to_string(bytes / kSector) + ", \"bytes\": " + std::to_string(bytes) + "}\n");
 
@@ -124,9 +107,9 @@ TEST_F(PipelineTest, SizeDecidesAsImageDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     const fs::path iso = Path("partial.iso");
-    const Outcome image =
-        Bash(Tool() + " image " + Quote(folder.string()) + " -o " + Quote(iso.string()) + " " + c.flags);
-    const Outcome size = Bash(Tool() + " size " + Quote(folder.string()) + " --bytes " + c.flags);
+    const Outcome image = Bash(tooltest::ToolCommand() + " image " + Quote(folder.string()) + " -o " +
+                               Quote(iso.string()) + " " + c.flags);
+    const Outcome size = Bash(tooltest::ToolCommand() + " size " + Quote(folder.string()) + " --bytes " + c.flags);
     EXPECT_EQ(image.status, c.status) << image.err;
     EXPECT_EQ(size.status, c.status) << size.err;
     EXPECT_NE(size.err.find(c.message), std::string::npos) << size.err;
@@ -144,12 +127,13 @@ TEST_F(PipelineTest, SizeDecidesAsImageDoes) {
 TEST_F(PipelineTest, AnImageToStandardOutputIsTheImageWrittenToAFile) {
   const std::string folder = Quote(Sample("ntsc-menu").string());
   const fs::path iso = Path("file.iso");
-  const Outcome file = Bash(std::string(kEpoch) + Tool() + " image " + folder + " -o " + Quote(iso.string()));
+  const Outcome file =
+      Bash(std::string(kEpoch) + tooltest::ToolCommand() + " image " + folder + " -o " + Quote(iso.string()));
   ASSERT_EQ(file.status, 0) << file.err;
   const Outcome fileSum = Bash("sha256sum < " + Quote(iso.string()));
   // Through a pipe, so that the tool cannot seek in what it writes.
-  const Outcome piped =
-      Bash("set -o pipefail; " + std::string(kEpoch) + Tool() + " image " + folder + " -o - | sha256sum");
+  const Outcome piped = Bash("set -o pipefail; " + std::string(kEpoch) + tooltest::ToolCommand() + " image " + folder +
+                             " -o - | sha256sum");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, fileSum.out);
   EXPECT_NE(piped.err.find("videodvd: wrote standard output ("), std::string::npos) << piped.err;
@@ -159,7 +143,8 @@ TEST_F(PipelineTest, AnImageToStandardOutputIsTheImageWrittenToAFile) {
 TEST_F(PipelineTest, AReaderThatClosesThePipeEarlyFailsTheImage) {
   const std::string folder = Quote(Sample("pal-menu").string());
   // head takes a part of the first sectors and goes away; the tool must not call that success.
-  const Outcome run = Bash(Tool() + " image " + folder + " -o - | head -c 70000 >/dev/null; exit ${PIPESTATUS[0]}");
+  const Outcome run =
+      Bash(tooltest::ToolCommand() + " image " + folder + " -o - | head -c 70000 >/dev/null; exit ${PIPESTATUS[0]}");
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the image is incomplete"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
@@ -175,8 +160,9 @@ TEST_F(PipelineTest, ASourceThatChangesWhileItGoesToAPipeFailsTheImage) {
   const fs::path big = folder / "EXTRA" / "BIG.BIN";
   std::ofstream(big, std::ios::binary).close();
   fs::resize_file(big, std::uint64_t{1} << 30);  // sparse: quick to make, quick to read
-  const Outcome run = Bash(Tool() + " image " + Quote(folder.string()) + " -o - | { head -c 8388608 >/dev/null; " +
-                           "truncate -s 100M " + Quote(big.string()) + "; cat >/dev/null; }; exit ${PIPESTATUS[0]}");
+  const Outcome run =
+      Bash(tooltest::ToolCommand() + " image " + Quote(folder.string()) + " -o - | { head -c 8388608 >/dev/null; " +
+           "truncate -s 100M " + Quote(big.string()) + "; cat >/dev/null; }; exit ${PIPESTATUS[0]}");
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("became shorter"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("BIG.BIN"), std::string::npos) << run.err;
@@ -187,7 +173,8 @@ TEST_F(PipelineTest, ASourceThatChangesWhileItGoesToAPipeFailsTheImage) {
 TEST_F(PipelineTest, AnImageIsNotPouredOntoATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
   const std::string folder = Quote(Sample("pal-nomenu").string());
-  const Outcome run = Bash("script -qec " + Quote(Tool() + " image " + folder + " -o -") + " /dev/null");
+  const Outcome run =
+      Bash("script -qec " + Quote(tooltest::ToolCommand() + " image " + folder + " -o -") + " /dev/null");
   EXPECT_EQ(run.status, 2) << run.out;
   EXPECT_NE(run.out.find("standard output is a terminal"), std::string::npos) << run.out;
 }
@@ -195,7 +182,8 @@ TEST_F(PipelineTest, AnImageIsNotPouredOntoATerminal) {
 TEST_F(PipelineTest, JsonProgressLinesParseNameFilesAndEndAtTheWhole) {
   const std::string folder = Quote(Sample("ntsc-menu").string());
   const fs::path iso = Path("progress.iso");
-  const Outcome run = Bash(Tool() + " image " + folder + " -o " + Quote(iso.string()) + " --progress=json");
+  const Outcome run =
+      Bash(tooltest::ToolCommand() + " image " + folder + " -o " + Quote(iso.string()) + " --progress=json");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::uint64_t bytes = fs::file_size(iso);
   std::istringstream lines(run.err);

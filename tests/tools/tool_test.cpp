@@ -19,30 +19,15 @@
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "tools/ToolShell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ToolRun = tooltest::Outcome;
 using nlohmann::json;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using tooltest::Quote;
+using tooltest::ReadAll;
 
 // Runs the built tool with `args`; stdout and stderr are captured separately.
 ToolRun Tool(const std::vector<std::string>& args) {
