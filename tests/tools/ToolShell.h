@@ -2,6 +2,9 @@
 // shared by the tool's suites.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,5 +35,18 @@ inline std::string Quote(const std::string& arg) {
 
 // The built tool, quoted for a shell command.
 inline std::string ToolCommand() { return Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd"); }
+
+// Runs `script` with bash, its stdout and stderr to the files `out` and `err`
+// and no input.
+inline Outcome RunBash(const std::string& script, const std::filesystem::path& out, const std::filesystem::path& err) {
+  const std::string command =
+      "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  Outcome run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
 
 }  // namespace tooltest

@@ -52,16 +52,8 @@ class FolderTest : public ::testing::Test {
     ASSERT_FALSE(sample_.empty()) << why;
   }
   Outcome Bash(const std::string& script) {
-    const fs::path out = temp_ / ("out" + std::to_string(counter_));
-    const fs::path err = temp_ / ("err" + std::to_string(counter_++));
-    const std::string command =
-        "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
+    const std::string n = std::to_string(counter_++);
+    return tooltest::RunBash(script, temp_ / ("out" + n), temp_ / ("err" + n));
   }
   // The image of `folder` with a fixed label and time, so that two images compare byte for byte.
   std::vector<std::uint8_t> Image(const std::string& folder, const std::string& flags = "") {

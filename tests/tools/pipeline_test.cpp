@@ -44,16 +44,8 @@ class PipelineTest : public ::testing::Test {
   }
   // Runs `script` with bash; its stdout and stderr apart.
   Outcome Bash(const std::string& script) {
-    const fs::path out = temp_ / ("out" + std::to_string(counter_));
-    const fs::path err = temp_ / ("err" + std::to_string(counter_++));
-    const std::string command =
-        "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
+    const std::string n = std::to_string(counter_++);
+    return tooltest::RunBash(script, temp_ / ("out" + n), temp_ / ("err" + n));
   }
   fs::path Path(const std::string& name) const { return temp_ / name; }
 
