@@ -36,7 +36,7 @@ struct EntityId {
 };
 static_assert(sizeof(EntityId) == 32, "regid is 32 bytes");
 
-// 1/7.2.1 character set specification.
+// 1/7.2.1 charspec: which character set a string field uses.
 struct Charspec {
   std::uint8_t character_set_type[1];
   std::uint8_t character_set_information[63];

@@ -58,6 +58,26 @@ endfunction()
 # ("GetTempPath[abi:cxx11](unsigned int)").
 set(abi_tags "(\\[abi:[A-Za-z0-9_]+\\])*\\(")
 
+# Demangles the symbol names of the list `mangled` with CXXFILT (through a file
+# named after `stem`) into the list `out_var`.
+function(demangle_names mangled stem out_var)
+  set(demangled "")
+  if(mangled)
+    string(REPLACE ";" "\n" names "${mangled}")
+    set(names_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}.exports.txt")
+    file(WRITE "${names_file}" "${names}\n")
+    execute_process(COMMAND "${CXXFILT}" INPUT_FILE "${names_file}" OUTPUT_VARIABLE plain RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${CXXFILT} failed: ${rc}")
+    endif()
+    string(STRIP "${plain}" plain)
+    # List separators inside demangled names would split them.
+    string(REPLACE ";" "," plain "${plain}")
+    string(REPLACE "\n" ";" demangled "${plain}")
+  endif()
+  set(${out_var} "${demangled}" PARENT_SCOPE)
+endfunction()
+
 function(public_export name library out_var)
   set(owned FALSE)
   if(library STREQUAL "PLATFORM")
