@@ -7,6 +7,7 @@
 #pragma once
 
 #include "quarn/burner/Export.h"
+#include "quarn/burner/DiscImage.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IVideoDVD.h"
@@ -21,6 +22,8 @@ class Library {
   QUARN_DATADISC_API static IDataDisc* CreateDataDisc();
   // A new node: a file of source kind 0, no name, no source path, no stream, size 0.
   QUARN_DATADISC_API static IDataFile* CreateDataFile();
+  // A new image reader with nothing opened.
+  QUARN_DATADISC_API static IDiscImage* CreateDiscImage();
 
   Library() = default;
   Library(const Library&) = default;
