@@ -48,6 +48,53 @@ void VideoDVD::NoteNamedStart(IDataFile* file, std::int32_t titleSet, std::int64
   namedStarts_.push_back(NamedStart{file, titleSet, sector, byEnd, std::move(namedBy)});
 }
 
+std::int64_t VideoDVD::TitleSetBase(std::int32_t titleSet) const {
+  const auto set = static_cast<std::size_t>(titleSet);
+  if (titleSet < 0 || set > titleSetStarts_.size()) return -1;
+  // Title set starts are unsigned sector fields; the sums are made in 64 bits.
+  return titleSet == 0 ? 0 : std::int64_t{static_cast<std::uint32_t>(titleSetStarts_[set - 1])};
+}
+
+bool VideoDVD::ResolveStart(const NamedStart& named, std::int64_t* sector) const {
+  const std::int64_t base = TitleSetBase(named.titleSet);
+  if (base < 0) return false;
+  *sector = base + named.sector;
+  if (named.byEnd) {
+    const std::int64_t own = WrittenSectors(named.node->GetSize());
+    // A backup copy longer than its whole title set is named nowhere.
+    if (*sector < own) return false;
+    *sector -= own;
+  }
+  return true;
+}
+
+std::vector<quarn::burner::NamedFileStart> VideoDVD::NamedFileStarts() const {
+  std::vector<quarn::burner::NamedFileStart> starts;
+  if (lastError_ != quarn::burner::NoError) return starts;
+  for (const NamedStart& named : namedStarts_) {
+    quarn::burner::NamedFileStart start{};
+    if (!ResolveStart(named, &start.sector)) continue;
+    CopyName(start.file, named.node->GetName());
+    CopyName(start.namedBy, named.namedBy);
+    start.titleSet = named.titleSet;
+    starts.push_back(start);
+  }
+  return starts;
+}
+
+std::vector<quarn::burner::VideoUnitStart> VideoDVD::VideoUnitStarts() const {
+  std::vector<quarn::burner::VideoUnitStart> starts;
+  if (lastError_ != quarn::burner::NoError) return starts;
+  for (const VideoUnitMap& map : videoUnitMaps_) {
+    const std::int64_t base = TitleSetBase(map.titleSet);
+    if (base < 0) continue;
+    for (std::size_t i = 0; i < map.starts.size(); ++i)
+      starts.push_back({map.titleSet, map.menu ? 1 : 0, static_cast<std::int32_t>(i + 1),
+                        base + map.videoStart + map.starts[i]});
+  }
+  return starts;
+}
+
 void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item,
                            const std::string& file, const std::string& namedBy, std::int64_t actual,
                            std::int64_t expected) {
@@ -63,7 +110,8 @@ void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSe
 }
 
 void VideoDVD::CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number,
-                                   const std::string& ifoName, std::int32_t videoSectors, const std::string& menuFile) {
+                                   const std::string& ifoName, std::int32_t videoSectors, const std::string& menuFile,
+                                   std::int64_t videoStart) {
   // Cells and VOBUs count sectors from the first sector of their video objects;
   // one that lies past their end sends a player to another file's bytes or to
   // nothing. Only the first of each is reported: one missing file moves them all.
@@ -82,6 +130,10 @@ void VideoDVD::CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, 
     }
   }
   if (vobus != nullptr) {
+    VideoUnitMap map{number, !menuFile.empty(), videoStart, {}};
+    map.starts.reserve(vobus->entries.size());
+    for (const auto& entry : vobus->entries) map.starts.push_back(FromBigEndian32(entry.vobu_start_sector));
+    videoUnitMaps_.push_back(std::move(map));
     for (std::size_t i = 0; i < vobus->entries.size(); ++i) {
       const std::uint32_t start = FromBigEndian32(vobus->entries[i].vobu_start_sector);
       if (start >= run) {
@@ -151,18 +203,8 @@ void VideoDVD::FindMisplacedFiles() {
   for (const NamedStart& named : namedStarts_) {
     const auto it = placed.find(named.node);
     if (it == placed.end()) continue;
-    const std::size_t set = static_cast<std::size_t>(named.titleSet);
-    if (named.titleSet > 0 && set > titleSetStarts_.size()) continue;
-    // Title set starts are unsigned sector fields; the sums are made in 64 bits.
-    const std::int64_t base =
-        named.titleSet == 0 ? 0 : std::int64_t{static_cast<std::uint32_t>(titleSetStarts_[set - 1])};
-    std::int64_t sector = base + named.sector;
-    if (named.byEnd) {
-      const std::int64_t own = WrittenSectors(named.node->GetSize());
-      // A backup copy longer than its whole title set is named nowhere.
-      if (sector < own) continue;
-      sector -= own;
-    }
+    std::int64_t sector = 0;
+    if (!ResolveStart(named, &sector)) continue;
     ++comparedStarts_;
     if (it->second.start == sector) continue;
 
@@ -219,15 +261,35 @@ void VideoDVD::FindAmbiguousNames() {
 
 namespace quarn::burner {
 
-bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity, std::uint32_t* count,
-                       std::uint32_t* compared) {
+namespace {
+
+// Copies the first min(all, capacity) of `all` out, as the list functions of the header say.
+template <typename Record>
+bool CopyOut(IVideoDVD* dvd, std::vector<Record> (VideoDVD::*list)() const, Record* out, std::uint32_t capacity,
+             std::uint32_t* count) {
   if (dvd == nullptr || count == nullptr) return false;
   const auto* object = dynamic_cast<VideoDVD*>(dvd);
   if (object == nullptr) return false;
-  const std::vector<LayoutFinding> all = object->findings();
+  const std::vector<Record> all = (object->*list)();
   *count = static_cast<std::uint32_t>(all.size());
-  if (compared != nullptr) *compared = object->comparedStarts();
-  for (std::uint32_t i = 0; i < capacity && i < all.size() && findings != nullptr; ++i) findings[i] = all[i];
+  for (std::uint32_t i = 0; i < capacity && i < all.size() && out != nullptr; ++i) out[i] = all[i];
+  return true;
+}
+
+}  // namespace
+
+bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* starts, std::uint32_t capacity, std::uint32_t* count) {
+  return CopyOut(dvd, &VideoDVD::NamedFileStarts, starts, capacity, count);
+}
+
+bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity, std::uint32_t* count) {
+  return CopyOut(dvd, &VideoDVD::VideoUnitStarts, starts, capacity, count);
+}
+
+bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity, std::uint32_t* count,
+                       std::uint32_t* compared) {
+  if (!CopyOut(dvd, &VideoDVD::findings, findings, capacity, count)) return false;
+  if (compared != nullptr) *compared = dynamic_cast<VideoDVD*>(dvd)->comparedStarts();
   return true;
 }
 

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "layout/LayoutTesting.h"
+#include "support/ImageCheck.h"
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
@@ -163,3 +166,87 @@ TEST_F(FindingsTest, AFileTooLargeForSectorNumbersIsASizeError) {
 }
 
 }  // namespace
+
+// Where the information files name each file and each VOBU, for a reader of a
+// written image: on the sample every named start is where the result tree puts
+// the file (counted from VIDEO_TS.IFO), and every VOBU address lands on a
+// navigation pack of the file that holds it. A failed build names nothing.
+TEST_F(FindingsTest, NamedStartsAndVobuAddressesAreWhereTheSampleHasThem) {
+  DvdRef dvd = BuildEdited([](const fs::path&) {});
+  ASSERT_EQ(dvd->GetLastError(), quarn::burner::NoError);
+
+  // The files of VIDEO_TS as the result tree lays them out.
+  struct Placed {
+    std::string name;
+    std::string source;
+    std::int64_t start;
+    std::int64_t sectors;
+  };
+  std::vector<Placed> placed;
+  {
+    quarn::burner::IDataFile* root = nullptr;
+    ASSERT_TRUE(dvd->GetResultTree(&root));
+    quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
+    quarn::Ref<quarn::burner::IDataFile> folder =
+        quarn::Ref<quarn::burner::IDataFile>::Adopt(tree->FindByPath("/VIDEO_TS", 0));
+    ASSERT_TRUE(folder);
+    std::int64_t at = 0;
+    for (std::int32_t i = 0; i < folder->GetChildren()->Count(); ++i) {
+      quarn::Ref<quarn::burner::IDataFile> child =
+          quarn::Ref<quarn::burner::IDataFile>::Adopt(folder->GetChildren()->GetAt(i));
+      const std::int64_t sectors = (child->GetSize() + 2047) / 2048;
+      if (child->GetSourceKind() != quarn::burner::kSourceKindFiller)
+        placed.push_back({child->GetName(), child->GetSourcePath(), at, sectors});
+      at += sectors;
+    }
+  }
+  const auto find = [&](const std::string& name) -> const Placed* {
+    for (const Placed& p : placed)
+      if (p.name == name) return &p;
+    return nullptr;
+  };
+
+  std::uint32_t count = 0;
+  ASSERT_TRUE(quarn::burner::GetNamedFileStarts(dvd.get(), nullptr, 0, &count));
+  std::vector<quarn::burner::NamedFileStart> starts(count);
+  ASSERT_TRUE(quarn::burner::GetNamedFileStarts(dvd.get(), starts.data(), count, &count));
+  // VIDEO_TS.VOB and .BUP, and per title set its IFO, menu, first title file and BUP.
+  ASSERT_EQ(count, 10u);
+  for (const quarn::burner::NamedFileStart& named : starts) {
+    SCOPED_TRACE(named.file);
+    const Placed* file = find(named.file);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(named.sector, file->start);
+    EXPECT_EQ(named.titleSet, std::string(named.file).rfind("VIDEO_TS", 0) == 0 ? 0 : std::stoi(named.file + 4));
+  }
+
+  ASSERT_TRUE(quarn::burner::GetVideoUnitStarts(dvd.get(), nullptr, 0, &count));
+  std::vector<quarn::burner::VideoUnitStart> units(count);
+  ASSERT_TRUE(quarn::burner::GetVideoUnitStarts(dvd.get(), units.data(), count, &count));
+  ASSERT_GT(count, 10u);
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::set<std::pair<int, int>> maps;
+  for (const quarn::burner::VideoUnitStart& unit : units) {
+    SCOPED_TRACE("title set " + std::to_string(unit.titleSet) + " menu " + std::to_string(unit.menu) + " entry " +
+                 std::to_string(unit.entry));
+    maps.insert({unit.titleSet, unit.menu});
+    const Placed* holder = nullptr;
+    for (const Placed& p : placed)
+      if (unit.sector >= p.start && unit.sector < p.start + p.sectors) holder = &p;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->name.substr(holder->name.size() - 4), ".VOB");
+    EXPECT_EQ(holder->name == "VIDEO_TS.VOB" || holder->name.substr(7) == "0.VOB", unit.menu == 1) << holder->name;
+    std::vector<std::uint8_t>& bytes = files[holder->name];
+    if (bytes.empty()) bytes = testsupport::ReadWholeFile(fs::u8path(holder->source));
+    EXPECT_TRUE(testsupport::IsNavigationPack(bytes, static_cast<std::uint64_t>(unit.sector - holder->start)));
+  }
+  // The manager's menu, and each title set's menu and titles.
+  EXPECT_EQ(maps, (std::set<std::pair<int, int>>{{0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+
+  DvdRef broken = BuildEdited([](const fs::path& d) { fs::remove(d / "VIDEO_TS" / "VTS_01_0.BUP"); });
+  ASSERT_NE(broken->GetLastError(), quarn::burner::NoError);
+  ASSERT_TRUE(quarn::burner::GetNamedFileStarts(broken.get(), nullptr, 0, &count));
+  EXPECT_EQ(count, 0u);
+  ASSERT_TRUE(quarn::burner::GetVideoUnitStarts(broken.get(), nullptr, 0, &count));
+  EXPECT_EQ(count, 0u);
+}

@@ -136,4 +136,35 @@ struct LayoutFinding {
 QUARN_VIDEODVD_API bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity,
                                           std::uint32_t* count, std::uint32_t* startsCompared);
 
+// Where the information files of the last successful build name a file of
+// VIDEO_TS to start: what a reader of a written image compares with where the
+// file lies. A backup copy is named by where it ends, so its start here
+// counts its own length in whole sectors.
+struct NamedFileStart {
+  char file[32];         // "VTS_01_1.VOB"
+  char namedBy[32];      // "VTS_01_0.IFO"
+  std::int32_t titleSet; // 0 for the video manager
+  std::int64_t sector;   // from the first sector of VIDEO_TS.IFO
+};
+
+// The first sector of every video object unit that the VOBU address maps of the
+// last successful build name (the video manager's menu map, each title set's
+// menu and title maps), counted from the first sector of VIDEO_TS.IFO: each
+// must hold a navigation pack.
+struct VideoUnitStart {
+  std::int32_t titleSet;  // 0 for the video manager
+  std::int32_t menu;      // 1 for a menu's video objects, 0 for the titles'
+  std::int32_t entry;     // the map's entry, from 1
+  std::int64_t sector;
+};
+
+// Copy the first min(count, capacity) records into the array (which may be
+// null when `capacity` is 0) and store their number into `*count`: 0 after a
+// failed build. False, and nothing stored, when `dvd` or `count` is null or
+// `dvd` is not an object made by Library::CreateVideoDVD.
+QUARN_VIDEODVD_API bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* starts, std::uint32_t capacity,
+                                           std::uint32_t* count);
+QUARN_VIDEODVD_API bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity,
+                                           std::uint32_t* count);
+
 }  // namespace quarn::burner
