@@ -77,4 +77,15 @@ inline CivilTime ToCivil(std::int64_t secondsSinceEpoch) {
       year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
+// The inverse of ToCivil for fields already in range: seconds since 1970 UTC.
+inline std::int64_t FromCivil(const CivilTime& t) {
+  const std::int64_t year = t.year - (t.month <= 2 ? 1 : 0);
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (t.month > 2 ? t.month - 3 : t.month + 9) + 2) / 5 + t.day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 }  // namespace quarn::datadisc

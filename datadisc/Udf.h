@@ -34,7 +34,9 @@ enum TagId : std::uint16_t {
   kTagIntegrity = 9,
   kTagFileSet = 256,
   kTagFileIdentifier = 257,
+  kTagAllocationExtent = 258,
   kTagFileEntry = 261,
+  kTagExtendedFileEntry = 266,
 };
 
 // CRC-CCITT as ECMA-167 7.2.6 defines it: polynomial x^16 + x^12 + x^5 + 1,

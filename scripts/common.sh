@@ -29,7 +29,7 @@ need_packages() {
 # Packages every build needs.
 BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev libcli11-dev)
 # Peers used by the integration tests (they skip with a reason when absent).
-PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage udftools librsvg2-bin libxml2-utils p7zip-full)
+PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage xorriso udftools librsvg2-bin libxml2-utils p7zip-full)
 # The locale sources that the progress test compiles a German locale from.
 PEER_PACKAGES+=(locales)
 

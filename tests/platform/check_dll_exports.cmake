@@ -133,7 +133,8 @@ read_dll("${VIDEODVD_DLL}" videodvd_exports videodvd_imports)
 check_dll("${VIDEODVD_DLL}" VIDEODVD "${videodvd_exports}" "${videodvd_imports}" "${videodvd_required}"
   "${system_dlls};${datadisc_pattern};${platform_pattern}")
 
-set(datadisc_required "quarn::burner::Library::CreateDataDisc()" "quarn::burner::Library::CreateDataFile()")
+set(datadisc_required "quarn::burner::Library::CreateDataDisc()" "quarn::burner::Library::CreateDataFile()"
+  "quarn::burner::Library::CreateDiscImage()")
 read_dll("${DATADISC_DLL}" datadisc_exports datadisc_imports)
 check_dll("${DATADISC_DLL}" DATADISC "${datadisc_exports}" "${datadisc_imports}" "${datadisc_required}"
   "${system_dlls};${platform_pattern}")
