@@ -33,6 +33,12 @@ constexpr const char* kUsage =
     "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
+    "  verify IMAGE [--against FOLDER] [--json] [--strict]\n"
+    "                                is the disc image (or the disc, through its device file) a good\n"
+    "                                DVD-Video disc, whoever wrote it: its file systems, the information\n"
+    "                                files read from it, every file at the sector they name, the backup\n"
+    "                                copies, every VOBU address on a navigation pack; --against compares\n"
+    "                                every file with FOLDER; --strict makes warnings errors too\n"
     "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
     "                                -udf, -V LABEL, -o FILE, -print-size, -quiet, -v (also as a link\n"
     "                                named mkisofs or genisoimage)\n"
@@ -41,8 +47,8 @@ constexpr const char* kUsage =
     "  -h, --help                    show this help\n"
     "  --version                     show the version\n"
     "\n"
-    "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or\n"
-    "image not written.\n";
+    "Exit status: 0 success, 1 folder refused as DVD-Video (verify: the image has errors), 2 usage\n"
+    "error, unreadable folder or image, or image not written.\n";
 
 struct CommandInfo {
   const char* name;
@@ -55,6 +61,7 @@ constexpr CommandInfo kCommands[] = {
     {"map", "A picture of the disc layout, as SVG."},
     {"image", "Write the disc image: UDF 1.02 with an ISO 9660 and Joliet bridge."},
     {"size", "The size of the image that image would write, refused as image refuses."},
+    {"verify", "Is the disc image (or the disc) a good DVD-Video disc, and if not, which file and which check."},
 };
 
 // What an option that takes a value says when it gets none.
@@ -106,7 +113,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   // CLI11 reads "/x" as an option on Windows by default; there it is a path from the drive's root.
   app.allow_windows_style_options(false);
   app.positionals_at_end(false);
-  app.add_option("FOLDER", options.folder, "the folder that holds VIDEO_TS (or VIDEO_TS itself)");
+  if (command == "verify")
+    app.add_option("IMAGE", options.folder, "the disc image, or the device file of a disc");
+  else
+    app.add_option("FOLDER", options.folder, "the folder that holds VIDEO_TS (or VIDEO_TS itself)");
   std::vector<ValueOption> values;
   std::vector<CLI::Option*> all;
   std::string media = "dvd5";
@@ -114,7 +124,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (command == "check")
     all.push_back(app.add_flag("--strict", options.strict,
                                "a file that will not start where the information files name it is an error too"));
-  if (command == "plan" || command == "size") all.push_back(app.add_flag("--json", options.json, "as JSON"));
+  if (command == "verify") {
+    all.push_back(app.add_flag("--strict", options.strict, "a warning is an error too"));
+    values.push_back({app.add_option("--against", options.against, "compare every file with this folder"),
+                      &options.against, "--against needs a folder"});
+  }
+  if (command == "plan" || command == "size" || command == "verify")
+    all.push_back(app.add_flag("--json", options.json, "as JSON"));
   if (command == "size") all.push_back(app.add_flag("--bytes", options.bytes, "in bytes, not sectors"));
   if (command == "map" || command == "image") {
     const char* what = command == "map" ? "the SVG file to write" : "the image file to write; - for standard output";
@@ -191,7 +207,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     options.progress = form->second;
   }
   if (options.json && options.bytes) return Usage("--json and --bytes exclude each other");
-  if (options.folder.empty()) return Usage(command + " needs a FOLDER");
+  if (options.folder.empty()) return Usage(command + (command == "verify" ? " needs an IMAGE" : " needs a FOLDER"));
   if (command == "map" && options.output.empty()) return Usage("map needs -o FILE.svg");
   if (command == "image" && options.output.empty()) return Usage("image needs -o FILE.iso");
   parsed.outcome = ParsedCommandLine::Outcome::Run;

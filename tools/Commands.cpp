@@ -40,8 +40,57 @@ std::string TitleSetFile(int number, const char* suffix) {
   return buffer;
 }
 
-// The sentence that tells a person which file and which check refused the folder.
-std::string Describe(const LayoutDiagnostic& d) {
+std::string TitleFiles(int titleSet) {
+  return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
+}
+
+// The findings of the last build of `dvd` as warnings; `playback` is set when
+// one of them is more than a file that moved.
+std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
+  std::vector<quarn::burner::LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
+  std::vector<std::string> warnings;
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
+    warnings.push_back(DescribeFinding(findings[i]));
+    if (findings[i].kind != quarn::burner::FindingKind::FileMoved) *playback = true;
+  }
+  return warnings;
+}
+
+// Plans the image of a laid-out tree without writing it: its size, or the
+// sentence with which the image writer refuses it.
+void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
+  quarn::Ref<quarn::burner::IDataDisc> disc =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+  disc->SetRoot(root);
+  std::uint64_t bytes = 0;
+  if (disc->GetImageSize(&bytes)) {
+    plan->imageBytes = bytes;
+  } else {
+    plan->imageError = disc->GetImageErrorText();
+    if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
+  }
+}
+
+class VideoDVDHandle {
+ public:
+  VideoDVDHandle() : dvd_(quarn::burner::Library::CreateVideoDVD()) {}
+  ~VideoDVDHandle() { dvd_->Release(); }
+  VideoDVDHandle(const VideoDVDHandle&) = delete;
+  VideoDVDHandle& operator=(const VideoDVDHandle&) = delete;
+  quarn::burner::IVideoDVD* operator->() const { return dvd_; }
+  quarn::burner::IVideoDVD* get() const { return dvd_; }
+
+ private:
+  quarn::burner::IVideoDVD* dvd_;
+};
+
+}  // namespace
+
+std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
   const std::string file = d.file;
   const std::string ifo = d.titleSet > 0 ? TitleSetFile(d.titleSet, "0.IFO") : "VIDEO_TS.IFO";
   std::string where;
@@ -102,10 +151,6 @@ std::string Describe(const LayoutDiagnostic& d) {
   return "an unknown check failed";
 }
 
-std::string TitleFiles(int titleSet) {
-  return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
-}
-
 // The sentence for one finding, such as "VTS_02_0.IFO will start at sector
 // 1450, VIDEO_TS.IFO names 1447", with the file that shifts it where the
 // library names one.
@@ -149,52 +194,6 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
   return "an unknown finding";
 }
 
-// The findings of the last build of `dvd` as warnings; `playback` is set when
-// one of them is more than a file that moved.
-std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback) {
-  std::uint32_t count = 0;
-  if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
-  std::vector<quarn::burner::LayoutFinding> findings(count);
-  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
-  std::vector<std::string> warnings;
-  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
-    warnings.push_back(DescribeFinding(findings[i]));
-    if (findings[i].kind != quarn::burner::FindingKind::FileMoved) *playback = true;
-  }
-  return warnings;
-}
-
-// Plans the image of a laid-out tree without writing it: its size, or the
-// sentence with which the image writer refuses it.
-void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
-  quarn::Ref<quarn::burner::IDataDisc> disc =
-      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
-  disc->SetRoot(root);
-  std::uint64_t bytes = 0;
-  if (disc->GetImageSize(&bytes)) {
-    plan->imageBytes = bytes;
-  } else {
-    plan->imageError = disc->GetImageErrorText();
-    if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
-  }
-}
-
-class VideoDVDHandle {
- public:
-  VideoDVDHandle() : dvd_(quarn::burner::Library::CreateVideoDVD()) {}
-  ~VideoDVDHandle() { dvd_->Release(); }
-  VideoDVDHandle(const VideoDVDHandle&) = delete;
-  VideoDVDHandle& operator=(const VideoDVDHandle&) = delete;
-  quarn::burner::IVideoDVD* operator->() const { return dvd_; }
-  quarn::burner::IVideoDVD* get() const { return dvd_; }
-
- private:
-  quarn::burner::IVideoDVD* dvd_;
-};
-
-}  // namespace
-
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase) {
   Build build;
   build.plan.folder = folder;
@@ -206,7 +205,7 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase) {
   }
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
-  if (!build.plan.ok) build.failure = Describe(build.diagnostic);
+  if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
   if (!upperCase) build.renames = CaseRenames(folder);
   if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
     // A player finds none of these files, whatever the layout made of the folder without them.

@@ -25,8 +25,8 @@ enum class ProgressForm { None, Bar, Json, Genisoimage };
 ProgressForm DefaultProgressForm();
 
 struct Options {
-  std::string command;  // "check", "plan", "map", "image" or "size"
-  std::string folder;
+  std::string command;  // "check", "plan", "map", "image", "size" or "verify"
+  std::string folder;   // for verify: the image
   bool json = false;                           // plan --json, size --json
   bool bytes = false;                          // size --bytes
   bool strict = false;                         // check --strict
@@ -37,7 +37,8 @@ struct Options {
   bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
   ProgressForm progress = ProgressForm::None;  // image --progress
   bool upperCase = false;                      // image, size --uppercase: record the upper-case names
-  bool genisoimageTotals = false;              // mkisofs without -quiet: genisoimage's lines of totals on stderr
+  bool genisoimageTotals = false;
+  std::string against;                         // verify --against: the folder the image was made from              // mkisofs without -quiet: genisoimage's lines of totals on stderr
 };
 
 // Runs one command; returns the exit status.
@@ -70,6 +71,13 @@ struct Build {
 // --uppercase); without it, names that differ from those only in case refuse
 // the folder, the renames named.
 Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false);
+// The sentence that tells a person which file and which check refused a build,
+// such as "VTS_01_0.BUP is 12 sectors long, but VTS_01_0.IFO is 13 (title set 1 of 2)".
+std::string DescribeDiagnostic(const quarn::burner::LayoutDiagnostic& diagnostic);
+// The sentence for one finding of a build, such as "VTS_02_0.IFO will start at
+// sector 1450, VIDEO_TS.IFO names 1447".
+std::string DescribeFinding(const quarn::burner::LayoutFinding& finding);
+
 // "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
 void ReportFailure(const Build& build);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.

@@ -34,6 +34,7 @@ using testsupport::CheckPlayerSectors;
 using testsupport::ParsedImage;
 using testsupport::PutBe32;
 using testsupport::ShiftTitleSets;
+using testsupport::ShiftTitleVobs;
 using testsupport::TempDir;
 
 constexpr std::uint32_t kSector = 2048;
@@ -69,19 +70,6 @@ fs::path MakeSample(const TempDir& dir, const std::string& variant, std::string*
   return out / "VIDEO_TS";
 }
 
-
-// Moves the title VOBs of title set `number` back by `sectors` in its IFO and BUP.
-void ShiftTitleVobs(const fs::path& videoTs, int number, std::uint32_t sectors) {
-  char base[16];
-  std::snprintf(base, sizeof(base), "VTS_%02d_0", number);
-  for (const char* ext : {".IFO", ".BUP"}) {
-    const fs::path path = videoTs / (std::string(base) + ext);
-    std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(path);
-    PutBe32(&ifo, 0xC4, Be32(ifo, 0xC4) + sectors);  // vtstt_vobs
-    PutBe32(&ifo, 0x0C, Be32(ifo, 0x0C) + sectors);  // last sector of the title set
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ifo.data()), ifo.size());
-  }
-}
 
 std::uint32_t SectorsOf(const fs::path& path) {
   return fs::exists(path) ? static_cast<std::uint32_t>((fs::file_size(path) + kSector - 1) / kSector) : 0;

@@ -568,6 +568,18 @@ void ShiftTitleSets(const std::filesystem::path& videoTs, int from, std::uint32_
   }
 }
 
+void ShiftTitleVobs(const std::filesystem::path& videoTs, int number, std::uint32_t sectors) {
+  char base[16];
+  std::snprintf(base, sizeof(base), "VTS_%02d_0", number);
+  for (const char* ext : {".IFO", ".BUP"}) {
+    const std::filesystem::path path = videoTs / (std::string(base) + ext);
+    std::vector<std::uint8_t> ifo = ReadWholeFile(path);
+    PutBe32(&ifo, 0xC4, Be32(ifo, 0xC4) + sectors);  // the title video objects' start
+    PutBe32(&ifo, 0x0C, Be32(ifo, 0x0C) + sectors);  // the title set's last sector
+    WriteWholeFile(path, ifo);
+  }
+}
+
 bool IsNavigationPack(const std::vector<std::uint8_t>& image, std::uint64_t sector) {
   const std::size_t at = static_cast<std::size_t>(sector) * kPlayerSector;
   if (at + kPlayerSector > image.size()) return false;

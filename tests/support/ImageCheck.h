@@ -65,6 +65,12 @@ void PutBe32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t val
 // a filler before VTS_<from>_0.IFO.
 void ShiftTitleSets(const std::filesystem::path& videoTs, int from, std::uint32_t sectors);
 
+// Moves the title VOBs of title set `number` `sectors` further from its IFO, in
+// its IFO and BUP alike (the title set grows by as much), so that the layout
+// must put a filler between the menu (or the IFO) and the first title file.
+// Title sets after it must move too (ShiftTitleSets).
+void ShiftTitleVobs(const std::filesystem::path& videoTs, int number, std::uint32_t sectors);
+
 // True when `sector` of the image holds a navigation pack, which starts every
 // VOBU: an MPEG-2 pack header, a system header, then the private stream 2
 // packet of the PCI.

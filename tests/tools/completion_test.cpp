@@ -52,6 +52,8 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd size D --u", {"--uppercase"}},
       {"videodvd check D --", {"--strict", "--help"}},
       {"videodvd mkisofs -print", {"-print-size"}},
+      {"videodvd v", {"verify"}},
+      {"videodvd verify D.iso --a", {"--against"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -60,7 +62,7 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
 }
 
 TEST(CompletionTest, EveryOfferedOptionIsOneTheCommandReads) {
-  for (const char* command : {"check", "plan", "map", "image", "size"}) {
+  for (const char* command : {"check", "plan", "map", "image", "size", "verify"}) {
     SCOPED_TRACE(command);
     const std::vector<std::string> offered = Complete(std::string("videodvd ") + command + " D -");
     ASSERT_FALSE(offered.empty());
@@ -68,7 +70,8 @@ TEST(CompletionTest, EveryOfferedOptionIsOneTheCommandReads) {
     for (const std::string& option : offered) {
       SCOPED_TRACE(option);
       std::vector<std::string> args = {command, "D", option};
-      const bool takesValue = option == "-o" || option == "-V" || option == "--media" || option == "--progress";
+      const bool takesValue = option == "-o" || option == "-V" || option == "--media" || option == "--progress" ||
+                              option == "--against";
       if (option == "--media") {
         args.push_back("dvd9");
       } else if (option == "--progress") {

@@ -1,5 +1,6 @@
 # bash completion for videodvd: its commands, each command's options, the
-# values of --media and --progress, folders for FOLDER and files for -o.
+# values of --media and --progress, folders for FOLDER and --against, files
+# for -o and verify's IMAGE.
 # Installed as share/bash-completion/completions/videodvd (and mkisofs links
 # complete as mkisofs does, so they are left alone).
 
@@ -10,12 +11,12 @@ _videodvd() {
   command=""
   for ((i = 1; i < COMP_CWORD; i++)); do
     case "${COMP_WORDS[i]}" in
-      check|plan|map|image|size|mkisofs) command="${COMP_WORDS[i]}"; break ;;
+      check|plan|map|image|size|verify|mkisofs) command="${COMP_WORDS[i]}"; break ;;
     esac
   done
 
   if [[ -z "$command" ]]; then
-    COMPREPLY=($(compgen -W "check plan map image size mkisofs --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "check plan map image size verify mkisofs --help --version" -- "$cur"))
     return
   fi
 
@@ -24,6 +25,9 @@ _videodvd() {
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
     -V) return ;;
+    --against)
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return ;;
     --media)
       COMPREPLY=($(compgen -W "dvd5 dvd9" -- "$cur"))
       return ;;
@@ -39,10 +43,13 @@ _videodvd() {
     map) options="-o" ;;
     image) options="-o -V --media --force --follow-links --uppercase --progress" ;;
     size) options="--bytes --json -V --media --force --follow-links --uppercase" ;;
+    verify) options="--against --json --strict" ;;
     mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
   esac
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+  elif [[ "$command" == verify ]]; then
+    COMPREPLY=($(compgen -f -- "$cur"))
   else
     COMPREPLY=($(compgen -d -- "$cur"))
   fi

@@ -1,0 +1,371 @@
+// verify on images of real DVD-Video folders (made by ffmpeg and dvdauthor):
+// written by the tool and by genisoimage, as they are and broken byte by byte,
+// each fault reported by the finding it should give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/ImageCheck.h"
+#include "support/SampleEdits.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+#include "tools/ToolShell.h"
+#include "tools/Verify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Be32;
+using testsupport::TempDir;
+using videodvd_tool::VerifyFinding;
+using videodvd_tool::VerifyReport;
+
+constexpr std::size_t kSector = 2048;
+
+bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Findings(const VerifyReport& report) {
+  std::string text;
+  for (const VerifyFinding& f : report.findings)
+    text += std::string(f.error ? "error " : "warning ") + f.check + ": " + f.text + "\n";
+  return text;
+}
+
+const VerifyFinding* FindingOf(const VerifyReport& report, const std::string& check) {
+  for (const VerifyFinding& f : report.findings)
+    if (f.check == check) return &f;
+  return nullptr;
+}
+
+const videodvd_tool::VerifyFile* FileOf(const VerifyReport& report, const std::string& path) {
+  for (const videodvd_tool::VerifyFile& file : report.files)
+    if (file.path == path) return &file;
+  return nullptr;
+}
+
+// The UDF file identifier descriptors of the image's first sectors, where the
+// directories lie: the byte offset of each (their tags are 4-byte aligned).
+std::vector<std::size_t> FileIdentifiers(const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = 0; at + 40 <= b.size() && at < 1024 * kSector; at += 4) {
+    if (b[at] != 1 || b[at + 1] != 1) continue;  // tag identifier 257
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 16; ++i) sum = static_cast<std::uint8_t>(sum + (i == 4 ? 0 : b[at + i]));
+    if (sum == b[at + 4]) found.push_back(at);
+  }
+  return found;
+}
+
+// Gives VIDEO_TS's identifier in the root the root's own ICB (as the parent
+// entries of its subfolders name it), with a sound CRC and checksum: a loop.
+void PointVideoTsAtTheRoot(std::vector<std::uint8_t>* b) {
+  std::vector<std::uint8_t>& bytes = *b;
+  std::size_t videoTs = 0;
+  std::uint32_t root = 0;
+  for (const std::size_t at : FileIdentifiers(bytes)) {
+    const std::uint8_t nameLength = bytes[at + 19];
+    const std::size_t name = at + 38 + (bytes[at + 36] | (bytes[at + 37] << 8));
+    if ((bytes[at + 18] & 0x08) != 0) {
+      root = bytes[at + 24] | (bytes[at + 25] << 8) | (bytes[at + 26] << 16) | (std::uint32_t{bytes[at + 27]} << 24);
+    } else if (nameLength == 9 && std::string(bytes.begin() + name + 1, bytes.begin() + name + 9) == "VIDEO_TS") {
+      videoTs = at;
+    }
+  }
+  ASSERT_NE(videoTs, 0u);
+  ASSERT_NE(root, 0u);
+  for (int i = 0; i < 4; ++i) bytes[videoTs + 24 + i] = static_cast<std::uint8_t>(root >> (8 * i));
+  const std::size_t crcLength = bytes[videoTs + 10] | (bytes[videoTs + 11] << 8);
+  const std::uint16_t crc = testsupport::EcmaCrc(bytes.data() + videoTs + 16, crcLength);
+  bytes[videoTs + 8] = static_cast<std::uint8_t>(crc);
+  bytes[videoTs + 9] = static_cast<std::uint8_t>(crc >> 8);
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 16; ++i) sum = static_cast<std::uint8_t>(sum + (i == 4 ? 0 : bytes[videoTs + i]));
+  bytes[videoTs + 4] = sum;
+}
+
+class VerifyTest : public ::testing::Test {
+ protected:
+  // The sample `variant` copied, with filler gaps after VIDEO_TS.BUP
+  // (`managerGap`) and before title set 1's title VOBs (`titleGap`); empty
+  // (the test skipped) when samples cannot be made here.
+  fs::path Folder(const std::string& variant, std::uint32_t managerGap = 0, std::uint32_t titleGap = 0) {
+    std::string why;
+    const fs::path sample = testsupport::SampleFolder(variant, &why);
+    if (sample.empty()) return {};
+    const fs::path copy = dir_ / (variant + "-" + std::to_string(managerGap) + "-" + std::to_string(titleGap));
+    testsupport::CopySample(sample, copy);
+    const fs::path videoTs = copy / "VIDEO_TS";
+    if (managerGap > 0) testsupport::ShiftTitleSets(videoTs, 1, managerGap);
+    if (titleGap > 0) {
+      testsupport::ShiftTitleVobs(videoTs, 1, titleGap);
+      testsupport::ShiftTitleSets(videoTs, 2, titleGap);
+    }
+    return copy;
+  }
+
+  // The tool's image of `folder`.
+  fs::path OurImage(const fs::path& folder) {
+    const fs::path image = dir_ / (folder.filename().string() + ".iso");
+    const tooltest::Outcome run = Tool("SOURCE_DATE_EPOCH=1700000000 " + tooltest::ToolCommand() + " image " +
+                                       tooltest::Quote(folder.string()) + " -o " + tooltest::Quote(image.string()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return image;
+  }
+
+  // genisoimage's image of `folder`, as the authoring front-ends call it.
+  fs::path GenisoimageImage(const fs::path& folder) {
+    const fs::path image = dir_ / (folder.filename().string() + "-genisoimage.iso");
+    const tooltest::Outcome run = Tool("genisoimage -quiet -dvd-video -udf -V SAMPLE -o " +
+                                       tooltest::Quote(image.string()) + " " + tooltest::Quote(folder.string()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return image;
+  }
+
+  tooltest::Outcome Tool(const std::string& script) { return tooltest::RunBash(script, dir_ / "out", dir_ / "err"); }
+
+  TempDir dir_;
+};
+
+#define SKIP_WITHOUT_SAMPLES(folder) \
+  if ((folder).empty()) GTEST_SKIP() << "ffmpeg and dvdauthor are needed to make the sample folders"
+
+TEST_F(VerifyTest, OurImagesOfEverySampleAndGapVariantVerifyClean) {
+  struct Case {
+    const char* variant;
+    std::uint32_t managerGap;
+    std::uint32_t titleGap;
+  };
+  const Case cases[] = {{"pal-menu", 0, 0},    {"ntsc-menu", 0, 0},    {"pal-nomenu", 0, 0},
+                        {"ntsc-nomenu", 0, 0}, {"pal-menu", 7, 21},    {"ntsc-nomenu", 16, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + " gaps " + std::to_string(c.managerGap) + "/" + std::to_string(c.titleGap));
+    const fs::path folder = Folder(c.variant, c.managerGap, c.titleGap);
+    SKIP_WITHOUT_SAMPLES(folder);
+    const fs::path image = OurImage(folder);
+
+    const VerifyReport alone = videodvd_tool::VerifyImage(image.u8string(), "");
+    ASSERT_TRUE(alone.readable) << alone.failure;
+    EXPECT_TRUE(alone.findings.empty()) << Findings(alone);
+    EXPECT_EQ(alone.fileSystems, (std::vector<std::string>{"UDF", "ISO 9660", "Joliet"}));
+    EXPECT_EQ(alone.imageSectors * kSector, fs::file_size(image));
+    // Metadata, information files and one sector per VOBU: not the video.
+    EXPECT_LT(alone.bytesRead, fs::file_size(image) / 2);
+    const videodvd_tool::VerifyFile* vob = FileOf(alone, "/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_NE(vob, nullptr);
+    EXPECT_EQ(vob->bytes, static_cast<std::int64_t>(fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB")));
+
+    const VerifyReport against = videodvd_tool::VerifyImage(image.u8string(), folder.u8string());
+    EXPECT_TRUE(against.findings.empty()) << Findings(against);
+    EXPECT_GE(against.bytesRead, fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB"));
+  }
+}
+
+TEST_F(VerifyTest, GenisoimageImagesVerifyWithoutErrorsWhereItPlacedTheFilesRight) {
+  if (!HaveTool("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
+  for (const char* variant : {"pal-menu", "ntsc-menu", "pal-nomenu", "ntsc-nomenu"}) {
+    SCOPED_TRACE(variant);
+    const fs::path folder = Folder(variant);
+    SKIP_WITHOUT_SAMPLES(folder);
+    const VerifyReport report = videodvd_tool::VerifyImage(GenisoimageImage(folder).u8string(), folder.u8string());
+    ASSERT_TRUE(report.readable) << report.failure;
+    EXPECT_EQ(report.errors(), 0u) << Findings(report);
+  }
+}
+
+// A title set without a menu whose title VOBs start after a gap after its IFO:
+// genisoimage puts VTS_01_1.VOB right after the IFO, where no player looks for
+// it. The tool's image of the same folder has it where the IFO says.
+TEST_F(VerifyTest, AMisplacedTitleFileIsReportedWithTheSectorFoundAndTheSectorNamed) {
+  if (!HaveTool("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
+  const fs::path folder = Folder("pal-nomenu", 0, 5);
+  SKIP_WITHOUT_SAMPLES(folder);
+  const std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(folder / "VIDEO_TS" / "VTS_01_0.IFO");
+  const std::int64_t named = Be32(ifo, 0xC4);  // from the title set's first sector
+
+  const VerifyReport report = videodvd_tool::VerifyImage(GenisoimageImage(folder).u8string(), "");
+  ASSERT_TRUE(report.readable) << report.failure;
+  const VerifyFinding* placement = FindingOf(report, "placement");
+  ASSERT_NE(placement, nullptr) << Findings(report);
+  EXPECT_TRUE(placement->error);
+  EXPECT_EQ(placement->file, "/VIDEO_TS/VTS_01_1.VOB");
+  // The title set's start, from VIDEO_TS.IFO, is where the image has VTS_01_0.IFO.
+  const videodvd_tool::VerifyFile* manager = FileOf(report, "/VIDEO_TS/VIDEO_TS.IFO");
+  const videodvd_tool::VerifyFile* titleSet = FileOf(report, "/VIDEO_TS/VTS_01_0.IFO");
+  const videodvd_tool::VerifyFile* title = FileOf(report, "/VIDEO_TS/VTS_01_1.VOB");
+  ASSERT_TRUE(manager && titleSet && title);
+  const std::int64_t base = titleSet->extents.at(0).sector - manager->extents.at(0).sector;
+  EXPECT_EQ(placement->expected, base + named);
+  EXPECT_EQ(placement->actual, title->extents.at(0).sector - manager->extents.at(0).sector);
+  EXPECT_NE(placement->text.find("VTS_01_1.VOB starts at sector " + std::to_string(placement->actual) +
+                                 ", VTS_01_0.IFO names " + std::to_string(base + named)),
+            std::string::npos)
+      << placement->text;
+
+  const VerifyReport ours = videodvd_tool::VerifyImage(OurImage(folder).u8string(), "");
+  EXPECT_TRUE(ours.findings.empty()) << Findings(ours);
+}
+
+// Broken copies of a good image, each made byte by byte, and the finding each gives.
+TEST_F(VerifyTest, BrokenImagesAreReportedByTheFindingTheyShouldGive) {
+  const fs::path folder = Folder("pal-menu");
+  SKIP_WITHOUT_SAMPLES(folder);
+  const fs::path good = OurImage(folder);
+  const std::vector<std::uint8_t> original = testsupport::ReadWholeFile(good);
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(original);
+  ASSERT_TRUE(parsed.errors.empty());
+  const auto udfSector = [&](const std::string& path) { return std::size_t{parsed.udf.at(path).sector}; };
+  const std::vector<std::uint8_t> vtsIfo = testsupport::ReadWholeFile(folder / "VIDEO_TS" / "VTS_01_0.IFO");
+  // The second VOBU of title set 1's titles, from its title VOBU address map.
+  const std::size_t vobuMap = std::size_t{Be32(vtsIfo, 0xE4)} * kSector;
+  const std::size_t secondVobu = udfSector("/VIDEO_TS/VTS_01_1.VOB") + Be32(vtsIfo, vobuMap + 8);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>*)> edit;
+    const char* check;
+    const char* file;  // the finding's file, "" when any
+  };
+  const Case cases[] = {
+      {"a byte of the UDF primary volume descriptor changed, its CRC kept",
+       [](std::vector<std::uint8_t>* b) { (*b)[32 * kSector + 100] ^= 0x5A; }, "udf-tag-crc", ""},
+      {"the anchor at sector 256 moved to 257",
+       [](std::vector<std::uint8_t>* b) {
+         std::copy_n(b->begin() + 256 * kSector, kSector, b->begin() + 257 * kSector);
+         std::fill_n(b->begin() + 256 * kSector, kSector, 0);
+       },
+       "udf-anchor-missing", ""},
+      {"the ISO 9660 record of VTS_01_1.VOB one sector off",
+       [](std::vector<std::uint8_t>* b) {
+         // Its directory record: the identifier at 33, the extent at 2 (little-endian) and 6 (big-endian).
+         const std::string name = "VTS_01_1.VOB;1";
+         const auto at = std::search(b->begin(), b->begin() + 1024 * kSector, name.begin(), name.end());
+         ASSERT_NE(at, b->begin() + 1024 * kSector);
+         const std::size_t record = static_cast<std::size_t>(at - b->begin()) - 33;
+         const std::uint32_t to = Be32(*b, record + 6) + 1;
+         for (int i = 0; i < 4; ++i) (*b)[record + 2 + i] = static_cast<std::uint8_t>(to >> (8 * i));
+         testsupport::PutBe32(b, record + 6, to);
+       },
+       "side-file-extent", "/VIDEO_TS/VTS_01_1.VOB"},
+      {"a byte of VTS_01_0.BUP changed",
+       [&](std::vector<std::uint8_t>* b) { (*b)[udfSector("/VIDEO_TS/VTS_01_0.BUP") * kSector + 300] ^= 0xFF; },
+       "backup-differs", "/VIDEO_TS/VTS_01_0.BUP"},
+      {"the second VOBU's navigation pack overwritten",
+       [&](std::vector<std::uint8_t>* b) { std::fill_n(b->begin() + secondVobu * kSector, 64, 0); },
+       "navigation-pack", "/VIDEO_TS/VTS_01_0.IFO"},
+      {"the image cut short by 40 sectors",
+       [](std::vector<std::uint8_t>* b) { b->resize(b->size() - 40 * kSector); }, "image-short", ""},
+      {"VIDEO_TS's file identifier pointing back at the root directory",
+       [](std::vector<std::uint8_t>* b) { PointVideoTsAtTheRoot(b); }, "udf-directory-loop", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes = original;
+    c.edit(&bytes);
+    const fs::path broken = dir_ / "broken.iso";
+    testsupport::WriteWholeFile(broken, bytes);
+    const VerifyReport report = videodvd_tool::VerifyImage(broken.u8string(), "");
+    ASSERT_TRUE(report.readable) << report.failure;
+    const VerifyFinding* finding = FindingOf(report, c.check);
+    ASSERT_NE(finding, nullptr) << Findings(report);
+    EXPECT_TRUE(finding->error) << finding->text;
+    if (c.file[0] != '\0') {
+      EXPECT_EQ(finding->file, c.file) << finding->text;
+    }
+  }
+}
+
+// --against: the image's files byte by byte against the folder, and files on one side only.
+TEST_F(VerifyTest, AgainstAFolderEveryFileIsComparedByteByByte) {
+  const fs::path folder = Folder("pal-nomenu");
+  SKIP_WITHOUT_SAMPLES(folder);
+  const fs::path image = OurImage(folder);
+  std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(image);
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
+  bytes[std::size_t{parsed.udf.at("/VIDEO_TS/VTS_02_1.VOB").sector} * kSector + 5000] ^= 1;
+  testsupport::WriteWholeFile(image, bytes);
+  std::ofstream(folder / "VIDEO_TS" / "EXTRA.TXT") << "not on the disc";
+
+  const VerifyReport report = videodvd_tool::VerifyImage(image.u8string(), folder.u8string());
+  std::vector<std::string> against;
+  for (const VerifyFinding& f : report.findings) {
+    if (f.check == "against") against.push_back(f.text);
+  }
+  EXPECT_EQ(against, (std::vector<std::string>{
+                         "/VIDEO_TS/VTS_02_1.VOB differs from the folder's copy from byte 5000",
+                         "/VIDEO_TS/EXTRA.TXT is in " + folder.u8string() + " but not in the image"}))
+      << Findings(report);
+}
+
+// The command: its report, its JSON object and its exit statuses.
+TEST_F(VerifyTest, TheCommandReportsAndExitsByWhatItFound) {
+  const fs::path folder = Folder("ntsc-menu");
+  SKIP_WITHOUT_SAMPLES(folder);
+  const fs::path good = OurImage(folder);
+  const std::string tool = tooltest::ToolCommand() + " verify ";
+
+  tooltest::Outcome run = Tool(tool + tooltest::Quote(good.string()));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("good DVD-Video image: 0 errors, 0 warnings"), std::string::npos) << run.out;
+
+  run = Tool(tool + tooltest::Quote(good.string()) + " --json");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["image"], good.string());
+  EXPECT_EQ(json["ok"], true);
+  EXPECT_EQ(json["filesystems"], nlohmann::json::array({"UDF", "ISO 9660", "Joliet"}));
+  EXPECT_TRUE(json["findings"].empty());
+  bool sawVob = false;
+  for (const auto& file : json["files"]) {
+    if (file["path"] == "/VIDEO_TS/VTS_01_1.VOB") {
+      sawVob = true;
+      EXPECT_EQ(file["extents"].size(), 1u);
+      EXPECT_EQ(file["bytes"], fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB"));
+    }
+  }
+  EXPECT_TRUE(sawVob);
+
+  // Trailing data (as error-correction tools append) is a warning: an error with --strict only.
+  const fs::path trailing = dir_ / "trailing.iso";
+  fs::copy_file(good, trailing);
+  std::ofstream(trailing, std::ios::binary | std::ios::app) << std::string(64 * kSector, '\x55');
+  run = Tool(tool + tooltest::Quote(trailing.string()));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("warning: "), std::string::npos) << run.out;
+  run = Tool(tool + "--strict " + tooltest::Quote(trailing.string()));
+  EXPECT_EQ(run.status, 1) << run.out;
+
+  // A broken backup copy: errors, status 1, and the JSON says which.
+  std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(good);
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
+  bytes[std::size_t{parsed.udf.at("/VIDEO_TS/VIDEO_TS.BUP").sector} * kSector + 10] ^= 0xFF;
+  const fs::path broken = dir_ / "broken.iso";
+  testsupport::WriteWholeFile(broken, bytes);
+  run = Tool(tool + tooltest::Quote(broken.string()) + " --json");
+  EXPECT_EQ(run.status, 1);
+  const nlohmann::json failed = nlohmann::json::parse(run.out);
+  EXPECT_EQ(failed["ok"], false);
+  ASSERT_FALSE(failed["findings"].empty());
+  EXPECT_EQ(failed["findings"][0]["check"], "backup-differs");
+  EXPECT_EQ(failed["findings"][0]["severity"], "error");
+  EXPECT_EQ(failed["findings"][0]["file"], "/VIDEO_TS/VIDEO_TS.BUP");
+
+  // What cannot be read at all: status 2.
+  std::ofstream(dir_ / "noise.iso", std::ios::binary) << std::string(300 * kSector, '\x17');
+  for (const fs::path& unreadable : {dir_ / "missing.iso", dir_ / "noise.iso"}) {
+    run = Tool(tool + tooltest::Quote(unreadable.string()));
+    EXPECT_EQ(run.status, 2) << unreadable;
+    EXPECT_NE(run.err.find("videodvd: cannot read '" + unreadable.string() + "': "), std::string::npos) << run.err;
+  }
+  run = Tool(tool);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("verify needs an IMAGE"), std::string::npos) << run.err;
+}
+
+}  // namespace
