@@ -36,4 +36,7 @@ echo
 echo "\$ videodvd image $folder -o $out_dir/pal-menu.iso"
 "$tool" image "$folder" -o "$out_dir/pal-menu.iso"
 echo
+echo "\$ videodvd verify $out_dir/pal-menu.iso --against $folder"
+"$tool" verify "$out_dir/pal-menu.iso" --against "$folder"
+echo
 echo "The disc image is $out_dir/pal-menu.iso; the layout picture is $out_dir/pal-menu.svg."
