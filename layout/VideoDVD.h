@@ -131,8 +131,11 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // the title files when `menuFile` is empty, else that menu file.
   void CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number, const std::string& ifoName,
                            std::int32_t videoSectors, const std::string& menuFile);
-  // The cells of every title of the last successful build (see LayerBreak.h).
-  std::vector<quarn::burner::LayerBreakCandidate> LayerBreakCandidates();
+  // The cells of every title of the last successful build (see LayerBreak.h);
+  // `categoryBytes`, when not null, gets where each one's category byte lies in
+  // its title set's information file.
+  std::vector<quarn::burner::LayerBreakCandidate> LayerBreakCandidates(
+      std::vector<std::int64_t>* categoryBytes = nullptr);
   // Adds a finding of the last build.
   void NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item, const std::string& file,
                    const std::string& namedBy, std::int64_t actual, std::int64_t expected);
