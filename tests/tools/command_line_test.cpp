@@ -26,7 +26,7 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
       {{"image", "D", "-o", "x.iso", "-V", ""}, "-V needs a label"},
       {{"image", "D", "-o"}, "-o needs a file name"},
       {{"image", "D", "-o", "x.iso", "--force", "--force"}, "'--force' given more than once"},
-      {{"image", "D", "-o", "x.iso", "--media", "dvd10"}, "unknown medium 'dvd10' (dvd5 or dvd9)"},
+      {{"image", "D", "-o", "x.iso", "--media", "dvd10"}, "unknown medium 'dvd10' (dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl)"},
       {{"image", "D", "-o", "x.iso", "--progress=xml"}, "unknown progress form 'xml' (json, bar or none)"},
       {{"image", "--", "D", "-o", "x.iso"}, "more than one folder given"},
       {{"size", "D", "--json", "--bytes"}, "--json and --bytes exclude each other"},
