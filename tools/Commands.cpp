@@ -291,7 +291,8 @@ std::string CandidateJson(const BreakCandidate& c) {
          ", \"chapter\": " + std::to_string(c.cell.chapter) + ", \"cell\": " + std::to_string(c.cell.cell) +
          ", \"start_ms\": " + std::to_string(c.cell.startMilliseconds) +
          ", \"time\": " + JsonString(PlaybackTime(c.cell.startMilliseconds)) +
-         ", \"cell_sector\": " + std::to_string(c.cell.sector) + ", \"flags\": " + FlagNames(c.cell.flags) +
+         ", \"cell_sector\": " + std::to_string(c.cell.sector) +
+         ", \"category_byte\": " + std::to_string(c.categoryByte) + ", \"flags\": " + FlagNames(c.cell.flags) +
          ", \"preferred\": " + (c.cell.preferred ? "true" : "false") + ", \"shift\": " + std::to_string(c.shift) +
          ", \"break_sector\": " + std::to_string(c.breakSector) +
          ", \"layer1_sectors\": " + std::to_string(c.layer1Sectors) +
