@@ -173,6 +173,10 @@ TEST_F(DualLayerToolTest, TheBreakLiesAtACellsFirstSectorOnABlockOfTheWrittenIma
     const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     const std::int64_t total = parsed.totalSectors;
+    // size counts the shift of VIDEO_TS in, as image writes it.
+    const tooltest::Outcome size = Tool({"size", folder.string(), "--media", "dvd+r-dl", "--layer0-sectors", capacity});
+    EXPECT_EQ(size.out, std::to_string(total) + "\n") << size.err;
+    EXPECT_EQ(total, lb.at("image_sectors").get<std::int64_t>() + lb.at("chosen").at("shift").get<std::int64_t>());
     EXPECT_EQ(breakSector % 16, 0);
     EXPECT_LE(total - breakSector, breakSector);
     EXPECT_LE(breakSector, layer0);
