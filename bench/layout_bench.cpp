@@ -3,6 +3,9 @@
 //
 //   bench_layout make-large FOLDER    writes a large synthetic disc into FOLDER/VIDEO_TS
 //   bench_layout build FOLDER [ROUNDS] times ROUNDS builds of FOLDER (default 20)
+//   bench_layout candidates FOLDER [ROUNDS]
+//                                     builds FOLDER once, then times ROUNDS listings of
+//                                     its layer-break candidates (default 20)
 //
 // The large disc has 99 title sets, each with a menu file and nine title files
 // of 1,073,709,056 bytes (the largest video object file DVD-Video allows), all
@@ -10,6 +13,12 @@
 // tables as large as those of long real titles: per title set a VOBU address
 // map of 20,000 entries, 400 cells, 250 program chains and 99 chapters; the
 // video manager lists 99 titles and 99 title set attribute records.
+//
+// `candidates` prints the number of candidates (every cell of every title) and,
+// per listing, the time and read calls of GetLayerBreakCandidates (which reads
+// the title sets' information files again), of GetLayerBreakCellCategoryBytes,
+// and of ChooseLayerBreak over the whole list for a dual-layer disc whose layer
+// 0 holds three quarters of the image.
 //
 // `build` prints the time per build (best and median), the read system calls
 // and bytes per build (from /proc/self/io, the process's own counters), the
@@ -27,6 +36,7 @@
 #include <vector>
 
 #include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/Library.h"
 #include "support/DvdFolder.h"
 
@@ -130,11 +140,12 @@ Sample Measure(Work work) {
   return sample;
 }
 
-void Report(const char* what, std::vector<Sample> samples) {
+// One line of best and median times, with the reads of the median run; `per` names a run.
+void Report(const char* what, std::vector<Sample> samples, const char* per = "build") {
   std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
   const Sample& median = samples[samples.size() / 2];
-  std::printf("%-12s best %9.3f ms  median %9.3f ms  reads/build %7lld  bytes read/build %10lld\n", what,
-              samples.front().seconds * 1e3, median.seconds * 1e3, median.reads, median.bytes);
+  std::printf("%-14s best %9.3f ms  median %9.3f ms  reads/%s %7lld  bytes read/%s %10lld\n", what,
+              samples.front().seconds * 1e3, median.seconds * 1e3, per, median.reads, per, median.bytes);
 }
 
 int Build(const fs::path& folder, int rounds) {
@@ -178,12 +189,50 @@ int Build(const fs::path& folder, int rounds) {
   return 0;
 }
 
+int Candidates(const fs::path& folder, int rounds) {
+  const std::string path = folder.u8string();
+  quarn::burner::IVideoDVD* dvd = Library::CreateVideoDVD();
+  if (!dvd->BuildFromFolder(path.c_str())) {
+    std::fprintf(stderr, "the build of %s failed: 0x%08X\n", path.c_str(), dvd->GetLastError());
+    dvd->Release();
+    return 1;
+  }
+  std::uint32_t count = 0;
+  quarn::burner::GetLayerBreakCandidates(dvd, nullptr, 0, &count);
+  std::vector<quarn::burner::LayerBreakCandidate> candidates(count);
+  std::vector<std::int64_t> categoryBytes(count);
+  std::vector<Sample> lists;
+  std::vector<Sample> bytes;
+  std::vector<Sample> choices;
+  std::int64_t last = 0;
+  for (const auto& c : candidates) last = std::max(last, c.sector);
+  quarn::burner::LayerBreakChoice choice{};
+  for (int round = 0; round < rounds; ++round) {
+    lists.push_back(Measure([&] { quarn::burner::GetLayerBreakCandidates(dvd, candidates.data(), count, &count); }));
+    bytes.push_back(
+        Measure([&] { quarn::burner::GetLayerBreakCellCategoryBytes(dvd, categoryBytes.data(), count, &count); }));
+    for (const auto& c : candidates) last = std::max(last, c.sector);
+    choices.push_back(Measure([&] {
+      quarn::burner::ChooseLayerBreak(candidates.data(), count, 300, last + 1000, (last + 1000) / 4 * 3, &choice);
+    }));
+  }
+  dvd->Release();
+  std::printf("%s: %u candidates, %d rounds; the choice: candidate %u at sector %lld (found %d)\n", path.c_str(), count,
+              rounds, choice.candidate, static_cast<long long>(choice.breakSector), choice.found);
+  Report("candidates", lists, "listing");
+  Report("category bytes", bytes, "listing");
+  Report("choice", choices, "listing");
+  std::printf("peak resident memory of the process: %lld kB\n", StatusKb("VmHWM"));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (argc >= 3 && mode == "make-large") return MakeLarge(argv[2]);
   if (argc >= 3 && mode == "build") return Build(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 20);
-  std::fprintf(stderr, "usage: %s make-large FOLDER | build FOLDER [ROUNDS]\n", argv[0]);
+  if (argc >= 3 && mode == "candidates") return Candidates(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 20);
+  std::fprintf(stderr, "usage: %s make-large FOLDER | build FOLDER [ROUNDS] | candidates FOLDER [ROUNDS]\n", argv[0]);
   return 2;
 }

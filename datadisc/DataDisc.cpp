@@ -301,6 +301,7 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   ImageOptions image;
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
   ImageResult result;
   const bool planned = PlanDiscImage(root_, image, &result);
   KeepPlan(result);
@@ -323,6 +324,7 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   image.destination = utf8Path;
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   KeepPlan(result);
@@ -341,9 +343,24 @@ bool DataDisc::WriteImageTo(burner::ImageSink sink, void* sinkContext, const cha
   image.sinkContext = sinkContext;
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   return Outcome(ok, {result.error, std::move(result.message)});
+}
+
+bool DataDisc::SetVideoTsShift(std::int32_t sectors) {
+  if (sectors < 0 || sectors > 15) return false;
+  videoTsShift_ = sectors;
+  return true;
+}
+
+std::int64_t DataDisc::GetImageFileSector(const char* utf8TreePath) {
+  if (utf8TreePath == nullptr) return -1;
+  for (const ImageFileStart& file : imageFiles_) {
+    if (file.path == utf8TreePath) return static_cast<std::int64_t>(file.offset / burner::kSectorSize);
+  }
+  return -1;
 }
 
 const char* DataDisc::GetImageFileAt(std::uint64_t offset) {

@@ -40,6 +40,9 @@ class DataDisc final : public burner::IDataDisc {
   const char* GetRecordedLabel(std::int32_t which) override {
     return which >= 0 && which < 4 ? recordedLabels_[which].c_str() : "";
   }
+  bool SetVideoTsShift(std::int32_t sectors) override;
+  std::int32_t GetVideoTsShift() override { return videoTsShift_; }
+  std::int64_t GetImageFileSector(const char* utf8TreePath) override;
 
  private:
   ~DataDisc() override;
@@ -58,6 +61,7 @@ class DataDisc final : public burner::IDataDisc {
   std::uint64_t imageBytes_ = 0;
   std::string imageNotes_;
   std::string recordedLabels_[4];
+  std::int32_t videoTsShift_ = 0;
 };
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes

@@ -72,6 +72,18 @@ ImageFailure TreeTooDeep(const std::string& path) {
   return {burner::kImageErrorInvalidParameter, "The tree is nested too deeply at " + Quote(path)};
 }
 
+ImageFailure VideoTsShiftOutOfRange(std::int64_t sectors) {
+  return {burner::kImageErrorInvalidParameter,
+          "VIDEO_TS cannot start " + std::to_string(sectors) + " sectors later: 0 to 15 sectors move it"};
+}
+
+ImageFailure VideoTsShiftJoinsBackup(std::uint32_t sectors, std::uint32_t largest) {
+  return {burner::kImageErrorInvalidParameter,
+          "VIDEO_TS cannot start " + std::to_string(sectors) +
+              " sectors later: VIDEO_TS.IFO and VIDEO_TS.BUP would share a 16-sector block (at most " +
+              std::to_string(largest) + " sectors keep them apart)"};
+}
+
 ImageFailure NameNotUtf8(const std::string& path) {
   return {burner::kImageErrorInvalidName, "The name " + Quote(path) + " is not valid UTF-8"};
 }

@@ -48,6 +48,11 @@ ImageFailure PathNotUtf8(const std::string& role, const std::string& path);
 ImageFailure TooManyFolders();
 ImageFailure ImageTooLarge();
 ImageFailure TreeTooDeep(const std::string& path);
+// A requested start of VIDEO_TS (IDataDisc::SetVideoTsShift) outside 0 to 15.
+ImageFailure VideoTsShiftOutOfRange(std::int64_t sectors);
+// A requested start of VIDEO_TS `sectors` later that puts VIDEO_TS.IFO and
+// VIDEO_TS.BUP into one 16-sector block; `largest` is the largest shift that does not.
+ImageFailure VideoTsShiftJoinsBackup(std::uint32_t sectors, std::uint32_t largest);
 
 // A name or a node of the tree (`path` is the tree path, "/VIDEO_TS/VTS_01_1.VOB").
 ImageFailure NameNotUtf8(const std::string& path);

@@ -47,9 +47,11 @@ std::uint32_t MetadataSpace::Take(std::uint32_t sectors) {
 }
 
 ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
-                     bool clampToTimestamp)
+                     bool clampToTimestamp, std::int64_t videoTsShift)
     : timestamp_(timestamp), clampToTimestamp_(clampToTimestamp) {
   if (timestamp < kEarliestTime || timestamp > kLatestTime) throw failure::TimestampNotRecordable(timestamp);
+  if (videoTsShift < 0 || videoTsShift >= kEccBlockSectors) throw failure::VideoTsShiftOutOfRange(videoTsShift);
+  videoTsShift_ = static_cast<std::uint32_t>(videoTsShift);
   std::u16string label;
   if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
   label_ = label.empty() ? u"DVD_VIDEO" : label;
@@ -183,26 +185,34 @@ std::int64_t ImagePlan::RecordedTime(const ImageNode& node) const {
 
 // Where the first file of VIDEO_TS starts so that VIDEO_TS.IFO and
 // VIDEO_TS.BUP lie in different 16-sector blocks: a damaged ECC block then
-// cannot take both copies of the video manager information.
+// cannot take both copies of the video manager information. The requested
+// shift comes on top.
 void ImagePlan::AlignVideoTs(const PlannedFolder& folder) {
   const std::vector<ImageNode>& children = folder.node->children;
   auto first = std::find_if(children.begin(), children.end(),
                             [](const ImageNode& c) { return c.kind != ImageNode::Kind::kFolder; });
-  if (first == children.end() || first->kind != ImageNode::Kind::kFile || first->name != "VIDEO_TS.IFO") return;
-  std::uint32_t distance = 0;
+  std::uint32_t distance = 0;  // sectors from VIDEO_TS.IFO to VIDEO_TS.BUP
   bool found = false;
-  for (auto it = first; it != children.end(); ++it) {
-    if (it->kind == ImageNode::Kind::kFolder) continue;
-    if (it->kind == ImageNode::Kind::kFile && it->name == "VIDEO_TS.BUP") {
-      found = true;
-      break;
+  const bool ifoFirst =
+      first != children.end() && first->kind == ImageNode::Kind::kFile && first->name == "VIDEO_TS.IFO";
+  if (ifoFirst) {
+    for (auto it = first; it != children.end(); ++it) {
+      if (it->kind == ImageNode::Kind::kFolder) continue;
+      if (it->kind == ImageNode::Kind::kFile && it->name == "VIDEO_TS.BUP") {
+        found = true;
+        break;
+      }
+      distance += it->kind == ImageNode::Kind::kFiller ? static_cast<std::uint32_t>(it->size / kSectorSize)
+                                                       : SectorsOf(it->size);
     }
-    distance +=
-        it->kind == ImageNode::Kind::kFiller ? static_cast<std::uint32_t>(it->size / kSectorSize) : SectorsOf(it->size);
   }
-  const std::uint32_t wanted =
-      (found && distance < kEccBlockSectors) ? (kEccBlockSectors - distance) % kEccBlockSectors : 0;
-  const std::uint32_t padding = (wanted + kEccBlockSectors - next_ % kEccBlockSectors) % kEccBlockSectors;
+  const bool split = found && distance > 0 && distance < kEccBlockSectors;
+  const std::uint32_t wanted = split ? kEccBlockSectors - distance : 0;
+  std::uint32_t padding = ifoFirst ? (wanted + kEccBlockSectors - next_ % kEccBlockSectors) % kEccBlockSectors : 0;
+  padding += videoTsShift_;
+  // Aligned, the IFO lies `distance` sectors before a block's end; a shift of
+  // `distance` or more carries the BUP over into the IFO's next block with it.
+  if (split && videoTsShift_ >= distance) throw failure::VideoTsShiftJoinsBackup(videoTsShift_, distance - 1);
   if (padding > 0) {
     runs_.push_back(DataRun{nullptr, "", next_, padding, true});
     next_ += padding;

@@ -18,6 +18,11 @@
 // - the first file of VIDEO_TS (under the root) may be moved forward by up to 15
 //   zeroed sectors so that VIDEO_TS.IFO and VIDEO_TS.BUP do not share a
 //   16-sector block; sector distances inside the folder never change;
+// - a requested shift of VIDEO_TS (0 to 15 sectors, for the layer break of a
+//   dual-layer disc) adds that many zeroed sectors before it, on top of that
+//   alignment, so that every sector of VIDEO_TS lies exactly that much later;
+//   a shift that would put VIDEO_TS.IFO and VIDEO_TS.BUP into one block is
+//   refused, never silently changed: the caller chose the sector it needs;
 // - the UDF anchor lies at sector 256 and at the last sector; nothing else is
 //   placed at 256.
 //
@@ -180,8 +185,10 @@ class ImagePlan {
   // records hold (1900 to 2155) are recorded as the nearest time they hold.
   // Throws ImageFailure when the tree cannot be written (a bad name, a file too
   // large, more folders than ISO 9660 numbers) or `timestamp` lies after 2155.
+  // `videoTsShift` moves VIDEO_TS that many sectors later (see the rules above);
+  // outside 0 to 15, or joining VIDEO_TS.IFO and VIDEO_TS.BUP, it throws.
   ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
-            bool clampToTimestamp = false);
+            bool clampToTimestamp = false, std::int64_t videoTsShift = 0);
   ~ImagePlan();
   ImagePlan(const ImagePlan&) = delete;
   ImagePlan& operator=(const ImagePlan&) = delete;
@@ -220,6 +227,7 @@ class ImagePlan {
 
   std::int64_t timestamp_ = 0;
   bool clampToTimestamp_ = false;
+  std::uint32_t videoTsShift_ = 0;
   std::u16string label_;
   RecordedLabels labels_;
   NameChange jolietCut_;

@@ -97,7 +97,8 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
   if (result != nullptr) *result = ImageResult{};
   try {
     CheckMode(options);
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0);
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
+                         options.videoTsShift);
     Describe(plan, result);
     if (result != nullptr) {
       for (const DataRun& run : plan.Runs()) {
@@ -116,7 +117,8 @@ bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageRes
   try {
     CheckMode(options);
     if (options.destination.empty()) throw failure::NoDestination();
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0);
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
+                         options.videoTsShift);
     Describe(plan, result);
     Write(plan, options);
     return true;

@@ -37,6 +37,8 @@ struct ImageOptions : burner::ImageWriteOptions {
   std::string destination;  // UTF-8 path of the image file to write
   std::string volumeLabel;  // UTF-8; each file system records as much of it as it can; empty: "DVD_VIDEO"
   std::int32_t mode = burner::kDataDiscModeDvdVideo;
+  // Sectors (0 to 15) by which VIDEO_TS starts later than it would (ImagePlan.h).
+  std::int64_t videoTsShift = 0;
   // Not null: the image goes to this sink, in order, and `destination` only
   // names it in messages; no file is made.
   burner::ImageSink sink = nullptr;

@@ -10,6 +10,7 @@
 #include "ifo/VTSIfoFileImpl.h"
 #include "io/StringUtil.h"
 #include "layout/VideoDVD.h"
+#include "quarn/burner/Sector.h"
 
 using quarn::burner::IDataFile;
 using quarn::burner::LayerBreakCandidate;
@@ -41,8 +42,9 @@ std::uint32_t CellFlags(std::uint8_t category) {
 
 }  // namespace
 
-std::vector<LayerBreakCandidate> VideoDVD::LayerBreakCandidates() {
+std::vector<LayerBreakCandidate> VideoDVD::LayerBreakCandidates(std::vector<std::int64_t>* categoryBytes) {
   std::vector<LayerBreakCandidate> candidates;
+  if (categoryBytes != nullptr) categoryBytes->clear();
   if (lastError_ != quarn::burner::NoError || records_.empty()) return candidates;
   const std::string path = ToUtf8(u"/VIDEO_TS");
   quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
@@ -77,8 +79,14 @@ std::vector<LayerBreakCandidate> VideoDVD::LayerBreakCandidates() {
 
     std::int64_t elapsed = 0;
     std::int32_t chapter = 0;
+    const std::int64_t table =
+        std::int64_t{FromBigEndian32(info.vtsi_mat->vts_pgcit_sector)} * quarn::burner::kSectorSize;
     for (const std::uint16_t chain : chains) {
-      const PGC& pgc = *info.vts_pgcit->items[chain - 1].pgc;
+      const PGC_Item& item = info.vts_pgcit->items[chain - 1];
+      const PGC& pgc = *item.pgc;
+      // Cell playback entries of 24 bytes, the category first.
+      const std::int64_t cellList =
+          table + FromBigEndian32(item.search_pointer.pgc_offset) + FromBigEndian16(pgc.header.cell_playback_offset);
       for (std::size_t c = 0; c < pgc.cell_playback.size(); ++c) {
         const PGC_CellPlayback& cell = pgc.cell_playback[c];
         const auto number = static_cast<std::uint32_t>(c + 1);
@@ -105,6 +113,8 @@ std::vector<LayerBreakCandidate> VideoDVD::LayerBreakCandidates() {
                 ? 1
                 : 0;
         candidates.push_back(candidate);
+        if (categoryBytes != nullptr)
+          categoryBytes->push_back(cellList + static_cast<std::int64_t>(c * sizeof(PGC_CellPlayback)));
         elapsed += PlaybackMilliseconds(cell.playback_time);
       }
     }
@@ -122,6 +132,18 @@ bool GetLayerBreakCandidates(IVideoDVD* dvd, LayerBreakCandidate* candidates, st
   const std::vector<LayerBreakCandidate> all = object->LayerBreakCandidates();
   *count = static_cast<std::uint32_t>(all.size());
   for (std::uint32_t i = 0; i < capacity && i < all.size() && candidates != nullptr; ++i) candidates[i] = all[i];
+  return true;
+}
+
+bool GetLayerBreakCellCategoryBytes(IVideoDVD* dvd, std::int64_t* offsets, std::uint32_t capacity,
+                                    std::uint32_t* count) {
+  if (dvd == nullptr || count == nullptr) return false;
+  auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  std::vector<std::int64_t> all;
+  object->LayerBreakCandidates(&all);
+  *count = static_cast<std::uint32_t>(all.size());
+  for (std::uint32_t i = 0; i < capacity && i < all.size() && offsets != nullptr; ++i) offsets[i] = all[i];
   return true;
 }
 

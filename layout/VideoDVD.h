@@ -142,8 +142,11 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::int64_t TitleSetBase(std::int32_t titleSet) const;
   // Where `named` puts its file, from VIDEO_TS.IFO; false when it names no sector.
   bool ResolveStart(const NamedStart& named, std::int64_t* sector) const;
-  // The cells of every title of the last successful build (see LayerBreak.h).
-  std::vector<quarn::burner::LayerBreakCandidate> LayerBreakCandidates();
+  // The cells of every title of the last successful build (see LayerBreak.h);
+  // `categoryBytes`, when not null, gets where each one's category byte lies in
+  // its title set's information file.
+  std::vector<quarn::burner::LayerBreakCandidate> LayerBreakCandidates(
+      std::vector<std::int64_t>* categoryBytes = nullptr);
   // Adds a finding of the last build.
   void NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item, const std::string& file,
                    const std::string& namedBy, std::int64_t actual, std::int64_t expected);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "tools/Media.h"
 #include "tools/Terminal.h"
 
 namespace videodvd_tool {
@@ -18,19 +19,32 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  check FOLDER [--strict]       is FOLDER a valid DVD-Video folder? With --strict, a file that will\n"
     "                                not start where the information files name it is an error too\n"
-    "  plan FOLDER [--json]          the disc plan: every file's start sector, size and filler sectors\n"
-    "  map FOLDER -o FILE.svg        a picture of the disc layout\n"
-    "  image FOLDER -o FILE.iso [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
+    "  plan FOLDER [--json] [--media MEDIUM] [--layer0-sectors N]\n"
+    "                                the disc plan: every file's start sector, size and filler sectors;\n"
+    "                                with a dual-layer MEDIUM also the layer break and the best candidates\n"
+    "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N]\n"
+    "                                a picture of the disc layout (with the layer break on dual-layer media)\n"
+    "  image FOLDER -o FILE.iso [-V LABEL] [--media MEDIUM] [--force] [--follow-links] [--uppercase]\n"
+    "        [--layer-break auto|SECTOR] [--layer0-sectors N] [--non-seamless-break]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
     "                                to the folder's name in upper case; --media sets the disc the image\n"
-    "                                must fit (default dvd5); --force writes although it does not fit or\n"
+    "                                must fit: dvd5 (default), dvd9, dvd-r, dvd+r, dvd-r-dl, dvd+r-dl\n"
+    "                                (dvd9 is a DVD+R DL). On dual-layer media VIDEO_TS moves 0 to 15\n"
+    "                                sectors so that the layer break (auto: the best cell; or a SECTOR\n"
+    "                                that plan lists) starts a cell on a 16-sector block, and the burn\n"
+    "                                command is shown; --layer0-sectors N is what layer 0 holds (as the\n"
+    "                                drive reports; default 2,086,912 for DVD+R DL, 2,085,856 for DVD-R\n"
+    "                                DL); --non-seamless-break clears the break cell's seamless flag in\n"
+    "                                the image's copy of its information file and backup (the folder is\n"
+    "                                not changed); --force writes although it does not fit or\n"
     "                                files will not start where the information files name them;\n"
     "                                --follow-links follows symbolic links that lead out of FOLDER;\n"
     "                                --uppercase records video_ts, vts_01_1.vob, ... under their upper-case\n"
     "                                names (the folder is not renamed).\n"
     "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
     "                                standard output; --progress=json|bar|none (default: bar on a terminal)\n"
-    "  size FOLDER [--bytes|--json] [-V LABEL] [--media dvd5|dvd9] [--force] [--follow-links] [--uppercase]\n"
+    "  size FOLDER [--bytes|--json] [-V LABEL] [--media MEDIUM] [--layer0-sectors N] [--force]\n"
+    "        [--follow-links] [--uppercase]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
     "  verify IMAGE [--against FOLDER] [--json] [--strict]\n"
@@ -78,6 +92,18 @@ ParsedCommandLine Usage(const std::string& message) {
   return parsed;
 }
 
+// "2086912" => 2086912; false for anything but decimal digits (at most 15 of them).
+bool ParseSectors(const std::string& text, std::int64_t* sectors) {
+  if (text.empty() || text.size() > 15) return false;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  *sectors = value;
+  return true;
+}
+
 // CLI11's "-o: 1 required TEXT missing" => "-o".
 std::string OptionOfError(const std::string& what) { return what.substr(0, what.find(':')); }
 
@@ -121,6 +147,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   std::vector<CLI::Option*> all;
   std::string media = "dvd5";
   std::string progress;
+  std::string layer0;
+  std::string layerBreak;
   if (command == "check")
     all.push_back(app.add_flag("--strict", options.strict,
                                "a file that will not start where the information files name it is an error too"));
@@ -136,12 +164,30 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const char* what = command == "map" ? "the SVG file to write" : "the image file to write; - for standard output";
     values.push_back({app.add_option("-o", options.output, what), &options.output, "-o needs a file name"});
   }
+  const std::string mediaNeeds = "--media needs " + MediumOptions();
+  if (writesImage || command == "plan" || command == "map") {
+    values.push_back(
+        {app.add_option("--media", media,
+                        "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)"),
+         &media, mediaNeeds.c_str()});
+  }
+  if (command == "plan" || command == "map" || writesImage) {
+    values.push_back({app.add_option("--layer0-sectors", layer0,
+                                     "what layer 0 of a dual-layer disc holds, as the drive reports (default "
+                                     "2086912 for DVD+R DL, 2085856 for DVD-R DL)"),
+                      &layer0, "--layer0-sectors needs a number of sectors"});
+  }
+  if (command == "image") {
+    values.push_back({app.add_option("--layer-break", layerBreak,
+                                     "auto (default: the best cell) or the SECTOR of a cell that plan lists"),
+                      &layerBreak, "--layer-break needs auto or a sector"});
+    all.push_back(app.add_flag("--non-seamless-break", options.nonSeamlessBreak,
+                               "clear the break cell's seamless flag in the image's information file and backup"));
+  }
   if (writesImage) {
     values.push_back(
         {app.add_option("-V", options.label, "the volume label (default: the folder's name in upper case)"),
          &options.label, "-V needs a label"});
-    values.push_back({app.add_option("--media", media, "the disc the image must fit: dvd5 (default) or dvd9"), &media,
-                      "--media needs dvd5 or dvd9"});
     all.push_back(
         app.add_flag("--force", options.force,
                      "write although it does not fit or files will not start where the information files name them"));
@@ -197,8 +243,25 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Usage("more than one folder given");
     }
   }
-  if (media != "dvd5" && media != "dvd9") return Usage("unknown medium '" + media + "' (dvd5 or dvd9)");
+  Medium medium = Medium::Dvd5;
+  if (!ParseMedium(media, &medium)) return Usage("unknown medium '" + media + "' (" + MediumOptions() + ")");
   options.media = media;
+  const bool dualLayer = IsDualLayer(medium);
+  if (!layer0.empty()) {
+    if (!dualLayer) return Usage("--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)");
+    if (!ParseSectors(layer0, &options.layer0Sectors) || options.layer0Sectors == 0 ||
+        static_cast<std::uint64_t>(options.layer0Sectors) > InfoOf(medium).sectors)
+      return Usage("--layer0-sectors needs a number of sectors from 1 to " + Thousands(InfoOf(medium).sectors) +
+                   ", not '" + layer0 + "'");
+  }
+  if (!layerBreak.empty() || options.nonSeamlessBreak) {
+    if (!dualLayer) {
+      return Usage(std::string(layerBreak.empty() ? "--non-seamless-break" : "--layer-break") +
+                   " is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)");
+    }
+    if (!layerBreak.empty() && layerBreak != "auto" && !ParseSectors(layerBreak, &options.layerBreak))
+      return Usage("--layer-break needs auto or a sector, not '" + layerBreak + "'");
+  }
   if (!progress.empty()) {
     static const std::map<std::string, ProgressForm> kForms = {
         {"json", ProgressForm::Json}, {"bar", ProgressForm::Bar}, {"none", ProgressForm::None}};

@@ -1,5 +1,6 @@
 #include "tools/Commands.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "tools/Folder.h"
@@ -69,6 +71,9 @@ void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   std::uint64_t bytes = 0;
   if (disc->GetImageSize(&bytes)) {
     plan->imageBytes = bytes;
+    plan->videoTsSector = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO");
+    const std::int64_t backup = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.BUP");
+    plan->backupDistance = plan->videoTsSector >= 0 && backup >= 0 ? backup - plan->videoTsSector : -1;
   } else {
     plan->imageError = disc->GetImageErrorText();
     if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
@@ -194,7 +199,7 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
   return "an unknown finding";
 }
 
-Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase) {
+Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells) {
   Build build;
   build.plan.folder = folder;
   VideoDVDHandle dvd;
@@ -223,12 +228,128 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase) {
       PlanImage(root, &build.plan);
     }
   }
+  if (build.plan.ok && layerBreakCells) {
+    std::uint32_t count = 0;
+    if (quarn::burner::GetLayerBreakCandidates(dvd.get(), nullptr, 0, &count) && count > 0) {
+      build.cells.resize(count);
+      quarn::burner::GetLayerBreakCandidates(dvd.get(), build.cells.data(), count, &count);
+      build.cells.resize(std::min<std::size_t>(count, build.cells.size()));
+      build.categoryBytes.resize(build.cells.size());
+      quarn::burner::GetLayerBreakCellCategoryBytes(dvd.get(), build.categoryBytes.data(),
+                                                    static_cast<std::uint32_t>(build.categoryBytes.size()), &count);
+      if (count != build.cells.size()) build.categoryBytes.clear();
+    }
+  }
   return build;
+}
+
+Medium PlanMedium(const Options& options, Build* build) {
+  Medium medium = Medium::Dvd5;
+  if (!ParseMedium(options.media, &medium)) medium = Medium::Dvd5;
+  if (!IsDualLayer(medium) || !options.planLayerBreak || !build->plan.ok || !build->plan.imageError.empty())
+    return medium;
+  const std::int64_t capacity =
+      options.layer0Sectors > 0 ? options.layer0Sectors : static_cast<std::int64_t>(InfoOf(medium).layer0Sectors);
+  Plan& plan = build->plan;
+  plan.layerBreak = PlanLayerBreak(build->cells, build->categoryBytes, plan.videoTsSector, plan.backupDistance,
+                                   static_cast<std::int64_t>(plan.imageBytes / kSectorSize), capacity);
+  plan.layerBreak.medium = MediumName(medium);
+  const std::string overflow = MediumOverflow(plan.imageBytes, medium);
+  if (!overflow.empty()) {
+    plan.layerBreak.found = false;
+    plan.layerBreak.problem = overflow;
+  }
+  return medium;
 }
 
 namespace {
 
 std::string JsonNumberOrNull(bool present, std::int64_t value) { return present ? std::to_string(value) : "null"; }
+
+// How many of the best candidates plan shows.
+constexpr std::size_t kShownCandidates = 5;
+
+std::string FlagNames(std::uint32_t flags) {
+  static const struct {
+    std::uint32_t bit;
+    const char* name;
+  } kNames[] = {
+      {quarn::burner::kCellSeamless, "seamless"},           {quarn::burner::kCellInterleaved, "interleaved"},
+      {quarn::burner::kCellInAngleBlock, "angle_block"},    {quarn::burner::kCellStcDiscontinuity, "stc_discontinuity"},
+      {quarn::burner::kCellStartsChapter, "chapter_start"}, {quarn::burner::kCellStartsChain, "chain_start"}};
+  std::string text = "[";
+  for (const auto& name : kNames) {
+    if ((flags & name.bit) == 0) continue;
+    text += (text.size() > 1 ? ", \"" : "\"") + std::string(name.name) + "\"";
+  }
+  return text + "]";
+}
+
+std::string CandidateJson(const BreakCandidate& c) {
+  return "{\"title_set\": " + std::to_string(c.cell.titleSet) + ", \"title\": " + std::to_string(c.cell.title) +
+         ", \"chapter\": " + std::to_string(c.cell.chapter) + ", \"cell\": " + std::to_string(c.cell.cell) +
+         ", \"start_ms\": " + std::to_string(c.cell.startMilliseconds) +
+         ", \"time\": " + JsonString(PlaybackTime(c.cell.startMilliseconds)) +
+         ", \"cell_sector\": " + std::to_string(c.cell.sector) +
+         ", \"category_byte\": " + std::to_string(c.categoryByte) + ", \"flags\": " + FlagNames(c.cell.flags) +
+         ", \"preferred\": " + (c.cell.preferred ? "true" : "false") + ", \"shift\": " + std::to_string(c.shift) +
+         ", \"break_sector\": " + std::to_string(c.breakSector) +
+         ", \"layer1_sectors\": " + std::to_string(c.layer1Sectors) +
+         ", \"usable\": " + (c.refusal.empty() ? "true" : "false") +
+         ", \"refusal\": " + (c.refusal.empty() ? "null" : JsonString(c.refusal)) + "}";
+}
+
+// The "layer_break" member of plan --json on dual-layer media.
+void PrintLayerBreakJson(const LayerBreakPlan& lb, std::ostream& out) {
+  const bool chosen = lb.found && !lb.fitsOneLayer;
+  out << ", \"layer_break\": {\"medium\": " << JsonString(lb.medium) << ", \"layer0_capacity\": " << lb.layer0Capacity
+      << ", \"image_sectors\": " << lb.imageSectors << ", \"video_ts_sector\": " << lb.videoTsSector
+      << ", \"fits_one_layer\": " << (lb.fitsOneLayer ? "true" : "false") << ", \"chosen\": ";
+  if (chosen) {
+    const BreakCandidate& c = lb.candidates[lb.chosen];
+    out << "{\"candidate\": " << lb.chosen << ", \"break_sector\": " << c.breakSector << ", \"shift\": " << c.shift
+        << ", \"layer0_sectors\": " << c.breakSector << ", \"layer1_sectors\": " << c.layer1Sectors
+        << ", \"why\": " << JsonString(WhyChosen(c)) << "}";
+  } else {
+    out << "null";
+  }
+  out << ", \"problem\": " << (lb.problem.empty() ? "null" : JsonString(lb.problem)) << ", \"candidates\": [";
+  for (std::size_t i = 0; i < lb.candidates.size(); ++i) out << (i ? ", " : "") << CandidateJson(lb.candidates[i]);
+  out << "]}";
+}
+
+// The layer-break part of plan's text on dual-layer media.
+void PrintLayerBreak(const LayerBreakPlan& lb, std::ostream& out) {
+  out << "\nLayer break on a " << lb.medium << " (layer 0 holds " << Thousands(lb.layer0Capacity)
+      << " sectors), image of " << Thousands(lb.imageSectors) << " sectors:\n";
+  if (!lb.problem.empty()) {
+    out << "  none possible: " << lb.problem << "\n";
+    return;
+  }
+  if (lb.fitsOneLayer) {
+    out << "  none: the image fits layer 0 alone. A dual-layer disc would leave its second layer\n"
+           "  almost empty, which wastes it and which some drives refuse: a single-layer disc\n"
+           "  (--media dvd5) takes this image.\n";
+    return;
+  }
+  const BreakCandidate& c = lb.candidates[lb.chosen];
+  out << "  break at sector " << Thousands(c.breakSector) << " of the image: " << DescribeCell(c.cell) << "\n"
+      << "  (the cell starts " << Thousands(c.cell.sector) << " sectors after VIDEO_TS.IFO)\n"
+      << "  why: " << WhyChosen(c) << "\n"
+      << "  VIDEO_TS moves " << c.shift << (c.shift == 1 ? " sector" : " sectors")
+      << " later in the image, so that the cell starts a 16-sector block\n"
+      << "  layer 0: " << Thousands(c.breakSector) << " sectors, layer 1: " << Thousands(c.layer1Sectors)
+      << " sectors\n";
+  const std::vector<std::size_t> ranked = RankedCandidates(lb);
+  out << "  best candidates (" << ranked.size() << " of " << lb.candidates.size() << " cells usable):\n"
+      << "      sector    layer 1  shift  cell\n";
+  for (std::size_t i = 0; i < ranked.size() && i < kShownCandidates; ++i) {
+    const BreakCandidate& r = lb.candidates[ranked[i]];
+    out << "  " << std::setw(10) << Thousands(r.breakSector) << " " << std::setw(10) << Thousands(r.layer1Sectors)
+        << " " << std::setw(6) << r.shift << "  " << DescribeCell(r.cell) << (r.cell.preferred ? "" : " (seamless)")
+        << "\n";
+  }
+}
 
 void PrintJson(const Plan& plan, std::ostream& out) {
   out << "{\"folder\": " << JsonString(plan.folder) << ", \"ok\": " << (plan.ok ? "true" : "false")
@@ -245,7 +366,9 @@ void PrintJson(const Plan& plan, std::ostream& out) {
   for (std::size_t i = 0; i < plan.warnings.size(); ++i) out << (i ? ", " : "") << JsonString(plan.warnings[i]);
   out << "], \"message\": " << (plan.message.empty() ? "null" : JsonString(plan.message))
       << ", \"image\": {\"bytes\": " << (plan.ok && plan.imageError.empty() ? std::to_string(plan.imageBytes) : "null")
-      << ", \"error\": " << (plan.imageError.empty() ? "null" : JsonString(plan.imageError)) << "}}\n";
+      << ", \"error\": " << (plan.imageError.empty() ? "null" : JsonString(plan.imageError)) << "}";
+  if (plan.layerBreak.dualLayer) PrintLayerBreakJson(plan.layerBreak, out);
+  out << "}\n";
 }
 
 // Columns of the plan table, each with a space before it, so that numbers wider
@@ -332,7 +455,11 @@ int Run(const Options& options) {
     std::cerr << "videodvd: " << Printable(reason) << "\n";
     return kExitUsage;
   }
-  Build build = RunBuild(options.folder);
+  Medium medium = Medium::Dvd5;
+  const bool layered = ParseMedium(options.media, &medium) && IsDualLayer(medium) && options.command != "check";
+  Build build = RunBuild(options.folder, false, false, layered);
+  PlanMedium(options, &build);
+  const LayerBreakPlan& layerBreak = build.plan.layerBreak;
   const bool unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
   if (unreadable) {
     // Which entry, and why: a dangling link, a device, a folder that may not be read.
@@ -343,7 +470,7 @@ int Run(const Options& options) {
   if (json) {
     PrintJson(build.plan, std::cout);
     if (unreadable) return kExitUsage;
-    return build.plan.ok && build.plan.imageError.empty() ? kExitOk : kExitRefused;
+    return build.plan.ok && build.plan.imageError.empty() && layerBreak.problem.empty() ? kExitOk : kExitRefused;
   }
   if (unreadable) {
     std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
@@ -394,6 +521,12 @@ int Run(const Options& options) {
       ReportImageRefusal(build.plan);
       return kExitRefused;
     }
+    if (layerBreak.dualLayer) PrintLayerBreak(layerBreak, std::cout);
+    if (!layerBreak.problem.empty()) {
+      std::cerr << "videodvd: no layer break for a " << layerBreak.medium << ": " << Printable(layerBreak.problem)
+                << "\n";
+      return kExitRefused;
+    }
     return kExitOk;
   }
 
@@ -409,6 +542,11 @@ int Run(const Options& options) {
   }
   ReportWarnings(build.plan);
   std::cerr << "videodvd: wrote " << Printable(options.output) << "\n";
+  if (!layerBreak.problem.empty()) {
+    std::cerr << "videodvd: no layer break for a " << layerBreak.medium << ": " << Printable(layerBreak.problem)
+              << "\n";
+    return kExitRefused;
+  }
   return kExitOk;
 }
 

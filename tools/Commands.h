@@ -1,6 +1,7 @@
 // The tool's commands over the public interface of the two libraries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
 #include "tools/Folder.h"
+#include "tools/Media.h"
 #include "tools/PlanModel.h"
 
 namespace videodvd_tool {
@@ -32,7 +34,11 @@ struct Options {
   bool strict = false;                         // check --strict
   std::string output;                          // map -o, image -o ("-": standard output)
   std::string label;                           // image -V; empty: made from the folder's name
-  std::string media = "dvd5";                  // image --media: "dvd5" or "dvd9"
+  std::string media = "dvd5";                  // --media: an option of Media.h ("dvd5", "dvd+r-dl", ...)
+  std::int64_t layer0Sectors = 0;              // --layer0-sectors: what layer 0 holds; 0: the medium's default
+  std::int64_t layerBreak = -1;                // image --layer-break SECTOR; -1: auto, the best candidate
+  bool nonSeamlessBreak = false;               // image --non-seamless-break: clear the break cell's seamless flag
+  bool planLayerBreak = true;                  // false: a dual-layer medium only limits the size (the mkisofs front)
   bool force = false;                          // image --force: write although the placement check warns
   bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
   ProgressForm progress = ProgressForm::None;  // image --progress
@@ -63,6 +69,9 @@ struct Build {
   std::string failure;  // the sentence for a refused folder
   quarn::Ref<quarn::burner::IDataFile> root;
   std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
+  // The layer-break candidates of the build and their category bytes, when asked for.
+  std::vector<quarn::burner::LayerBreakCandidate> cells;
+  std::vector<std::int64_t> categoryBytes;
 };
 
 // Lays out `folder` with the library and checks the placement of a successful
@@ -70,7 +79,12 @@ struct Build {
 // `upperCase` lays it out under the upper-case DVD-Video names (image
 // --uppercase); without it, names that differ from those only in case refuse
 // the folder, the renames named.
-Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false);
+// `layerBreakCells` also keeps the build's layer-break candidates.
+Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
+               bool layerBreakCells = false);
+// The medium of options.media, and for a dual-layer one the layer break of a
+// successful build into build->plan.layerBreak (from the cells RunBuild kept).
+Medium PlanMedium(const Options& options, Build* build);
 // The sentence that tells a person which file and which check refused a build,
 // such as "VTS_01_0.BUP is 12 sectors long, but VTS_01_0.IFO is 13 (title set 1 of 2)".
 std::string DescribeDiagnostic(const quarn::burner::LayoutDiagnostic& diagnostic);

@@ -1,15 +1,18 @@
 // videodvd image: lays a folder out and writes its disc image through the
 // data-disc library's public interface.
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
@@ -20,6 +23,7 @@
 #include "tools/Label.h"
 #include "tools/Links.h"
 #include "tools/Media.h"
+#include "tools/SeamlessFlag.h"
 #include "tools/Signals.h"
 #include "tools/StandardOutput.h"
 #include "tools/Text.h"
@@ -196,8 +200,70 @@ struct PreparedImage {
   Build build;
   std::string label;
   std::int64_t timestamp = -1;
-  std::uint64_t bytes = 0;
+  std::uint64_t bytes = 0;           // the image to write, its shift of VIDEO_TS included
+  std::int64_t breakCandidate = -1;  // the layer break's candidate in build.plan.layerBreak; -1: no break
 };
+
+// "'a b.iso'" for a POSIX shell; plain names as they are.
+std::string ShellWord(const std::string& word) {
+  bool plain = !word.empty();
+  for (const char c : word) {
+    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr);
+  }
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Picks the layer break of a dual-layer image (options.layerBreak, or the best
+// candidate), or none when the image fits layer 0 alone. kExitOk, or the
+// status with the reason on stderr.
+int ChooseBreak(const Options& options, PreparedImage* prepared) {
+  const LayerBreakPlan& lb = prepared->build.plan.layerBreak;
+  if (!lb.dualLayer) return kExitOk;
+  if (options.layerBreak >= 0) {
+    const std::int64_t index = CandidateAt(lb, options.layerBreak);
+    if (index < 0) {
+      std::cerr << "videodvd: no layer break at sector " << Thousands(static_cast<std::uint64_t>(options.layerBreak))
+                << ": no usable cell starts a 16-sector block there in this image";
+      const std::vector<std::size_t> nearest = NearestCandidates(lb, options.layerBreak, 3);
+      if (nearest.empty()) {
+        std::cerr << ", and none does anywhere (" << Printable(WhyNoBreak(lb)) << ")\n";
+      } else {
+        std::cerr << "; the nearest usable ones:\n";
+        for (const std::size_t i : nearest) {
+          std::cerr << "  --layer-break " << lb.candidates[i].breakSector << "  ("
+                    << DescribeCell(lb.candidates[i].cell) << ")\n";
+        }
+      }
+      return kExitUsage;
+    }
+    prepared->breakCandidate = index;
+  } else if (lb.fitsOneLayer) {
+    if (options.command != "image") return kExitOk;
+    std::cerr << "videodvd: note: the image fits layer 0 of a " << lb.medium
+              << " alone: no layer break; a dual-layer disc would leave its second layer almost empty, which "
+                 "wastes it and which some drives refuse (a single-layer disc takes it)\n";
+    if (options.nonSeamlessBreak) std::cerr << "videodvd: note: --non-seamless-break changes nothing without a break\n";
+    return kExitOk;
+  } else if (!lb.problem.empty()) {
+    if (!options.force) {
+      std::cerr << "videodvd: " << (options.command == "image" ? "no image written" : "refused")
+                << ": no layer break for a " << lb.medium << ": " << Printable(lb.problem)
+                << " (--force writes it without one)\n";
+      return kExitRefused;
+    }
+    std::cerr << "videodvd: warning: no layer break for a " << lb.medium << ": " << Printable(lb.problem) << "\n";
+    return kExitOk;
+  } else {
+    prepared->breakCandidate = static_cast<std::int64_t>(lb.chosen);
+  }
+  prepared->bytes +=
+      static_cast<std::uint64_t>(lb.candidates[static_cast<std::size_t>(prepared->breakCandidate)].shift) *
+      quarn::burner::kSectorSize;
+  return kExitOk;
+}
 
 // What image and size decide alike before a byte is written: the folder, the
 // layout, the placement warnings (refused unless --force), the image writer's
@@ -217,7 +283,10 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
     return kExitUsage;
   }
 
-  prepared->build = RunBuild(options.folder, options.followLinks, options.upperCase);
+  Medium medium = Medium::Dvd5;
+  ParseMedium(options.media, &medium);
+  prepared->build =
+      RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak);
   const Build& build = prepared->build;
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
     const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
@@ -245,7 +314,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   // The size is known from the plan before a byte is written: a fabricated
   // information file can ask for a terabyte of filler, which must not fill the disk.
   // The build planned it already (the label does not change the size).
-  const Medium medium = options.media == "dvd9" ? Medium::Dvd9 : Medium::Dvd5;
+  PlanMedium(options, &prepared->build);
   prepared->bytes = build.plan.imageBytes;
   if (!build.plan.imageError.empty()) {
     const std::string what =
@@ -256,11 +325,21 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   const std::string overflow = MediumOverflow(prepared->bytes, medium);
   if (!overflow.empty() && !options.force) {
     std::cerr << "videodvd: no image written: " << overflow << " (--force writes it all the same"
-              << (medium == Medium::Dvd5 ? "; --media dvd9 for a dual-layer disc" : "") << ")\n";
+              << (IsDualLayer(medium) ? "" : "; --media dvd+r-dl for a dual-layer disc") << ")\n";
     return kExitRefused;
   }
-  if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
-  return kExitOk;
+  if (!overflow.empty()) {
+    std::cerr << "videodvd: warning: " << overflow << "\n";
+    return kExitOk;
+  }
+  return ChooseBreak(options, prepared);
+}
+
+// "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso".
+std::string BurnCommand(const std::string& output, std::int64_t breakSector) {
+  return "growisofs -dvd-compat" +
+         (breakSector > 0 ? " -use-the-force-luke=break:" + std::to_string(breakSector) : std::string()) +
+         " -Z /dev/dvd=" + (output == "-" ? std::string("/dev/stdin") : ShellWord(output));
 }
 
 }  // namespace
@@ -295,11 +374,40 @@ int RunImage(const Options& options) {
   disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
   disc->SetRoot(prepared.build.root.get());
   disc->SetVolumeLabel(prepared.label.c_str());
+  const LayerBreakPlan& layerBreak = prepared.build.plan.layerBreak;
+  const BreakCandidate* cut = prepared.breakCandidate >= 0
+                                  ? &layerBreak.candidates[static_cast<std::size_t>(prepared.breakCandidate)]
+                                  : nullptr;
+  if (cut != nullptr) {
+    disc->SetVideoTsShift(static_cast<std::int32_t>(cut->shift));
+    if (options.nonSeamlessBreak) {
+      std::string why;
+      const FlagOutcome flag =
+          ClearSeamlessFlag(prepared.build.root.get(), cut->cell.titleSet, cut->categoryByte, &why);
+      if (flag == FlagOutcome::Failed) {
+        std::cerr << "videodvd: cannot clear the seamless flag of the break cell: " << Printable(why) << "\n";
+        return kExitUsage;
+      }
+      if (flag == FlagOutcome::AlreadyClear)
+        std::cerr << "videodvd: note: the break cell is not seamless already; its information file stays as it is\n";
+    }
+  }
   // Also what the progress lines name the files from.
   std::uint64_t planned = 0;
   if (!disc->GetImageSize(&planned) || planned != prepared.bytes) {
     std::cerr << "videodvd: cannot write '" << shown << "': " << disc->GetImageErrorText() << "\n";
     return kExitUsage;
+  }
+  std::int64_t breakSector = 0;
+  if (cut != nullptr) {
+    // The break lies where the plan put it only if VIDEO_TS.IFO moved exactly by the shift.
+    const std::int64_t ifo = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO");
+    breakSector = ifo + cut->cell.sector;
+    if (ifo != layerBreak.videoTsSector + cut->shift || breakSector != cut->breakSector || breakSector % 16 != 0) {
+      std::cerr << "videodvd: cannot write '" << shown << "': the image would put the layer break at sector "
+                << breakSector << ", not at " << cut->breakSector << "\n";
+      return kExitUsage;
+    }
   }
 
   bool written = false;
@@ -345,6 +453,17 @@ int RunImage(const Options& options) {
   std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "
             << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << WrittenLabel(disc.get())
             << ")\n";
+  if (cut != nullptr) {
+    const std::int64_t total = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
+    std::cerr << "videodvd: layer break at sector " << breakSector << ": " << DescribeCell(cut->cell)
+              << (options.nonSeamlessBreak ? ", not seamless in the image" : "") << "; layer 0 "
+              << Thousands(static_cast<std::uint64_t>(breakSector)) << " sectors, layer 1 "
+              << Thousands(static_cast<std::uint64_t>(total - breakSector)) << " sectors of a " << layerBreak.medium
+              << " (layer 0 holds " << Thousands(static_cast<std::uint64_t>(layerBreak.layer0Capacity)) << ")\n";
+  }
+  if (layerBreak.dualLayer && (cut != nullptr || layerBreak.fitsOneLayer)) {
+    std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector) << "\n";
+  }
   return kExitOk;
 }
 

@@ -1,10 +1,55 @@
 #include "tools/Media.h"
 
+#include <iterator>
+
 namespace videodvd_tool {
 
-std::uint64_t MediumBytes(Medium medium) { return medium == Medium::Dvd9 ? kDvd9Bytes : kDvd5Bytes; }
+namespace {
 
-const char* MediumName(Medium medium) { return medium == Medium::Dvd9 ? "DVD-9" : "DVD-5"; }
+// dvd5 is what every single-layer disc holds (DVD+R, the smaller of the two);
+// dvd9 is a DVD+R DL, the common dual-layer disc.
+constexpr MediumInfo kMedia[] = {
+    {Medium::Dvd5, "dvd5", "DVD-5", kDvdPlusRSectors, 0},
+    {Medium::Dvd9, "dvd9", "DVD-9", kDvdPlusRDlSectors, kDvdPlusRDlLayer0Sectors},
+    {Medium::DvdMinusR, "dvd-r", "DVD-R", kDvdMinusRSectors, 0},
+    {Medium::DvdPlusR, "dvd+r", "DVD+R", kDvdPlusRSectors, 0},
+    {Medium::DvdMinusRDl, "dvd-r-dl", "DVD-R DL", kDvdMinusRDlSectors, kDvdMinusRDlLayer0Sectors},
+    {Medium::DvdPlusRDl, "dvd+r-dl", "DVD+R DL", kDvdPlusRDlSectors, kDvdPlusRDlLayer0Sectors},
+};
+
+}  // namespace
+
+const MediumInfo& InfoOf(Medium medium) {
+  for (const MediumInfo& info : kMedia) {
+    if (info.medium == medium) return info;
+  }
+  return kMedia[0];
+}
+
+bool ParseMedium(const std::string& option, Medium* medium) {
+  for (const MediumInfo& info : kMedia) {
+    if (option == info.option) {
+      *medium = info.medium;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string MediumOptions() {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kMedia); ++i) {
+    if (i > 0) text += i + 1 == std::size(kMedia) ? " or " : ", ";
+    text += kMedia[i].option;
+  }
+  return text;
+}
+
+bool IsDualLayer(Medium medium) { return InfoOf(medium).layer0Sectors != 0; }
+
+std::uint64_t MediumBytes(Medium medium) { return InfoOf(medium).sectors * 2048; }
+
+const char* MediumName(Medium medium) { return InfoOf(medium).name; }
 
 std::string Thousands(std::uint64_t value) {
   std::string digits = std::to_string(value);

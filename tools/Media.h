@@ -1,5 +1,8 @@
 // The recordable media an image may be meant for, and whether it fits: what
 // `image` refuses and `check` warns about before a disc image fills a disk.
+// Dual-layer media also say how much layer 0 holds by default: the figure a
+// blank disc of that kind usually reports (a drive reports the real one, which
+// --layer0-sectors gives).
 #pragma once
 
 #include <cstdint>
@@ -7,14 +10,37 @@
 
 namespace videodvd_tool {
 
-enum class Medium { Dvd5, Dvd9 };
+enum class Medium { Dvd5, Dvd9, DvdMinusR, DvdPlusR, DvdMinusRDl, DvdPlusRDl };
 
-constexpr std::uint64_t kDvd5Bytes = 4700372992;  // single-layer DVD±R
-constexpr std::uint64_t kDvd9Bytes = 8543666176;  // dual-layer DVD+R DL
+struct MediumInfo {
+  Medium medium;
+  const char* option;           // as --media takes it: "dvd+r-dl"
+  const char* name;             // as messages name it: "DVD+R DL"
+  std::uint64_t sectors;        // 2048-byte sectors the medium holds
+  std::uint64_t layer0Sectors;  // what layer 0 holds by default; 0 for a single-layer medium
+};
+
+// In sectors of 2048 bytes.
+constexpr std::uint64_t kDvdMinusRSectors = 2298496;
+constexpr std::uint64_t kDvdPlusRSectors = 2295104;
+constexpr std::uint64_t kDvdMinusRDlSectors = 4171712;
+constexpr std::uint64_t kDvdPlusRDlSectors = 4173824;
+// Half of a DVD-R DL, rounded down to a 16-sector block.
+constexpr std::uint64_t kDvdMinusRDlLayer0Sectors = kDvdMinusRDlSectors / 2 / 16 * 16;
+constexpr std::uint64_t kDvdPlusRDlLayer0Sectors = 2086912;
+
+constexpr std::uint64_t kDvd5Bytes = kDvdPlusRSectors * 2048;  // single-layer DVD±R: 4,700,372,992
 constexpr Medium kLargestMedium = Medium::Dvd9;
 
+const MediumInfo& InfoOf(Medium medium);
+// "dvd+r-dl" => Medium::DvdPlusRDl; false for a name no medium has.
+bool ParseMedium(const std::string& option, Medium* medium);
+// "dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl".
+std::string MediumOptions();
+bool IsDualLayer(Medium medium);
+
 std::uint64_t MediumBytes(Medium medium);
-// "DVD-5", "DVD-9".
+// "DVD-5", "DVD-9", "DVD+R DL", ...
 const char* MediumName(Medium medium);
 
 // "the image (5,000,000,000 bytes) will not fit a DVD-5 (4,700,372,992 bytes)",

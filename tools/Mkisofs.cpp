@@ -34,6 +34,8 @@ int RunMkisofs(const std::vector<std::string>& args) {
   options.progress = ProgressForm::Genisoimage;
   // The front-end chose the disc; the image is refused only where no DVD holds it.
   options.media = "dvd9";
+  // genisoimage leaves the layer break to the burning program.
+  options.planLayerBreak = false;
   bool verbose = false;
   bool quiet = false;
   std::vector<std::string> ignored;

@@ -9,6 +9,7 @@
 
 #include "quarn/burner/Sector.h"
 #include "quarn/burner/VideoDVDError.h"
+#include "tools/DualLayer.h"
 
 namespace videodvd_tool {
 
@@ -34,10 +35,13 @@ struct Plan {
   std::uint32_t code = 0;
   std::vector<PlanItem> items;
   std::vector<std::string> warnings;
-  bool playbackWarnings = false;  // a warning says more than that a file moves
-  std::string message;            // why the folder was refused; empty when it was not
-  std::uint64_t imageBytes = 0;   // the size of its image, planned without writing it
-  std::string imageError;         // why the image writer refuses the laid-out tree; empty when it does not
+  bool playbackWarnings = false;     // a warning says more than that a file moves
+  std::string message;               // why the folder was refused; empty when it was not
+  std::uint64_t imageBytes = 0;      // the size of its image, planned without writing it
+  std::string imageError;            // why the image writer refuses the laid-out tree; empty when it does not
+  std::int64_t videoTsSector = -1;   // VIDEO_TS.IFO's first sector in the planned image; -1: unknown
+  std::int64_t backupDistance = -1;  // sectors from VIDEO_TS.IFO to VIDEO_TS.BUP in it; -1: no BUP
+  LayerBreakPlan layerBreak;         // on dual-layer media (plan, map, image --media dvd+r-dl ...)
 };
 
 // Sectors a byte length occupies when written.

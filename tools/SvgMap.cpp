@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/Media.h"
 #include "tools/Text.h"
 
 namespace videodvd_tool {
@@ -120,7 +121,13 @@ std::string RenderSvgMap(const Plan& plan) {
   const double area = kWidth - kLabelWidth - 2 * kMargin;
   const double scale =
       std::max(0.0, area - static_cast<double>(maxItems) * kMinBlock) / static_cast<double>(maxSectors);
-  const double height = kTop + static_cast<double>(bands.size()) * (kBandHeight + kBandGap) + 40;
+  // On dual-layer media a third line of the heading names the layer break.
+  const LayerBreakPlan& layerBreak = plan.layerBreak;
+  const bool breaks =
+      layerBreak.dualLayer && layerBreak.problem.empty() && !layerBreak.fitsOneLayer && layerBreak.found;
+  const BreakCandidate* cut = breaks ? &layerBreak.candidates[layerBreak.chosen] : nullptr;
+  const double top = kTop + (layerBreak.dualLayer ? 18 : 0);
+  const double height = top + static_cast<double>(bands.size()) * (kBandHeight + kBandGap) + 40;
 
   std::ostringstream svg;
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -138,15 +145,48 @@ std::string RenderSvgMap(const Plan& plan) {
       << " sectors; block widths grow with size (s: sectors); hatched blocks are filler sectors; numbers below are "
          "start "
          "sectors</text>\n";
+  if (layerBreak.dualLayer) {
+    std::string line;
+    if (!layerBreak.problem.empty()) {
+      line = "no layer break on a " + layerBreak.medium + ": " + layerBreak.problem;
+    } else if (layerBreak.fitsOneLayer) {
+      line = "fits layer 0 of a " + layerBreak.medium + " alone: no layer break (a single-layer disc takes it)";
+    } else {
+      line = "layer break (red) at sector " + Thousands(static_cast<std::uint64_t>(cut->breakSector)) + " of a " +
+             layerBreak.medium + ": " + DescribeCell(cut->cell) + "; layer 0 " +
+             Thousands(static_cast<std::uint64_t>(cut->breakSector)) + " sectors, layer 1 " +
+             Thousands(static_cast<std::uint64_t>(cut->layer1Sectors));
+    }
+    svg << "<text class=\"layer-break-note\" x=\"" << Number(kMargin) << "\" y=\"66\" font-size=\"12\" fill=\""
+        << (cut != nullptr ? "#c0392b" : "#555555") << "\">" << Escape(line) << "</text>\n";
+  }
 
-  double y = kTop;
+  double y = top;
   for (const auto& entry : bands) {
     const Band& band = entry.second;
     svg << "<g class=\"band\">\n<text x=\"" << Number(kMargin) << "\" y=\"" << Number(y + kBandHeight / 2 + 4)
         << "\" font-size=\"13\" font-weight=\"bold\">" << Escape(band.title) << "</text>\n";
     double x = kMargin + kLabelWidth;
+    bool afterBreak = false;  // the band lies wholly on layer 1
+    std::string breakMark;    // drawn over the blocks
     for (const PlanItem* item : band.items) {
       const double w = kMinBlock + static_cast<double>(item->sectors) * scale;
+      if (cut != nullptr) {
+        // Item starts count from VIDEO_TS.IFO, as the cell's sector does; the shift moves both alike.
+        const std::int64_t at = cut->cell.sector;
+        if (item == band.items.front() && item->start >= at) afterBreak = true;
+        if (item->start <= at && at < item->start + static_cast<std::int64_t>(item->sectors)) {
+          const double bx = x + (w - 2) * static_cast<double>(at - item->start) / static_cast<double>(item->sectors);
+          std::ostringstream mark;
+          mark << "<g class=\"layer-break\"><title>layer break: sector "
+               << Thousands(static_cast<std::uint64_t>(cut->breakSector)) << ", " << Escape(DescribeCell(cut->cell))
+               << "</title><line x1=\"" << Number(bx) << "\" y1=\"" << Number(y - 8) << "\" x2=\"" << Number(bx)
+               << "\" y2=\"" << Number(y + kBandHeight + 8) << "\" stroke=\"#c0392b\" stroke-width=\"3\"/>"
+               << "<text x=\"" << Number(bx + 4) << "\" y=\"" << Number(y - 10)
+               << "\" font-size=\"10\" fill=\"#c0392b\">layer 0 | layer 1</text></g>\n";
+          breakMark = mark.str();
+        }
+      }
       const std::string label = ShortLabel(*item);
       svg << "<g class=\"" << (item->kind == ItemKind::Filler ? "filler" : "file") << "\"><title>"
           << Escape(item->kind == ItemKind::Filler ? "filler" : item->path) << ": " << item->sectors
@@ -162,6 +202,12 @@ std::string RenderSvgMap(const Plan& plan) {
           << "<text x=\"" << Number(x) << "\" y=\"" << Number(y + kBandHeight + 17)
           << "\" font-size=\"9\" fill=\"#333333\">" << item->start << "</text></g>\n";
       x += w;
+    }
+    svg << breakMark;
+    if (cut != nullptr && breakMark.empty()) {
+      svg << "<text class=\"layer\" x=\"" << Number(kWidth - kMargin) << "\" y=\"" << Number(y - 4)
+          << "\" font-size=\"10\" text-anchor=\"end\" fill=\"#c0392b\">" << (afterBreak ? "layer 1" : "layer 0")
+          << "</text>\n";
     }
     svg << "</g>\n";
     y += kBandHeight + kBandGap;

@@ -500,4 +500,63 @@ TEST_F(DataDiscImageTest, GetImageFileAtNamesTheFileWhoseDataHoldsAByte) {
   EXPECT_STREQ(disc->GetImageFileAt(bytes), "");
 }
 
+// VIDEO_TS.IFO and VIDEO_TS.BUP of the fixture lie 3 sectors apart: shifts of
+// 0 to 2 sectors keep them in different blocks, 3 joins them.
+TEST_F(DataDiscImageTest, AVideoTsShiftMovesTheFilesAndGetImageFileSectorSaysWhere) {
+  DiscRef disc = LoadedDisc();
+  // LoadFolder lists VIDEO_TS.BUP first (byte order); a layout puts it after the IFO.
+  {
+    quarn::burner::IDataFile* root = nullptr;
+    ASSERT_TRUE(disc->GetRoot(&root));
+    const quarn::Ref<quarn::burner::IDataFile> rootRef = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
+    const quarn::Ref<quarn::burner::IDataFile> videoTs =
+        quarn::Ref<quarn::burner::IDataFile>::Adopt(root->FindByPath("/VIDEO_TS", 0));
+    ASSERT_TRUE(videoTs);
+    const quarn::Ref<quarn::burner::IDataFile> backup =
+        quarn::Ref<quarn::burner::IDataFile>::Adopt(videoTs->GetChildren()->GetAt(0));
+    ASSERT_STREQ(backup->GetName(), "VIDEO_TS.BUP");
+    ASSERT_TRUE(videoTs->GetChildren()->RemoveAt(0));
+    ASSERT_TRUE(videoTs->GetChildren()->Add(backup.get()));
+  }
+  EXPECT_EQ(disc->GetVideoTsShift(), 0);
+  EXPECT_EQ(disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO"), -1) << "before any GetImageSize";
+  for (const std::int32_t refused : {-1, 16}) {
+    EXPECT_FALSE(disc->SetVideoTsShift(refused));
+    EXPECT_EQ(disc->GetVideoTsShift(), 0);
+  }
+  std::uint64_t unshiftedBytes = 0;
+  ASSERT_TRUE(disc->GetImageSize(&unshiftedBytes));
+  const std::int64_t unshifted = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO");
+  ASSERT_GT(unshifted, 0);
+  for (const std::int32_t shift : {1, 2}) {
+    SCOPED_TRACE(shift);
+    ASSERT_TRUE(disc->SetVideoTsShift(shift));
+    EXPECT_EQ(disc->GetVideoTsShift(), shift);
+    std::uint64_t bytes = 0;
+    ASSERT_TRUE(disc->GetImageSize(&bytes)) << disc->GetImageErrorText();
+    EXPECT_EQ(bytes, unshiftedBytes + std::uint64_t{2048} * static_cast<std::uint64_t>(shift));
+    EXPECT_EQ(disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO"), unshifted + shift);
+    EXPECT_EQ(disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.BUP"), unshifted + shift + 3);
+    EXPECT_EQ(disc->GetImageFileSector("/VIDEO_TS/NONE.IFO"), -1);
+    EXPECT_EQ(disc->GetImageFileSector(nullptr), -1);
+    ASSERT_TRUE(disc->WriteImage(Out("disc.iso").c_str(), nullptr)) << disc->GetImageErrorText();
+    const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("disc.iso")));
+    EXPECT_TRUE(parsed.errors.empty());
+    for (const char* name : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP", "/notes.txt"}) {
+      EXPECT_EQ(parsed.udf.at(name).sector, disc->GetImageFileSector(name)) << name;
+      const std::string isoName = name == std::string("/notes.txt") ? "/NOTES.TXT;1" : std::string(name) + ";1";
+      EXPECT_EQ(parsed.iso.at(isoName).sector, disc->GetImageFileSector(name)) << name;
+    }
+  }
+  ASSERT_TRUE(disc->SetVideoTsShift(3));
+  std::uint64_t bytes = 0;
+  EXPECT_FALSE(disc->GetImageSize(&bytes));
+  EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorInvalidParameter);
+  EXPECT_STREQ(disc->GetImageErrorText(),
+               "VIDEO_TS cannot start 3 sectors later: VIDEO_TS.IFO and VIDEO_TS.BUP would share a 16-sector block "
+               "(at most 2 sectors keep them apart)");
+  EXPECT_FALSE(disc->WriteImage(Out("joined.iso").c_str(), nullptr));
+  EXPECT_FALSE(fs::exists(Out("joined.iso")));
+}
+
 }  // namespace

@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "datadisc/ImageWriter.h"
+#include "support/DvdreadCheck.h"
 #include "support/ImageCheck.h"
 #include "support/TempDir.h"
-
-#if VIDEODVD_HAVE_DVDREAD
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
-#endif
 
 namespace {
 
@@ -38,7 +34,6 @@ using testsupport::ShiftTitleVobs;
 using testsupport::TempDir;
 
 constexpr std::uint32_t kSector = 2048;
-
 
 bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -116,8 +111,6 @@ ImageNode DiscTree(const fs::path& videoTs) {
   return ImageNode::Folder("", {ImageNode::Folder("AUDIO_TS"), folder});
 }
 
-
-
 // isoinfo's listing ("[ sector 00]  NAME;1") of one side, as path -> (sector, size).
 std::map<std::string, std::pair<std::uint32_t, std::uint64_t>> IsoinfoListing(const fs::path& image, bool joliet,
                                                                               const TempDir& dir) {
@@ -140,74 +133,6 @@ std::map<std::string, std::pair<std::uint32_t, std::uint64_t>> IsoinfoListing(co
   }
   return files;
 }
-
-#if VIDEODVD_HAVE_DVDREAD
-std::vector<std::uint8_t> Concatenate(const fs::path& videoTs, int number, bool menu) {
-  std::vector<std::uint8_t> all;
-  for (int part = menu ? 0 : 1; part <= (menu ? 0 : 9); ++part) {
-    char name[32];
-    if (number == 0) {
-      std::snprintf(name, sizeof(name), "VIDEO_TS.VOB");
-    } else {
-      std::snprintf(name, sizeof(name), "VTS_%02d_%d.VOB", number, part);
-    }
-    if (!fs::exists(videoTs / name)) continue;
-    const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(videoTs / name);
-    all.insert(all.end(), bytes.begin(), bytes.end());
-  }
-  return all;
-}
-
-void CheckWithLibdvdread(const fs::path& image, const fs::path& videoTs) {
-  dvd_reader_t* dvd = DVDOpen(image.string().c_str());
-  ASSERT_NE(dvd, nullptr);
-  ifo_handle_t* vmg = ifoOpen(dvd, 0);
-  ASSERT_NE(vmg, nullptr) << "libdvdread cannot open VIDEO_TS.IFO in the image";
-  const int titleSets = vmg->vmgi_mat->vmg_nr_of_title_sets;
-  ifoClose(vmg);
-  ASSERT_GT(titleSets, 0);
-  for (int number = 0; number <= titleSets; ++number) {
-    SCOPED_TRACE("title set " + std::to_string(number));
-    if (number > 0) {
-      ifo_handle_t* vts = ifoOpen(dvd, number);
-      EXPECT_NE(vts, nullptr);
-      if (vts != nullptr) ifoClose(vts);
-    }
-    char base[16];
-    std::snprintf(base, sizeof(base), number == 0 ? "VIDEO_TS" : "VTS_%02d_0", number);
-    for (dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
-      const std::vector<std::uint8_t> want =
-          testsupport::ReadWholeFile(videoTs / (std::string(base) + (domain == DVD_READ_INFO_FILE ? ".IFO" : ".BUP")));
-      dvd_file_t* file = DVDOpenFile(dvd, number, domain);
-      ASSERT_NE(file, nullptr);
-      std::vector<std::uint8_t> got(want.size());
-      EXPECT_EQ(DVDReadBytes(file, got.data(), got.size()), static_cast<ssize_t>(got.size()));
-      EXPECT_EQ(got, want);
-      DVDCloseFile(file);
-    }
-    for (bool menu : {true, false}) {
-      if (number == 0 && !menu) continue;
-      const std::vector<std::uint8_t> want = Concatenate(videoTs, number, menu);
-      if (want.empty()) continue;
-      dvd_file_t* file = DVDOpenFile(dvd, number, menu ? DVD_READ_MENU_VOBS : DVD_READ_TITLE_VOBS);
-      ASSERT_NE(file, nullptr);
-      const std::size_t blocks = want.size() / kSector;
-      EXPECT_EQ(DVDFileSize(file), static_cast<ssize_t>(blocks));
-      std::vector<std::uint8_t> got(want.size());
-      std::size_t done = 0;
-      while (done < blocks) {
-        const std::size_t n = std::min<std::size_t>(512, blocks - done);
-        const ssize_t read = DVDReadBlocks(file, static_cast<int>(done), n, got.data() + done * kSector);
-        ASSERT_EQ(read, static_cast<ssize_t>(n));
-        done += n;
-      }
-      EXPECT_TRUE(got == want) << (menu ? "menu" : "title") << " VOBs differ from the folder's files";
-      DVDCloseFile(file);
-    }
-  }
-  DVDClose(dvd);
-}
-#endif
 
 TEST(ImageDvdTest, SampleFoldersAndGapVariantsReadBackThroughThePeers) {
   struct Case {
@@ -281,7 +206,7 @@ TEST(ImageDvdTest, SampleFoldersAndGapVariantsReadBackThroughThePeers) {
       }
     }
 #if VIDEODVD_HAVE_DVDREAD
-    CheckWithLibdvdread(dir / "disc.iso", videoTs);
+    testsupport::CheckWithLibdvdread(dir / "disc.iso", videoTs);
 #else
     std::printf("libdvdread not found at configure time: libdvdread peer check skipped\n");
 #endif

@@ -237,6 +237,69 @@ TEST(ImagePlanTest, StructuresStayClearOfTheAnchorAtSector256) {
   }
 }
 
+TEST(ImagePlanTest, ARequestedShiftMovesVideoTsThatMuchLaterOrIsRefused) {
+  struct Case {
+    const char* label;
+    std::vector<ImageNode> videoTs;
+    std::int64_t shift;
+    bool refused;  // the shift would join VIDEO_TS.IFO and VIDEO_TS.BUP in one block
+  };
+  const std::vector<Case> cases = {
+      {"IFO and BUP adjacent: no shift keeps them apart", {File("VIDEO_TS.IFO", 1), File("VIDEO_TS.BUP", 1)}, 0, false},
+      {"IFO and BUP adjacent: one sector joins them", {File("VIDEO_TS.IFO", 1), File("VIDEO_TS.BUP", 1)}, 1, true},
+      {"six sectors apart: five still keep them apart",
+       {File("VIDEO_TS.IFO", 2), File("VIDEO_TS.VOB", 4), File("VIDEO_TS.BUP", 2)},
+       5,
+       false},
+      {"six sectors apart: six join them",
+       {File("VIDEO_TS.IFO", 2), File("VIDEO_TS.VOB", 4), File("VIDEO_TS.BUP", 2)},
+       6,
+       true},
+      {"sixteen sectors apart: any shift",
+       {File("VIDEO_TS.IFO", 6), File("VIDEO_TS.VOB", 10), File("VIDEO_TS.BUP", 6)},
+       15,
+       false},
+      {"no BUP: any shift", {File("VIDEO_TS.IFO", 6), File("VTS_01_0.IFO", 6)}, 9, false},
+      {"VIDEO_TS.IFO not first: the first file moves", {File("VTS_01_0.IFO", 1), File("VIDEO_TS.IFO", 1)}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImageNode root = ImageNode::Folder("", {File("before", 1), ImageNode::Folder("VIDEO_TS", c.videoTs)});
+    const ImagePlan unshifted(root, "", kTimestamp);
+    const std::string first = "/VIDEO_TS/" + c.videoTs.front().name;
+    try {
+      const ImagePlan plan(root, "", kTimestamp, false, c.shift);
+      EXPECT_FALSE(c.refused) << "planned a shift of " << c.shift;
+      ExpectRunsInOrder(plan);
+      const std::map<std::string, std::uint32_t> before = FileSectors(unshifted);
+      for (const auto& [path, sector] : FileSectors(plan)) {
+        EXPECT_EQ(sector, before.at(path) + c.shift) << path << ": everything after the shift moves with VIDEO_TS";
+      }
+      EXPECT_EQ(plan.TotalSectors(), unshifted.TotalSectors() + c.shift);
+      const std::map<std::string, std::uint32_t> sectors = FileSectors(plan);
+      if (sectors.count("/VIDEO_TS/VIDEO_TS.BUP") != 0) {
+        EXPECT_NE(sectors.at("/VIDEO_TS/VIDEO_TS.IFO") / 16, sectors.at("/VIDEO_TS/VIDEO_TS.BUP") / 16);
+      }
+      // The shift is zeroed sectors before the first file of VIDEO_TS.
+      std::uint32_t zeroed = 0;
+      for (const DataRun& run : plan.Runs()) {
+        if (!run.zero) break;
+        zeroed += run.sectors;
+      }
+      EXPECT_EQ(sectors.at(first), plan.MetadataSectors() + zeroed);
+    } catch (const ImageFailure& failure) {
+      EXPECT_TRUE(c.refused) << failure.message;
+      EXPECT_EQ(failure.code, quarn::burner::kImageErrorInvalidParameter);
+      EXPECT_NE(failure.message.find("VIDEO_TS.IFO and VIDEO_TS.BUP would share a 16-sector block"), std::string::npos)
+          << failure.message;
+    }
+  }
+  for (const std::int64_t shift : {-1, 16}) {
+    const ImageNode root = ImageNode::Folder("", {ImageNode::Folder("VIDEO_TS", {File("VIDEO_TS.IFO", 1)})});
+    EXPECT_THROW(ImagePlan(root, "", kTimestamp, false, shift), ImageFailure) << shift;
+  }
+}
+
 TEST(ImagePlanTest, RefusesWhatNoFileSystemCanRecord) {
   struct Case {
     const char* label;

@@ -96,6 +96,100 @@ TEST(LayerBreakTest, EachCellIsACandidateWithWhatItsPlaybackInformationSays) {
   EXPECT_TRUE(CandidatesOf(dvd.get()).empty());
 }
 
+// Where each candidate's category byte lies: the information file and its
+// backup hold there the category the builder wrote for that cell, over two
+// program chains of one title.
+TEST(LayerBreakTest, CategoryBytesLieWhereEachCandidatesCellIsDescribed) {
+  DiscShape disc;
+  testsupport::PgcSpec first;
+  first.cellCount = 3;
+  first.programCount = 2;
+  first.programCells = {1, 3};
+  first.cellCategories = {0x00, 0x08, 0x0A};
+  first.cellStarts = {0, 10, 20};
+  testsupport::PgcSpec second;
+  second.cellCount = 2;
+  second.programCount = 1;
+  second.cellCategories = {0x02, 0x08};
+  second.cellStarts = {30, 40};
+  disc.titleSets[0].ifo.chains = {first, second};
+  disc.titleSets[0].ifo.pttTitles = {
+      {testsupport::PttChapter{1, 1}, testsupport::PttChapter{1, 2}, testsupport::PttChapter{2, 1}}};
+  testsupport::DiscFiles files = testsupport::MakeDiscFiles(disc);
+  NodeRef tree = testsupport::MakeDiscTree(files);
+  auto dvd = NewDvd();
+  ASSERT_TRUE(dvd->BuildFromTree(tree.get()));
+  const std::vector<LayerBreakCandidate> candidates = CandidatesOf(dvd.get());
+  std::uint32_t count = 0;
+  ASSERT_TRUE(quarn::burner::GetLayerBreakCellCategoryBytes(dvd.get(), nullptr, 0, &count));
+  ASSERT_EQ(count, 5u);
+  ASSERT_EQ(candidates.size(), 5u);
+  std::vector<std::int64_t> offsets(count);
+  ASSERT_TRUE(quarn::burner::GetLayerBreakCellCategoryBytes(dvd.get(), offsets.data(), count, &count));
+  const std::uint8_t categories[] = {0x00, 0x08, 0x0A, 0x02, 0x08};
+  for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+    const std::string& bytes = testsupport::FindDiscFile(files, name)->bytes;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      SCOPED_TRACE(std::string(name) + " candidate " + std::to_string(i + 1));
+      ASSERT_GT(offsets[i], 0);
+      ASSERT_LT(static_cast<std::size_t>(offsets[i]), bytes.size());
+      const auto category = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(offsets[i])]);
+      EXPECT_EQ(category, categories[i]);
+      EXPECT_EQ((category & quarn::burner::kCellCategorySeamlessBit) != 0,
+                (candidates[i].flags & quarn::burner::kCellSeamless) != 0);
+    }
+  }
+  EXPECT_FALSE(quarn::burner::GetLayerBreakCellCategoryBytes(nullptr, nullptr, 0, &count));
+  EXPECT_FALSE(quarn::burner::GetLayerBreakCellCategoryBytes(dvd.get(), nullptr, 0, nullptr));
+}
+
+// A title set whose cells all lie in an angle block or an interleaved block has
+// candidates, none usable: no break, whatever the medium, and the choice says
+// whether one was needed.
+TEST(LayerBreakTest, ATitleSetOfUnusableCellsGivesNoBreak) {
+  DiscShape disc;
+  testsupport::PgcSpec chain;
+  chain.cellCount = 4;
+  chain.programCount = 2;
+  chain.programCells = {1, 4};
+  // The first, a middle and the last cell of an angle block; an interleaved cell.
+  chain.cellCategories = {0x58, 0x98, 0xD8, 0x0C};
+  chain.cellStarts = {0, 10, 20, 30};
+  disc.titleSets[0].ifo.chains = {chain};
+  disc.titleSets[0].ifo.pttTitles = {{testsupport::PttChapter{1, 1}, testsupport::PttChapter{1, 2}}};
+  const testsupport::DiscFiles files = testsupport::MakeDiscFiles(disc);
+  NodeRef tree = testsupport::MakeDiscTree(files);
+  auto dvd = NewDvd();
+  ASSERT_TRUE(dvd->BuildFromTree(tree.get()));
+  const std::vector<LayerBreakCandidate> candidates = CandidatesOf(dvd.get());
+  ASSERT_EQ(candidates.size(), 4u);
+  for (const LayerBreakCandidate& c : candidates) {
+    EXPECT_EQ(c.usable, 0) << "cell " << c.cell;
+    EXPECT_EQ(c.preferred, 0) << "cell " << c.cell;
+  }
+  EXPECT_NE(candidates[0].flags & quarn::burner::kCellInAngleBlock, 0u);
+  EXPECT_NE(candidates[3].flags & quarn::burner::kCellInterleaved, 0u);
+  const std::int64_t video = StartOf(dvd.get(), "VTS_01_1.VOB");
+  ASSERT_GT(video, 0);
+  const std::int64_t image = 2 * video + 40;
+  const struct {
+    std::int64_t capacity;
+    std::int32_t fitsOneLayer;
+  } cases[] = {{image - 1, 0}, {2 * image, 1}};
+  std::vector<LayerBreakCandidate> madeUsable = candidates;
+  for (LayerBreakCandidate& c : madeUsable) c.usable = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    LayerBreakChoice choice{};
+    ASSERT_TRUE(quarn::burner::ChooseLayerBreak(candidates.data(), 4, 0, image, c.capacity, &choice));
+    EXPECT_EQ(choice.found, 0);
+    EXPECT_EQ(choice.fitsOneLayer, c.fitsOneLayer);
+    // The cells' blocks alone rule them out: usable, the same cells give a break.
+    ASSERT_TRUE(quarn::burner::ChooseLayerBreak(madeUsable.data(), 4, 0, image, c.capacity, &choice));
+    EXPECT_EQ(choice.found, 1);
+  }
+}
+
 TEST(LayerBreakTest, TheChoiceFillsLayerZeroWithinTheRules) {
   // Cells at 1000 (preferred), 1500 (seamless), 2000 (preferred), 2600 (in an angle block).
   std::vector<LayerBreakCandidate> cells(4);

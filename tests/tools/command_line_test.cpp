@@ -26,8 +26,26 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
       {{"image", "D", "-o", "x.iso", "-V", ""}, "-V needs a label"},
       {{"image", "D", "-o"}, "-o needs a file name"},
       {{"image", "D", "-o", "x.iso", "--force", "--force"}, "'--force' given more than once"},
-      {{"image", "D", "-o", "x.iso", "--media", "dvd10"}, "unknown medium 'dvd10' (dvd5 or dvd9)"},
+      {{"image", "D", "-o", "x.iso", "--media", "dvd10"},
+       "unknown medium 'dvd10' (dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl)"},
       {{"image", "D", "-o", "x.iso", "--progress=xml"}, "unknown progress form 'xml' (json, bar or none)"},
+      {{"plan", "D", "--layer0-sectors", "2000000"},
+       "--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      {{"plan", "D", "--media", "dvd+r-dl", "--layer0-sectors", "2e6"},
+       "--layer0-sectors needs a number of sectors from 1 to 4,173,824, not '2e6'"},
+      {{"map", "D", "-o", "m.svg", "--media", "dvd-r-dl", "--layer0-sectors", "4171713"},
+       "--layer0-sectors needs a number of sectors from 1 to 4,171,712, not '4171713'"},
+      {{"plan", "D", "--media", "dvd9", "--layer0-sectors", "0"},
+       "--layer0-sectors needs a number of sectors from 1 to 4,173,824, not '0'"},
+      {{"image", "D", "-o", "x.iso", "--layer-break", "1024"},
+       "--layer-break is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      {{"image", "D", "-o", "x.iso", "--media", "dvd+r", "--non-seamless-break"},
+       "--non-seamless-break is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      {{"image", "D", "-o", "x.iso", "--media", "dvd+r-dl", "--layer-break", "-5"},
+       "--layer-break needs auto or a sector, not '-5'"},
+      {{"image", "D", "-o", "x.iso", "--media", "dvd+r-dl", "--layer-break"}, "--layer-break needs auto or a sector"},
+      {{"plan", "D", "--layer-break", "auto"}, "unknown option '--layer-break' for plan"},
+      {{"size", "D", "--non-seamless-break"}, "unknown option '--non-seamless-break' for size"},
       {{"image", "--", "D", "-o", "x.iso"}, "more than one folder given"},
       {{"size", "D", "--json", "--bytes"}, "--json and --bytes exclude each other"},
       {{"size", "D", "-o", "x.iso"}, "unknown option '-o' for size"},
@@ -68,6 +86,20 @@ TEST(CommandLineTest, WhatConventionalParsersAcceptIsRead) {
   ASSERT_EQ(rooted.outcome, Outcome::Run) << rooted.text;
   EXPECT_EQ(rooted.options.folder, "/dvd/disc") << "a path from the root, not an option, on every system";
   EXPECT_EQ(rooted.options.output, "/dvd/map.svg");
+
+  const videodvd_tool::ParsedCommandLine layered =
+      ParseCommandLine({"image", "D", "-o", "x.iso", "--media", "dvd+r-dl", "--layer0-sectors=2084000", "--layer-break",
+                        "1040000", "--non-seamless-break"});
+  ASSERT_EQ(layered.outcome, Outcome::Run) << layered.text;
+  EXPECT_EQ(layered.options.media, "dvd+r-dl");
+  EXPECT_EQ(layered.options.layer0Sectors, 2084000);
+  EXPECT_EQ(layered.options.layerBreak, 1040000);
+  EXPECT_TRUE(layered.options.nonSeamlessBreak);
+  const videodvd_tool::ParsedCommandLine automatic =
+      ParseCommandLine({"image", "D", "-o", "x.iso", "--media", "dvd-r-dl", "--layer-break", "auto"});
+  ASSERT_EQ(automatic.outcome, Outcome::Run) << automatic.text;
+  EXPECT_EQ(automatic.options.layerBreak, -1);
+  EXPECT_EQ(automatic.options.layer0Sectors, 0) << "the medium's default";
 
   const videodvd_tool::ParsedCommandLine size = ParseCommandLine({"size", "D", "--bytes", "--force"});
   ASSERT_EQ(size.outcome, Outcome::Run) << size.text;

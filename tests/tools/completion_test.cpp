@@ -48,7 +48,11 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd s", {"size"}},
       {"videodvd image D --pro", {"--progress"}},
       {"videodvd image D --progress ", {"json", "bar", "none"}},
-      {"videodvd size D --media d", {"dvd5", "dvd9"}},
+      {"videodvd size D --media d", {"dvd5", "dvd9", "dvd-r", "dvd+r", "dvd-r-dl", "dvd+r-dl"}},
+      {"videodvd plan D --media dvd+", {"dvd+r", "dvd+r-dl"}},
+      {"videodvd image D --layer-break ", {"auto"}},
+      {"videodvd image D --non", {"--non-seamless-break"}},
+      {"videodvd map D --l", {"--layer0-sectors"}},
       {"videodvd size D --u", {"--uppercase"}},
       {"videodvd check D --", {"--strict", "--help"}},
       {"videodvd mkisofs -print", {"-print-size"}},
@@ -71,9 +75,13 @@ TEST(CompletionTest, EveryOfferedOptionIsOneTheCommandReads) {
       SCOPED_TRACE(option);
       std::vector<std::string> args = {command, "D", option};
       const bool takesValue = option == "-o" || option == "-V" || option == "--media" || option == "--progress" ||
-                              option == "--against";
+                              option == "--layer0-sectors" || option == "--layer-break" || option == "--against";
       if (option == "--media") {
         args.push_back("dvd9");
+      } else if (option == "--layer0-sectors") {
+        args.push_back("2086912");
+      } else if (option == "--layer-break") {
+        args.push_back("auto");
       } else if (option == "--progress") {
         args.push_back("json");
       } else if (takesValue) {

@@ -470,7 +470,9 @@ TEST_F(ImageCommandTest, UsageErrorsAndUnwritableDestinationsExitWithTwo) {
       {{dir, "-o", Out("x.iso").string(), "-V"}, "", "-V needs a label"},
       {{dir, "-o", Out("x.iso").string(), "-V", ""}, "", "-V needs a label"},
       {{dir, "-o", Out("x.iso").string(), "--media", "dvd10"}, "", "unknown medium 'dvd10'"},
-      {{dir, "-o", Out("x.iso").string(), "--media"}, "", "--media needs dvd5 or dvd9"},
+      {{dir, "-o", Out("x.iso").string(), "--media"},
+       "",
+       "--media needs dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl"},
       {{dir, "-o", Out("x.iso").string(), "--json"}, "", "unknown option '--json' for image"},
       {{dir, dir, "-o", Out("x.iso").string()}, "", "more than one folder given"},
       {{"-o", Out("x.iso").string()}, "", "image needs a FOLDER"},
@@ -674,7 +676,7 @@ TEST_F(ImageCommandTest, AnImageLargerThanTheMediumIsRefusedBeforeAByteIsWritten
     const char* name;
     const char* capacity;
   };
-  for (const Case& c : {Case{"dvd5", "DVD-5", "4,700,372,992"}, Case{"dvd9", "DVD-9", "8,543,666,176"}}) {
+  for (const Case& c : {Case{"dvd5", "DVD-5", "4,700,372,992"}, Case{"dvd9", "DVD-9", "8,547,991,552"}}) {
     SCOPED_TRACE(c.media);
     const ImageRun run = Bash("timeout 60 " + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " +
                                   ShellQuote(Out("huge.iso").string()) + " --media " + c.media,

@@ -344,7 +344,7 @@ TEST_F(ToolTest, AFillerLargerThanAnyDiscIsWarnedAboutAndRefusedWithStrict) {
   const ToolRun check = Tool({"check", folder.string()});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_NE(check.err.find("warning: the image ("), std::string::npos) << check.err;
-  EXPECT_NE(check.err.find(" bytes) will not fit a DVD-9 (8,543,666,176 bytes)"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find(" bytes) will not fit a DVD-9 (8,547,991,552 bytes)"), std::string::npos) << check.err;
   const ToolRun strict = Tool({"check", folder.string(), "--strict"});
   EXPECT_EQ(strict.status, 1);
   EXPECT_NE(strict.err.find("--strict: the disc fits no DVD"), std::string::npos) << strict.err;

@@ -1,6 +1,6 @@
 # bash completion for videodvd: its commands, each command's options, the
-# values of --media and --progress, folders for FOLDER and --against, files
-# for -o and verify's IMAGE.
+# values of --media, --progress and --layer-break, folders for FOLDER and
+# --against, files for -o and verify's IMAGE.
 # Installed as share/bash-completion/completions/videodvd (and mkisofs links
 # complete as mkisofs does, so they are left alone).
 
@@ -24,12 +24,15 @@ _videodvd() {
     -o)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    -V) return ;;
+    -V|--layer0-sectors) return ;;
     --against)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
     --media)
-      COMPREPLY=($(compgen -W "dvd5 dvd9" -- "$cur"))
+      COMPREPLY=($(compgen -W "dvd5 dvd9 dvd-r dvd+r dvd-r-dl dvd+r-dl" -- "$cur"))
+      return ;;
+    --layer-break)
+      COMPREPLY=($(compgen -W "auto" -- "$cur"))
       return ;;
     --progress)
       COMPREPLY=($(compgen -W "json bar none" -- "$cur"))
@@ -39,10 +42,11 @@ _videodvd() {
   local options
   case "$command" in
     check) options="--strict" ;;
-    plan) options="--json" ;;
-    map) options="-o" ;;
-    image) options="-o -V --media --force --follow-links --uppercase --progress" ;;
-    size) options="--bytes --json -V --media --force --follow-links --uppercase" ;;
+    plan) options="--json --media --layer0-sectors" ;;
+    map) options="-o --media --layer0-sectors" ;;
+    image) options="-o -V --media --force --follow-links --uppercase --progress --layer-break --layer0-sectors
+      --non-seamless-break" ;;
+    size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
     verify) options="--against --json --strict" ;;
     mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
   esac

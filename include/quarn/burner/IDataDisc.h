@@ -179,6 +179,24 @@ class IDataDisc : public quarn::ReferenceCounted {
   // of the last planned image records it (UTF-8); "" for another value or
   // before any plan. Valid until the next GetImageSize or WriteImage.
   virtual const char* GetRecordedLabel(std::int32_t which) = 0;
+
+  // -- For dual-layer discs, added after the operations above. ----------------
+
+  // Moves the files of VIDEO_TS `sectors` (0 to 15) zeroed sectors further into
+  // every later image than they would lie otherwise, so that a caller can put
+  // the first sector of a chosen cell on a 16-sector block, where the layers of
+  // a dual-layer disc may change. The sectors come on top of the alignment
+  // that keeps VIDEO_TS.IFO and VIDEO_TS.BUP in different blocks; when less
+  // than 16 sectors lie between those two, a shift of that distance or more
+  // would join them, and GetImageSize and WriteImage then fail with
+  // kImageErrorInvalidParameter and say so. False, and nothing changed,
+  // outside 0 to 15. 0 on a new object.
+  virtual bool SetVideoTsShift(std::int32_t sectors) = 0;
+  virtual std::int32_t GetVideoTsShift() = 0;
+  // The first sector of the data of the file at the tree path `utf8TreePath`
+  // ("/VIDEO_TS/VIDEO_TS.IFO") in the image planned by the last successful
+  // GetImageSize; -1 for a path of no file with data, or before such a plan.
+  virtual std::int64_t GetImageFileSector(const char* utf8TreePath) = 0;
 };
 
 }  // namespace quarn::burner

@@ -53,6 +53,19 @@ struct LayerBreakCandidate {
 QUARN_VIDEODVD_API bool GetLayerBreakCandidates(IVideoDVD* dvd, LayerBreakCandidate* candidates, std::uint32_t capacity,
                                                 std::uint32_t* count);
 
+// The bit of a cell's category byte (the first byte of its 24-byte cell
+// playback entry) that marks the cell seamless, as kCellSeamless reports it.
+constexpr std::uint8_t kCellCategorySeamlessBit = 0x08;
+
+// Where the category byte of each candidate of GetLayerBreakCandidates lies:
+// its byte offset in the information file of the candidate's title set
+// (VTS_nn_0.IFO, and at the same offset in VTS_nn_0.BUP, its copy), in the
+// same order. What clears a cell's seamless flag on a copy of those files (a
+// player then may pause at the cell, as at a layer change) writes there.
+// Copies, counts and fails as GetLayerBreakCandidates.
+QUARN_VIDEODVD_API bool GetLayerBreakCellCategoryBytes(IVideoDVD* dvd, std::int64_t* offsets, std::uint32_t capacity,
+                                                       std::uint32_t* count);
+
 struct LayerBreakChoice {
   std::int32_t found;          // 1 when a usable candidate makes a valid break
   std::int32_t fitsOneLayer;   // 1 when the image fits layer 0 alone: no break is needed
