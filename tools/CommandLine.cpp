@@ -47,12 +47,15 @@ constexpr const char* kUsage =
     "        [--follow-links] [--uppercase]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
-    "  verify IMAGE [--against FOLDER] [--json] [--strict]\n"
+    "  verify IMAGE [--against FOLDER] [--json] [--strict] [--media MEDIUM] [--layer0-sectors N]\n"
+    "         [--layer-break SECTOR]\n"
     "                                is the disc image (or the disc, through its device file) a good\n"
     "                                DVD-Video disc, whoever wrote it: its file systems, the information\n"
     "                                files read from it, every file at the sector they name, the backup\n"
     "                                copies, every VOBU address on a navigation pack; --against compares\n"
-    "                                every file with FOLDER; --strict makes warnings errors too\n"
+    "                                every file with FOLDER; --strict makes warnings errors too. An image\n"
+    "                                larger than one layer (or a dual-layer MEDIUM, --layer0-sectors or\n"
+    "                                --layer-break) also gets the layer breaks it allows, and SECTOR judged\n"
     "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
     "                                -udf, -V LABEL, -o FILE, -print-size, -quiet, -v (also as a link\n"
     "                                named mkisofs or genisoimage)\n"
@@ -165,17 +168,22 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     values.push_back({app.add_option("-o", options.output, what), &options.output, "-o needs a file name"});
   }
   const std::string mediaNeeds = "--media needs " + MediumOptions();
-  if (writesImage || command == "plan" || command == "map") {
+  if (writesImage || command == "plan" || command == "map" || command == "verify") {
     values.push_back(
         {app.add_option("--media", media,
                         "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)"),
          &media, mediaNeeds.c_str()});
   }
-  if (command == "plan" || command == "map" || writesImage) {
+  if (command == "plan" || command == "map" || writesImage || command == "verify") {
     values.push_back({app.add_option("--layer0-sectors", layer0,
                                      "what layer 0 of a dual-layer disc holds, as the drive reports (default "
                                      "2086912 for DVD+R DL, 2085856 for DVD-R DL)"),
                       &layer0, "--layer0-sectors needs a number of sectors"});
+  }
+  if (command == "verify") {
+    values.push_back({app.add_option("--layer-break", layerBreak,
+                                     "a layer break to judge: the SECTOR where layer 0 ends (on a dual-layer medium)"),
+                      &layerBreak, "--layer-break needs a sector"});
   }
   if (command == "image") {
     values.push_back({app.add_option("--layer-break", layerBreak,
@@ -243,6 +251,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Usage("more than one folder given");
     }
   }
+  // verify judges a break for a dual-layer disc: DVD+R DL unless told otherwise.
+  if (command == "verify" && media == "dvd5" && (!layer0.empty() || !layerBreak.empty())) media = "dvd+r-dl";
   Medium medium = Medium::Dvd5;
   if (!ParseMedium(media, &medium)) return Usage("unknown medium '" + media + "' (" + MediumOptions() + ")");
   options.media = media;
@@ -259,6 +269,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Usage(std::string(layerBreak.empty() ? "--non-seamless-break" : "--layer-break") +
                    " is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)");
     }
+    if (command == "verify" && !layerBreak.empty() && !ParseSectors(layerBreak, &options.layerBreak))
+      return Usage("--layer-break needs a sector, not '" + layerBreak + "'");
     if (!layerBreak.empty() && layerBreak != "auto" && !ParseSectors(layerBreak, &options.layerBreak))
       return Usage("--layer-break needs auto or a sector, not '" + layerBreak + "'");
   }

@@ -14,6 +14,7 @@
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
+#include "tools/DualLayer.h"
 #include "tools/Folder.h"
 #include "tools/Json.h"
 #include "tools/Media.h"
@@ -56,14 +57,15 @@ bool IsNavigationPack(const std::uint8_t* s) {
 
 class Verifier {
  public:
-  Verifier(VerifyReport* report, IDiscImage* image) : report_(*report), image_(image) {}
+  Verifier(VerifyReport* report, IDiscImage* image, const VerifyRequest& request)
+      : report_(*report), image_(image), request_(request) {}
 
-  void Run(const std::string& against) {
+  void Run() {
     ReadFileSystems();
     if (!FindVideoTs()) return;
     CheckVideoTsFiles();
     CheckInformationFiles();
-    if (!against.empty()) CompareWithFolder(against);
+    if (!request_.against.empty()) CompareWithFolder(request_.against);
   }
 
  private:
@@ -217,6 +219,69 @@ class Verifier {
     CheckPlacement(dvd.get(), origin, &titleSets);
     CheckBackups(titleSets);
     CheckNavigationPacks(dvd.get(), origin);
+    CheckLayerBreak(dvd.get(), origin);
+  }
+
+  // Where this image, as it is written, may change layers: at the first sector
+  // of a cell that lies on a 16-sector block, with total - N <= N <= capacity.
+  void CheckLayerBreak(quarn::burner::IVideoDVD* dvd, std::int64_t origin) {
+    const std::int64_t total = report_.imageSectors;
+    const bool asked = request_.layerBreak >= 0;
+    if (!request_.dualLayer && !asked && total <= static_cast<std::int64_t>(kDvdMinusRSectors)) return;
+    report_.dualLayer = true;
+    VerifyLayerBreak& result = report_.layerBreak;
+    result.medium = request_.medium;
+    result.layer0Capacity =
+        request_.layer0Capacity > 0 ? request_.layer0Capacity : static_cast<std::int64_t>(kDvdPlusRDlLayer0Sectors);
+    result.given = request_.layerBreak;
+    std::uint32_t count = 0;
+    quarn::burner::GetLayerBreakCandidates(dvd, nullptr, 0, &count);
+    std::vector<quarn::burner::LayerBreakCandidate> cells(count);
+    quarn::burner::GetLayerBreakCandidates(dvd, cells.data(), count, &count);
+    cells.resize(std::min<std::size_t>(count, cells.size()));
+    const LayerBreakPlan plan = PlanLayerBreak(cells, {}, origin, -1, total, result.layer0Capacity);
+    // The image is written: VIDEO_TS cannot move, so only a cell already on a block will do.
+    std::vector<std::size_t> here;
+    for (const std::size_t i : RankedCandidates(plan))
+      if (plan.candidates[i].shift == 0) here.push_back(i);
+    for (const std::size_t i : here) result.usable.push_back({plan.candidates[i].cell, plan.candidates[i].breakSector});
+    std::string line = std::to_string(here.size()) + " of " + std::to_string(cells.size()) +
+                       " title cells where this image may change layers on a " + result.medium + " (layer 0 of " +
+                       Thousands(static_cast<std::uint64_t>(result.layer0Capacity)) + " sectors)";
+    if (!asked) {
+      report_.checked.push_back(line);
+      if (here.empty() && !plan.fitsOneLayer)
+        Add(false, "layer-break", "", -1, -1,
+            "no cell of a title starts on a 16-sector block where layer 0 may end: a burner must break the "
+            "layers inside a cell, where some players stop");
+      return;
+    }
+    const std::int64_t n = request_.layerBreak;
+    for (const std::size_t i : here) result.givenUsable = result.givenUsable || plan.candidates[i].breakSector == n;
+    report_.checked.push_back(line + ", and the break at sector " + Thousands(static_cast<std::uint64_t>(n)));
+    if (result.givenUsable) return;
+    std::string why;
+    if (n % 16 != 0)
+      why = "it is not a multiple of 16";
+    else if (n > result.layer0Capacity)
+      why = "layer 0 holds only " + Thousands(static_cast<std::uint64_t>(result.layer0Capacity)) + " sectors";
+    else if (total - n > n)
+      why = "layer 1 would hold " + Thousands(static_cast<std::uint64_t>(total - n)) + " sectors, more than layer 0";
+    else {
+      why = "no cell of a title where a break may lie starts there";
+      for (const BreakCandidate& c : plan.candidates)
+        if (c.breakSector == n && c.shift == 0 && !c.refusal.empty()) why = "it is " + c.refusal;
+    }
+    std::string nearest;
+    std::vector<std::int64_t> sectors;
+    for (const std::size_t i : here) sectors.push_back(plan.candidates[i].breakSector);
+    std::sort(sectors.begin(), sectors.end(),
+              [n](std::int64_t a, std::int64_t b) { return std::llabs(a - n) < std::llabs(b - n); });
+    for (std::size_t i = 0; i < sectors.size() && i < 3; ++i)
+      nearest += (i ? ", " : "") + Thousands(static_cast<std::uint64_t>(sectors[i]));
+    Add(true, "layer-break", "", -1, n,
+        "a layer break at sector " + Thousands(static_cast<std::uint64_t>(n)) + " is not usable: " + why +
+            (nearest.empty() ? "; no sector of this image is" : "; the nearest usable ones: " + nearest));
   }
 
   void CheckPlacement(quarn::burner::IVideoDVD* dvd, std::int64_t origin, std::int32_t* titleSets) {
@@ -397,6 +462,7 @@ class Verifier {
 
   VerifyReport& report_;
   IDiscImage* image_;
+  const VerifyRequest& request_;
   std::map<std::string, std::size_t> byPath_;
 };
 
@@ -406,7 +472,7 @@ std::string Plural(std::uint64_t count, const char* one, const char* many) {
 
 }  // namespace
 
-VerifyReport VerifyImage(const std::string& image, const std::string& against) {
+VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request) {
   VerifyReport report;
   report.image = image;
   quarn::Ref<IDiscImage> reader = quarn::Ref<IDiscImage>::Adopt(quarn::burner::Library::CreateDiscImage());
@@ -416,7 +482,7 @@ VerifyReport VerifyImage(const std::string& image, const std::string& against) {
     return report;
   }
   report.readable = true;
-  Verifier(&report, reader.get()).Run(against);
+  Verifier(&report, reader.get(), request).Run();
   report.bytesRead = reader->GetBytesRead();
   return report;
 }
@@ -431,6 +497,14 @@ std::string RenderVerifyReport(const VerifyReport& report) {
     out << " (the volume declares " << Thousands(static_cast<std::uint64_t>(report.volumeSectors)) << ")";
   out << "\nchecked:\n";
   for (const std::string& checked : report.checked) out << "  " << Printable(checked) << "\n";
+  if (report.dualLayer && !report.layerBreak.usable.empty()) {
+    out << "layer breaks this image allows (best first):\n";
+    const auto& usable = report.layerBreak.usable;
+    for (std::size_t i = 0; i < usable.size() && i < 5; ++i)
+      out << "  sector " << Thousands(static_cast<std::uint64_t>(usable[i].breakSector)) << ": "
+          << DescribeCell(usable[i].cell) << "\n";
+    if (usable.size() > 5) out << "  and " << usable.size() - 5 << " more\n";
+  }
   for (const VerifyFinding& f : report.findings)
     out << (f.error ? "error: " : "warning: ") << Printable(f.text) << " [" << f.check << "]\n";
   const std::uint64_t errors = report.errors();
@@ -462,7 +536,24 @@ std::string RenderVerifyJson(const VerifyReport& report) {
         << ", \"expected\": " << number(f.expected) << ", \"actual\": " << number(f.actual)
         << ", \"text\": " << JsonString(f.text) << "}";
   }
-  out << "], \"files\": [";
+  out << "], \"layer_break\": ";
+  if (!report.dualLayer) {
+    out << "null";
+  } else {
+    const VerifyLayerBreak& lb = report.layerBreak;
+    out << "{\"medium\": " << JsonString(lb.medium) << ", \"layer0_sectors\": " << lb.layer0Capacity
+        << ", \"given\": " << number(lb.given) << ", \"given_usable\": "
+        << (lb.given < 0 ? "null" : lb.givenUsable ? "true" : "false") << ", \"candidates\": [";
+    for (std::size_t i = 0; i < lb.usable.size(); ++i) {
+      const quarn::burner::LayerBreakCandidate& c = lb.usable[i].cell;
+      out << (i ? ", " : "") << "{\"sector\": " << lb.usable[i].breakSector << ", \"title_set\": " << c.titleSet
+          << ", \"title\": " << c.title << ", \"chapter\": " << c.chapter << ", \"cell\": " << c.cell
+          << ", \"start_ms\": " << c.startMilliseconds << ", \"preferred\": " << (c.preferred ? "true" : "false")
+          << "}";
+    }
+    out << "]}";
+  }
+  out << ", \"files\": [";
   for (std::size_t i = 0; i < report.files.size(); ++i) {
     const VerifyFile& file = report.files[i];
     out << (i ? ", " : "") << "{\"path\": " << JsonString(file.path) << ", \"bytes\": " << file.bytes
@@ -476,8 +567,21 @@ std::string RenderVerifyJson(const VerifyReport& report) {
   return out.str();
 }
 
-int RunVerify(const std::string& image, const std::string& against, bool json, bool strict) {
-  const VerifyReport report = VerifyImage(image, against);
+int RunVerify(const Options& options) {
+  VerifyRequest request;
+  request.against = options.against;
+  Medium medium = Medium::Dvd5;
+  if (ParseMedium(options.media, &medium) && IsDualLayer(medium)) {
+    request.dualLayer = true;
+    request.medium = MediumName(medium);
+    request.layer0Capacity = options.layer0Sectors > 0 ? options.layer0Sectors
+                                                       : static_cast<std::int64_t>(InfoOf(medium).layer0Sectors);
+  }
+  request.layerBreak = options.layerBreak;
+  const std::string& image = options.folder;
+  const bool json = options.json;
+  const bool strict = options.strict;
+  const VerifyReport report = VerifyImage(image, request);
   if (!report.readable) {
     if (json) std::cout << RenderVerifyJson(report);
     std::cerr << "videodvd: cannot read '" << Printable(image) << "': " << Printable(report.failure) << "\n";

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "quarn/burner/LayerBreak.h"
+#include "tools/Commands.h"
+
 namespace videodvd_tool {
 
 struct VerifyFinding {
@@ -33,6 +36,22 @@ struct VerifyFile {
   std::vector<VerifyExtent> extents;
 };
 
+// A dual-layer disc's break as verify judges it for an image already written:
+// only cells whose first sector lies on a 16-sector block can take it.
+struct VerifyLayerBreak {
+  std::string medium;                // "DVD+R DL"
+  std::int64_t layer0Capacity = 0;   // sectors layer 0 holds
+  std::int64_t given = -1;           // --layer-break N; -1 when none was given
+  bool givenUsable = false;
+  // The cells of the titles where this image may change layers, best first,
+  // each with its first sector in the image: the break N.
+  struct Cell {
+    quarn::burner::LayerBreakCandidate cell{};
+    std::int64_t breakSector = 0;
+  };
+  std::vector<Cell> usable;
+};
+
 struct VerifyReport {
   std::string image;
   bool readable = false;        // false: the image could not be read at all
@@ -43,22 +62,34 @@ struct VerifyReport {
   std::vector<std::string> checked;  // what was checked, one phrase each
   std::vector<VerifyFinding> findings;
   std::vector<VerifyFile> files;
+  bool dualLayer = false;  // the image needs two layers, or a break was asked about: `layerBreak` is set
+  VerifyLayerBreak layerBreak;
   std::uint64_t bytesRead = 0;  // from the image
   std::uint64_t errors() const;
   std::uint64_t warnings() const;
 };
 
-// Reads and checks the image at `image`; with `against` not empty, also
-// compares every file with the folder `against` (the folder that holds
-// VIDEO_TS, or VIDEO_TS itself).
-VerifyReport VerifyImage(const std::string& image, const std::string& against);
+// What verify is asked of a dual-layer disc: the layer-0 capacity (0: the
+// medium's default) and a break to judge (-1: none). `dualLayer` judges the
+// break also for an image that would fit a single layer.
+struct VerifyRequest {
+  std::string against;  // compare every file with this folder (holding VIDEO_TS, or VIDEO_TS itself); "": no
+  bool dualLayer = false;
+  std::string medium = "DVD+R DL";
+  std::int64_t layer0Capacity = 0;
+  std::int64_t layerBreak = -1;
+};
+
+// Reads and checks the image at `image` as `request` asks.
+VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request = {});
 
 // The report as a person reads it, and as one JSON object.
 std::string RenderVerifyReport(const VerifyReport& report);
 std::string RenderVerifyJson(const VerifyReport& report);
 
-// verify IMAGE [--against FOLDER] [--json] [--strict]: 0 when the image has no
-// error (with `strict`, no warning either), 1 when it has, 2 when it cannot be read.
-int RunVerify(const std::string& image, const std::string& against, bool json, bool strict);
+// verify IMAGE [--against FOLDER] [--json] [--strict] [--media M] [--layer0-sectors N]
+// [--layer-break N]: 0 when the image has no error (with `strict`, no warning
+// either), 1 when it has, 2 when it cannot be read.
+int RunVerify(const Options& options);
 
 }  // namespace videodvd_tool

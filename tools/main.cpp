@@ -48,8 +48,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (!note.empty()) std::cerr << "videodvd: note: " << note << "\n";
   if (options.command == "image") return videodvd_tool::RunImage(options);
   if (options.command == "size") return videodvd_tool::RunSize(options);
-  if (options.command == "verify")
-    return videodvd_tool::RunVerify(options.folder, options.against, options.json, options.strict);
+  if (options.command == "verify") return videodvd_tool::RunVerify(options);
   return videodvd_tool::Run(options);
 }
 

@@ -29,6 +29,12 @@ using videodvd_tool::VerifyReport;
 
 constexpr std::size_t kSector = 2048;
 
+videodvd_tool::VerifyRequest Against(const fs::path& folder) {
+  videodvd_tool::VerifyRequest request;
+  request.against = folder.u8string();
+  return request;
+}
+
 bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Findings(const VerifyReport& report) {
@@ -150,7 +156,7 @@ TEST_F(VerifyTest, OurImagesOfEverySampleAndGapVariantVerifyClean) {
     SKIP_WITHOUT_SAMPLES(folder);
     const fs::path image = OurImage(folder);
 
-    const VerifyReport alone = videodvd_tool::VerifyImage(image.u8string(), "");
+    const VerifyReport alone = videodvd_tool::VerifyImage(image.u8string());
     ASSERT_TRUE(alone.readable) << alone.failure;
     EXPECT_TRUE(alone.findings.empty()) << Findings(alone);
     EXPECT_EQ(alone.fileSystems, (std::vector<std::string>{"UDF", "ISO 9660", "Joliet"}));
@@ -161,7 +167,7 @@ TEST_F(VerifyTest, OurImagesOfEverySampleAndGapVariantVerifyClean) {
     ASSERT_NE(vob, nullptr);
     EXPECT_EQ(vob->bytes, static_cast<std::int64_t>(fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB")));
 
-    const VerifyReport against = videodvd_tool::VerifyImage(image.u8string(), folder.u8string());
+    const VerifyReport against = videodvd_tool::VerifyImage(image.u8string(), Against(folder));
     EXPECT_TRUE(against.findings.empty()) << Findings(against);
     EXPECT_GE(against.bytesRead, fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB"));
   }
@@ -173,7 +179,7 @@ TEST_F(VerifyTest, GenisoimageImagesVerifyWithoutErrorsWhereItPlacedTheFilesRigh
     SCOPED_TRACE(variant);
     const fs::path folder = Folder(variant);
     SKIP_WITHOUT_SAMPLES(folder);
-    const VerifyReport report = videodvd_tool::VerifyImage(GenisoimageImage(folder).u8string(), folder.u8string());
+    const VerifyReport report = videodvd_tool::VerifyImage(GenisoimageImage(folder).u8string(), Against(folder));
     ASSERT_TRUE(report.readable) << report.failure;
     EXPECT_EQ(report.errors(), 0u) << Findings(report);
   }
@@ -189,7 +195,7 @@ TEST_F(VerifyTest, AMisplacedTitleFileIsReportedWithTheSectorFoundAndTheSectorNa
   const std::vector<std::uint8_t> ifo = testsupport::ReadWholeFile(folder / "VIDEO_TS" / "VTS_01_0.IFO");
   const std::int64_t named = Be32(ifo, 0xC4);  // from the title set's first sector
 
-  const VerifyReport report = videodvd_tool::VerifyImage(GenisoimageImage(folder).u8string(), "");
+  const VerifyReport report = videodvd_tool::VerifyImage(GenisoimageImage(folder).u8string());
   ASSERT_TRUE(report.readable) << report.failure;
   const VerifyFinding* placement = FindingOf(report, "placement");
   ASSERT_NE(placement, nullptr) << Findings(report);
@@ -208,7 +214,7 @@ TEST_F(VerifyTest, AMisplacedTitleFileIsReportedWithTheSectorFoundAndTheSectorNa
             std::string::npos)
       << placement->text;
 
-  const VerifyReport ours = videodvd_tool::VerifyImage(OurImage(folder).u8string(), "");
+  const VerifyReport ours = videodvd_tool::VerifyImage(OurImage(folder).u8string());
   EXPECT_TRUE(ours.findings.empty()) << Findings(ours);
 }
 
@@ -262,7 +268,7 @@ TEST_F(VerifyTest, BrokenImagesAreReportedByTheFindingTheyShouldGive) {
       {"the image cut short by 40 sectors",
        [](std::vector<std::uint8_t>* b) { b->resize(b->size() - 40 * kSector); }, "image-short", ""},
       {"VIDEO_TS's file identifier pointing back at the root directory",
-       [](std::vector<std::uint8_t>* b) { PointVideoTsAtTheRoot(b); }, "udf-directory-loop", ""},
+       [](std::vector<std::uint8_t>* b) { PointVideoTsAtTheRoot(b); }, "directory-loop", "/VIDEO_TS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,7 +276,7 @@ TEST_F(VerifyTest, BrokenImagesAreReportedByTheFindingTheyShouldGive) {
     c.edit(&bytes);
     const fs::path broken = dir_ / "broken.iso";
     testsupport::WriteWholeFile(broken, bytes);
-    const VerifyReport report = videodvd_tool::VerifyImage(broken.u8string(), "");
+    const VerifyReport report = videodvd_tool::VerifyImage(broken.u8string());
     ASSERT_TRUE(report.readable) << report.failure;
     const VerifyFinding* finding = FindingOf(report, c.check);
     ASSERT_NE(finding, nullptr) << Findings(report);
@@ -292,7 +298,7 @@ TEST_F(VerifyTest, AgainstAFolderEveryFileIsComparedByteByByte) {
   testsupport::WriteWholeFile(image, bytes);
   std::ofstream(folder / "VIDEO_TS" / "EXTRA.TXT") << "not on the disc";
 
-  const VerifyReport report = videodvd_tool::VerifyImage(image.u8string(), folder.u8string());
+  const VerifyReport report = videodvd_tool::VerifyImage(image.u8string(), Against(folder));
   std::vector<std::string> against;
   for (const VerifyFinding& f : report.findings) {
     if (f.check == "against") against.push_back(f.text);
@@ -366,6 +372,79 @@ TEST_F(VerifyTest, TheCommandReportsAndExitsByWhatItFound) {
   run = Tool(tool);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("verify needs an IMAGE"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A dual-layer image as the tool writes it: the break it chose is one verify
+// allows, a sector beside it is refused with the reason, and every break it
+// lists lies on a block within the medium's rules.
+TEST_F(VerifyTest, ADualLayerImageGetsItsUsableBreaksAndAGivenBreakJudged) {
+  const fs::path folder = Folder("pal-menu");
+  SKIP_WITHOUT_SAMPLES(folder);
+  const std::int64_t sectors = static_cast<std::int64_t>(fs::file_size(OurImage(folder)) / kSector);
+  const std::int64_t layer0 = sectors * 3 / 4;
+  const fs::path image = dir_ / "dual.iso";
+  const tooltest::Outcome written =
+      Tool("SOURCE_DATE_EPOCH=1700000000 " + tooltest::ToolCommand() + " image " + tooltest::Quote(folder.string()) +
+           " -o " + tooltest::Quote(image.string()) + " --media dvd+r-dl --layer0-sectors " + std::to_string(layer0));
+  ASSERT_EQ(written.status, 0) << written.err;
+  const std::string said = "videodvd: layer break at sector ";
+  const std::size_t at = written.err.find(said);
+  ASSERT_NE(at, std::string::npos) << written.err;
+  const std::int64_t chosen = std::stoll(written.err.substr(at + said.size()));
+
+  videodvd_tool::VerifyRequest request;
+  request.dualLayer = true;
+  request.layer0Capacity = layer0;
+  request.layerBreak = chosen;
+  const VerifyReport report = videodvd_tool::VerifyImage(image.u8string(), request);
+  EXPECT_TRUE(report.findings.empty()) << Findings(report);
+  ASSERT_TRUE(report.dualLayer);
+  EXPECT_TRUE(report.layerBreak.givenUsable);
+  ASSERT_FALSE(report.layerBreak.usable.empty());
+  const std::int64_t total = report.imageSectors;
+  bool listed = false;
+  for (const auto& cell : report.layerBreak.usable) {
+    SCOPED_TRACE(cell.breakSector);
+    EXPECT_EQ(cell.breakSector % 16, 0);
+    EXPECT_LE(total - cell.breakSector, cell.breakSector);
+    EXPECT_LE(cell.breakSector, layer0);
+    listed = listed || cell.breakSector == chosen;
+  }
+  EXPECT_TRUE(listed);
+
+  struct Case {
+    std::int64_t sector;
+    const char* why;
+  };
+  const Case cases[] = {{chosen + 1, "it is not a multiple of 16"},
+                        {total / 32 * 16 - 16, "layer 1 would hold"},
+                        {(layer0 / 16 + 1) * 16, "layer 0 holds only"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sector);
+    request.layerBreak = c.sector;
+    const VerifyReport judged = videodvd_tool::VerifyImage(image.u8string(), request);
+    EXPECT_FALSE(judged.layerBreak.givenUsable);
+    const VerifyFinding* refusal = FindingOf(judged, "layer-break");
+    ASSERT_NE(refusal, nullptr) << Findings(judged);
+    EXPECT_TRUE(refusal->error);
+    EXPECT_NE(refusal->text.find(c.why), std::string::npos) << refusal->text;
+    EXPECT_NE(refusal->text.find("the nearest usable ones: "), std::string::npos) << refusal->text;
+  }
+
+  // The command line: the break judged, and the exit status that follows.
+  const std::string verify = tooltest::ToolCommand() + " verify " + tooltest::Quote(image.string()) +
+                             " --layer0-sectors " + std::to_string(layer0) + " --layer-break ";
+  EXPECT_EQ(Tool(verify + std::to_string(chosen)).status, 0);
+  const tooltest::Outcome refused = Tool(verify + std::to_string(chosen + 1) + " --json");
+  EXPECT_EQ(refused.status, 1);
+  const nlohmann::json json = nlohmann::json::parse(refused.out);
+  EXPECT_EQ(json["layer_break"]["given"], chosen + 1);
+  EXPECT_EQ(json["layer_break"]["given_usable"], false);
+  EXPECT_FALSE(json["layer_break"]["candidates"].empty());
 }
 
 }  // namespace
