@@ -167,6 +167,9 @@ else
         status=1
       fi
     done
+    # The image reader under both systems: the same report of the same image.
+    compare_tools verify "$named/out/$name.iso" || status=1
+    compare_tools verify --json "$named/out/$name.iso" --against "$named/$name" || status=1
   done
   unset SOURCE_DATE_EPOCH
 fi

@@ -1,6 +1,7 @@
 #include "tools/Verify.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
