@@ -43,6 +43,7 @@ const Check kChecks[] = {
     {"udf-allocation-chain", E, "{file}: the chain of allocation extents breaks or runs too long at sector {sector}"},
     {"udf-unrecorded-extent", W, "{file}: an extent of {actual} bytes is allocated but not recorded and reads as zeros"},
     {"udf-file-length", E, "{file}: the file entry gives {expected} bytes but its extents hold {actual}"},
+    {"udf-entry-unreadable", E, "{file}: its file entry at block {actual} lies {detail}"},
     {"udf-file-type", W, "{file}: the file entry at sector {sector} is of type {actual}, neither a file nor a folder, and is left out"},
     {"udf-name", E, "{file}: the file identifier at sector {sector} holds a name that cannot be read ({detail})"},
     {"udf-directory", E, "{file}: the folder's identifiers end in a broken one at byte {actual} of {expected}"},

@@ -25,6 +25,7 @@ constexpr std::int64_t kFirstDescriptor = 16;
 constexpr int kMaxDescriptors = 64;
 
 constexpr std::uint8_t kFlagDirectory = 0x02;
+constexpr std::uint8_t kFlagAssociated = 0x04;   // ISO 9660 9.1.6: another file's attached data, not a file itself
 constexpr std::uint8_t kFlagMultiExtent = 0x80;  // ISO 9660 9.1.6: more extents of this file follow
 
 // The ISO 9660 form of a number stored twice; false when the two copies differ.
@@ -121,6 +122,7 @@ void TreeReader::ReadFolder(std::int64_t extent, std::uint64_t length, const std
         findings_.Add("iso-directory-record", display, sector, -1, -1, "its two byte orders disagree");
       }
       const std::uint8_t flags = r[offsetof(iso::DirectoryRecord, file_flags)];
+      if ((flags & kFlagAssociated) != 0) continue;
       const bool isFolder = (flags & kFlagDirectory) != 0;
       std::string name;
       if (!Name(id, idLength, isFolder, &name)) {

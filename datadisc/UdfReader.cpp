@@ -410,9 +410,15 @@ void UdfReader::ReadDescriptors(const std::uint8_t* area, std::size_t length, bo
 bool UdfReader::ReadFileEntry(std::uint16_t reference, std::uint32_t block, const std::string& file, Entry* entry,
                           std::int64_t* sector) {
   *sector = -1;
-  if (!Absolute(reference, block, sector)) return false;
+  if (!Absolute(reference, block, sector)) {
+    findings_.Add("udf-entry-unreadable", file, -1, -1, block, "outside the partition");
+    return false;
+  }
   std::uint8_t d[kSectorSize];
-  if (!reader_.Read(*sector, 1, d)) return false;
+  if (!reader_.Read(*sector, 1, d)) {
+    if (!reader_.spent()) findings_.Add("udf-entry-unreadable", file, *sector, -1, block, "past the image's end");
+    return false;
+  }
   const bool extended = Get16LE(d) == u::kTagExtendedFileEntry;
   const std::uint16_t id = extended ? u::kTagExtendedFileEntry : u::kTagFileEntry;
   if (!Usable(CheckTag(d, kSectorSize, id, block, *sector, file, "a file entry"))) return false;

@@ -34,6 +34,7 @@ using quarn::burner::IDataFile;
 using quarn::burner::IDiscImage;
 using quarn::burner::Library;
 using testsupport::ParsedImage;
+using testsupport::Pattern;
 using testsupport::TempDir;
 
 using ImageRef = quarn::Ref<IDiscImage>;
@@ -42,21 +43,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSector = 2048;
 
-// Bytes that differ from file to file, so that a misplaced copy never compares equal.
-std::string Pattern(const std::string& seed, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 2166136261u;
-  for (char c : seed) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
-  for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245u + 12345u;
-    bytes[i] = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
 std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const Bytes bytes = testsupport::ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // A small DVD-Video shaped folder: what most cases start from.
@@ -467,9 +456,189 @@ std::size_t RecordOf(const Bytes& b, std::uint32_t sector, const std::string& id
   return 0;
 }
 
+// The byte offset of the file entry that the identifier named `name` points to.
+std::size_t EntryNamed(const Bytes& b, const ParsedImage& parsed, const std::string& name) {
+  return (parsed.partitionStart + Le32(b, IdentifierOf(b, name) + 20 + 4)) * kSector;
+}
+
 std::uint32_t RootIcbBlock(const Bytes& b, const ParsedImage& parsed) {
   // Our writer puts the file set descriptor at logical block 0; its root ICB at byte 400.
   return Le32(b, parsed.partitionStart * kSector + 404);
+}
+
+// The file entry at byte `at` rewritten as the extended file entry of UDF 2.00
+// on (ECMA-167 4/14.17): the same fields, the extra ones (object size,
+// creation time, stream directory) filled in, the descriptors moved to byte 216.
+void ExtendEntry(Bytes* b, std::size_t at) {
+  const Bytes fe(b->begin() + static_cast<std::ptrdiff_t>(at), b->begin() + static_cast<std::ptrdiff_t>(at + kSector));
+  Bytes efe(kSector, 0);
+  const std::size_t tail = Le32(fe, 168) + Le32(fe, 172);
+  const struct {
+    std::size_t from, to, length;
+  } moves[] = {{0, 0, 64},    {56, 64, 8},   {64, 72, 8},    {72, 80, 12},   {84, 92, 12}, {84, 104, 12},
+               {96, 116, 12}, {108, 128, 4}, {112, 136, 16}, {128, 168, 32}, {160, 200, 8}, {168, 208, 8},
+               {176, 216, tail}};
+  for (const auto& m : moves) std::copy_n(fe.begin() + m.from, m.length, efe.begin() + m.to);
+  efe[0] = 266 & 0xFF;
+  efe[1] = 266 >> 8;
+  const std::size_t crcLength = 216 + tail - 16;
+  efe[10] = static_cast<std::uint8_t>(crcLength);
+  efe[11] = static_cast<std::uint8_t>(crcLength >> 8);
+  std::copy(efe.begin(), efe.end(), b->begin() + static_cast<std::ptrdiff_t>(at));
+  Retag(b, at);
+}
+
+// The short_ads of the file entry at byte `at` rewritten as long_ads (partition 0).
+void LongDescriptors(Bytes* b, std::size_t at) {
+  const std::size_t ea = Le32(*b, at + 168), ads = Le32(*b, at + 172);
+  Bytes longAds;
+  for (std::size_t i = 0; i < ads; i += 8) {
+    longAds.insert(longAds.end(), b->begin() + static_cast<std::ptrdiff_t>(at + 176 + ea + i),
+                   b->begin() + static_cast<std::ptrdiff_t>(at + 176 + ea + i + 8));
+    longAds.insert(longAds.end(), 8, 0);
+  }
+  std::copy(longAds.begin(), longAds.end(), b->begin() + static_cast<std::ptrdiff_t>(at + 176 + ea));
+  PutLe32(b, at + 172, static_cast<std::uint32_t>(longAds.size()));
+  b->at(at + 34) = static_cast<std::uint8_t>((b->at(at + 34) & ~7) | 1);
+  const std::size_t crcLength = 176 + ea + longAds.size() - 16;
+  b->at(at + 10) = static_cast<std::uint8_t>(crcLength);
+  b->at(at + 11) = static_cast<std::uint8_t>(crcLength >> 8);
+  Retag(b, at);
+}
+
+// The domain revision of both logical volume descriptors (BCD: 0x0201 is 2.01).
+void SetRevision(Bytes* b, std::uint16_t revision) {
+  for (std::size_t s = 32; s < 256; ++s) {
+    const std::size_t at = s * kSector;
+    if (Le16(*b, at) != 6) continue;
+    b->at(at + 240) = static_cast<std::uint8_t>(revision);
+    b->at(at + 241) = static_cast<std::uint8_t>(revision >> 8);
+    Retag(b, at);
+  }
+}
+
+// What later UDF revisions and other writers record reads as the same files
+// with the same bytes.
+TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
+  SmallDisc(dir_, "src");
+  const fs::path good = dir_ / "good.iso";
+  ASSERT_EQ(WriteOurImage(dir_ / "src", good), "");
+  const Bytes image = testsupport::ReadWholeFile(good);
+  const ParsedImage parsed = testsupport::ParseImage(image);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes*)> change;
+    std::vector<std::string> findings;  // "check file" of each finding the change brings
+  };
+  const std::vector<Case> cases = {
+      {"extended file entries for a file and a folder",
+       [&](Bytes* b) {
+         ExtendEntry(b, FileEntryOf(*b, parsed, "/VIDEO_TS/VTS_01_1.VOB"));
+         ExtendEntry(b, EntryNamed(*b, parsed, "VIDEO_TS"));
+       },
+       {}},
+      {"long allocation descriptors",
+       [&](Bytes* b) {
+         LongDescriptors(b, FileEntryOf(*b, parsed, "/VIDEO_TS/VIDEO_TS.VOB"));
+         LongDescriptors(b, EntryNamed(*b, parsed, "VIDEO_TS"));
+       },
+       {}},
+      {"UDF 2.01", [&](Bytes* b) { SetRevision(b, 0x0201); }, {}},
+      {"UDF 2.60", [&](Bytes* b) { SetRevision(b, 0x0260); }, {}},
+      {"a revision this reader does not know", [&](Bytes* b) { SetRevision(b, 0x0300); }, {"udf-revision "}},
+      {"data embedded in the file entry",
+       [&](Bytes* b) {
+         // "a few bytes" in the entry itself; ISO 9660 still points to the sector.
+         const std::size_t at = FileEntryOf(*b, parsed, "/notes.txt");
+         const std::string bytes = "a few bytes";
+         std::copy(bytes.begin(), bytes.end(), b->begin() + static_cast<std::ptrdiff_t>(at + 176));
+         PutLe32(b, at + 172, static_cast<std::uint32_t>(bytes.size()));
+         b->at(at + 34) = static_cast<std::uint8_t>((b->at(at + 34) & ~7) | 3);
+         const std::size_t crcLength = 176 + bytes.size() - 16;
+         b->at(at + 10) = static_cast<std::uint8_t>(crcLength);
+         b->at(at + 11) = 0;
+         Retag(b, at);
+       },
+       {"side-file-extent /notes.txt", "side-file-extent /notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes changed = image;
+    c.change(&changed);
+    const fs::path path = dir_ / "changed.iso";
+    testsupport::WriteWholeFile(path, changed);
+    Opened opened = OpenImage(path);
+    std::vector<std::string> findings;
+    for (const DiscImageFinding& f : opened.findings) findings.push_back(std::string(f.check) + " " + f.file);
+    EXPECT_EQ(findings, c.findings) << opened.Describe();
+    EXPECT_EQ(opened.image->GetFileCount(), 8u);
+    NodeRef tree;
+    ASSERT_TRUE(opened.image->GetRoot(tree.Receive()));
+    std::size_t files = 0;
+    WalkTree(tree.get(), "", [&](const std::string& path, IDataFile* node) {
+      ++files;
+      EXPECT_TRUE(ReadNode(node) == Slurp(dir_ / ("src" + path))) << path;
+    });
+    EXPECT_EQ(files, 8u);
+  }
+}
+
+// What Open and the queries do without an image, past their ends and on files that hold none.
+TEST_F(DiscImageTest, OpenFailuresAndQueriesPastTheEndSayNothingFalse) {
+  SmallDisc(dir_, "src");
+  const fs::path good = dir_ / "good.iso";
+  ASSERT_EQ(WriteOurImage(dir_ / "src", good), "");
+  const fs::path text = dir_.WriteFile("not-an-image.iso", std::string(40 * kSector, 'x'));
+  ImageRef image = ImageRef::Adopt(Library::CreateDiscImage());
+  NodeRef tree;
+  EXPECT_FALSE(image->GetRoot(tree.Receive()));
+  EXPECT_FALSE(tree);
+  EXPECT_EQ(image->GetFileSystems(), 0u);
+  EXPECT_EQ(image->GetFileCount(), 0u);
+  EXPECT_EQ(image->GetVolumeSectors(), -1);
+
+  const struct {
+    const char* what;
+    std::string path;
+    const char* textStart;
+  } failures[] = {
+      {"a missing file", (dir_ / "missing.iso").u8string(), "Cannot open the image \""},
+      {"a file without a file system", text.u8string(), "The image \""},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.what);
+    EXPECT_FALSE(image->Open(f.path.c_str()));
+    EXPECT_EQ(std::string(image->GetOpenErrorText()).rfind(f.textStart, 0), 0u) << image->GetOpenErrorText();
+    EXPECT_EQ(image->GetFileSystems(), 0u);
+    EXPECT_FALSE(image->GetRoot(tree.Receive()));
+  }
+  EXPECT_FALSE(image->Open(nullptr));
+
+  ASSERT_TRUE(image->Open(good.u8string().c_str()));
+  EXPECT_STREQ(image->GetOpenErrorText(), "");
+  const std::uint64_t afterOpen = image->GetBytesRead();
+  EXPECT_GT(afterOpen, 0u);
+  const Bytes bytes = testsupport::ReadWholeFile(good);
+  const std::int64_t sectors = image->GetImageSectors();
+  std::vector<std::uint8_t> buffer(2 * kSector);
+  ASSERT_TRUE(image->ReadSectors(16, 2, buffer.data()));
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), bytes.begin() + 16 * kSector));
+  EXPECT_EQ(image->GetBytesRead(), afterOpen + 2 * kSector);
+  EXPECT_TRUE(image->ReadSectors(sectors - 1, 1, buffer.data()));
+  EXPECT_FALSE(image->ReadSectors(sectors - 1, 2, buffer.data()));
+  EXPECT_FALSE(image->ReadSectors(-1, 1, buffer.data()));
+  EXPECT_FALSE(image->ReadSectors(0, 1, nullptr));
+  DiscImageFinding finding{};
+  EXPECT_FALSE(image->GetFinding(0, &finding));
+  DiscImageFile file{};
+  EXPECT_FALSE(image->GetFile(0, nullptr));
+  EXPECT_FALSE(image->GetSideFile(8, 0, &file));
+  EXPECT_EQ(image->GetSideFileCount(8), 0u);
+  EXPECT_FALSE(image->GetRoot(nullptr));
+  // A failed Open leaves nothing of the earlier one.
+  EXPECT_FALSE(image->Open(text.u8string().c_str()));
+  EXPECT_EQ(image->GetFileCount(), 0u);
+  EXPECT_FALSE(image->GetRoot(tree.Receive()));
 }
 
 TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
