@@ -137,7 +137,8 @@ void TreeReader::ReadFolder(std::int64_t extent, std::uint64_t length, const std
         if (bytes > 0) continued.extents.push_back({data, bytes});
         continued.bytes += bytes;
       } else {
-        if (!reader_.CountEntry()) return;
+        // Paths are charged too: a deep tree of long names would otherwise cost far more than its sectors.
+        if (!reader_.CountEntry() || !reader_.Charge(path.size() + 1 + name.size())) return;
         Child child;
         child.entry.name = name;
         child.entry.path = path + "/" + name;

@@ -580,7 +580,8 @@ void UdfReader::Walk(std::uint16_t reference, std::uint32_t rootBlock) {
     const Child child = frame.children[frame.next++];
     const std::string path = frame.path + "/" + child.name;
     const std::int32_t parent = frame.folder;
-    if (!reader_.CountEntry()) return;
+    // Paths are charged too: a deep tree of long names would otherwise cost far more than its sectors.
+    if (!reader_.CountEntry() || !reader_.Charge(path.size())) return;
     Entry entry;
     std::int64_t sector = -1;
     if (!ReadFileEntry(child.reference, child.block, path, &entry, &sector)) {

@@ -278,6 +278,8 @@ TEST_F(DiscImageTest, OurImagesReadWithoutFindingsAndGiveTheSourceBytes) {
 // A file longer than the 1 GiB one allocation descriptor holds gets several
 // extents; the source is sparse, so the test costs little disk.
 TEST_F(DiscImageTest, AFileOverOneGibibyteIsReadAcrossItsExtents) {
+  // Windows file systems under Wine write the holes out: a gibibyte twice over is not cheap there.
+  if (VIDEODVD_TARGET_WINDOWS) GTEST_SKIP() << "sparse files are not cheap on this target";
   const std::uint64_t size = (1ull << 30) + 5 * kSector + 17;
   const fs::path big = dir_.WriteFile("big/films/large.bin", "start");
   fs::resize_file(big, size);
@@ -724,6 +726,20 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
          Retag(b, at);
        },
        "udf-extent-outside-partition", quarn::burner::kDiscFindingError, ifo, parsed.partitionLength, 0x7FFFFFF0},
+      {"an ISO 9660 folder far longer than the image",
+       [&](Bytes* b) {
+         const std::size_t at = RecordOf(*b, Le32(*b, 16 * kSector + 158), "VIDEO_TS");
+         PutBoth32(b, at + 10, 0xFFFFF000u);
+       },
+       "extent-past-end", quarn::burner::kDiscFindingError, "/VIDEO_TS", sectors, std::nullopt},
+      {"an allocation extent chain that leads back to its entry",
+       [&](Bytes* b) {
+         const std::size_t at = FileEntryOf(*b, parsed, ifo);
+         PutLe32(b, at + 176, 0xC0000000u | kSector);
+         PutLe32(b, at + 180, Le32(*b, at + 12));
+         Retag(b, at);
+       },
+       "udf-allocation-chain", quarn::burner::kDiscFindingError, ifo, std::nullopt, std::nullopt},
       {"trailing data after the volume",
        [&](Bytes* b) { b->insert(b->end(), 64 * kSector, 0xEC); }, "trailing-data",
        quarn::burner::kDiscFindingWarning, "", sectors, sectors + 64, true},
