@@ -531,6 +531,7 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
     const char* what;
     std::function<void(Bytes*)> change;
     std::vector<std::string> findings;  // "check file" of each finding the change brings
+    std::function<void(IDiscImage*)> check = nullptr;
   };
   const std::vector<Case> cases = {
       {"extended file entries for a file and a folder",
@@ -548,6 +549,40 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
       {"UDF 2.01", [&](Bytes* b) { SetRevision(b, 0x0201); }, {}},
       {"UDF 2.60", [&](Bytes* b) { SetRevision(b, 0x0260); }, {}},
       {"a revision this reader does not know", [&](Bytes* b) { SetRevision(b, 0x0300); }, {"udf-revision "}},
+      {"an ISO 9660 file in two extents",
+       [&](Bytes* b) {
+         // VTS_01_1.VOB's record split in two: 100 sectors with the multi-extent flag, then the other 200.
+         const std::size_t dir = parsed.iso.at("/VIDEO_TS").sector;
+         const std::size_t at = RecordOf(*b, static_cast<std::uint32_t>(dir), "VTS_01_1.VOB;1");
+         const std::size_t length = b->at(at);
+         Bytes first(b->begin() + static_cast<std::ptrdiff_t>(at), b->begin() + static_cast<std::ptrdiff_t>(at + length));
+         Bytes second = first;
+         PutBoth32(&first, 10, 100 * kSector);
+         first[25] |= 0x80;
+         PutBoth32(&second, 2, Le32(first, 2) + 100);
+         PutBoth32(&second, 10, 200 * kSector);
+         b->insert(b->begin() + static_cast<std::ptrdiff_t>(at + length), second.begin(), second.end());
+         std::copy(first.begin(), first.end(), b->begin() + static_cast<std::ptrdiff_t>(at));
+         // The sector keeps its length: the padding at its end gives way.
+         b->erase(b->begin() + static_cast<std::ptrdiff_t>((dir + 1) * kSector),
+                  b->begin() + static_cast<std::ptrdiff_t>((dir + 1) * kSector + length));
+       },
+       {},
+       [](IDiscImage* image) {
+         for (std::uint32_t i = 0; i < image->GetSideFileCount(quarn::burner::kDiscFileSystemIso9660); ++i) {
+           DiscImageFile file{};
+           ASSERT_TRUE(image->GetSideFile(quarn::burner::kDiscFileSystemIso9660, i, &file));
+           EXPECT_EQ(file.extentCount, std::string(file.path) == "/VIDEO_TS/VTS_01_1.VOB" ? 2u : file.bytes > 0 ? 1u : 0u)
+               << file.path;
+         }
+       }},
+      {"an ISO 9660 file after an extended attribute record",
+       [&](Bytes* b) {
+         const std::size_t at = RecordOf(*b, parsed.iso.at("/VIDEO_TS").sector, "VIDEO_TS.BUP;1");
+         b->at(at + 1) = 1;  // one block of attributes before the data
+         PutBoth32(b, at + 2, Le32(*b, at + 2) - 1);
+       },
+       {}},
       {"data embedded in the file entry",
        [&](Bytes* b) {
          // "a few bytes" in the entry itself; ISO 9660 still points to the sector.
@@ -574,6 +609,7 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
     for (const DiscImageFinding& f : opened.findings) findings.push_back(std::string(f.check) + " " + f.file);
     EXPECT_EQ(findings, c.findings) << opened.Describe();
     EXPECT_EQ(opened.image->GetFileCount(), 8u);
+    if (c.check) c.check(opened.image.get());
     NodeRef tree;
     ASSERT_TRUE(opened.image->GetRoot(tree.Receive()));
     std::size_t files = 0;
@@ -740,6 +776,19 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
          Retag(b, at);
        },
        "udf-allocation-chain", quarn::burner::kDiscFindingError, ifo, std::nullopt, std::nullopt},
+      {"path tables that disagree with the directories",
+       [&](Bytes* b) {
+         // The second record of both tables (AUDIO_TS, after the root's 10 bytes) one sector on.
+         const std::size_t l = Le32(*b, 16 * kSector + 140) * kSector + 10;
+         const std::size_t m = testsupport::Be32(*b, 16 * kSector + 148) * kSector + 10;
+         PutLe32(b, l + 2, Le32(*b, l + 2) + 1);
+         testsupport::PutBe32(b, m + 2, testsupport::Be32(*b, m + 2) + 1);
+       },
+       "iso-path-table", quarn::burner::kDiscFindingError, "/AUDIO_TS", parsed.iso.at("/AUDIO_TS").sector,
+       parsed.iso.at("/AUDIO_TS").sector + 1},
+      {"no volume descriptor set terminator",
+       [&](Bytes* b) { std::fill(b->begin() + 18 * kSector, b->begin() + 19 * kSector, 0); },
+       "iso-terminator-missing", quarn::burner::kDiscFindingError, "", std::nullopt, std::nullopt},
       {"trailing data after the volume",
        [&](Bytes* b) { b->insert(b->end(), 64 * kSector, 0xEC); }, "trailing-data",
        quarn::burner::kDiscFindingWarning, "", sectors, sectors + 64, true},
