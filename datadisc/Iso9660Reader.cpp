@@ -159,10 +159,9 @@ void TreeReader::ReadFolder(std::int64_t extent, std::uint64_t length, const std
 }
 
 std::map<std::int64_t, std::pair<std::string, std::int64_t>> TreeReader::ParseTable(std::uint32_t sector,
-                                                                                      std::uint32_t size,
-                                                                                      bool bigEndian,
-                                                                                      const std::string& table,
-                                                                                      bool* read) {
+                                                                                    std::uint32_t size, bool bigEndian,
+                                                                                    const std::string& table,
+                                                                                    bool* read) {
   // Record number => (path, extent).
   std::map<std::int64_t, std::pair<std::string, std::int64_t>> records;
   *read = false;
@@ -212,8 +211,7 @@ void TreeReader::CheckPathTable(const std::uint8_t* descriptor) {
   const auto tableL = ParseTable(l, size, false, side + "type L", &readL);
   const auto tableM = ParseTable(m, size, true, side + "type M", &readM);
   if (readL && readM && tableL != tableM) {
-    findings_.Add("iso-path-table", "", m, -1, -1,
-                  "the " + side + "type M path table differs from the type L one");
+    findings_.Add("iso-path-table", "", m, -1, -1, "the " + side + "type M path table differs from the type L one");
   }
   if (!readL) return;
   std::map<std::string, std::int64_t> listed;
@@ -241,8 +239,8 @@ void TreeReader::Read(const std::uint8_t* descriptor) {
   std::uint32_t rootExtent = 0, rootLength = 0;
   if (root[0] != 34 || !Both32(root + 2, &rootExtent) || !Both32(root + 10, &rootLength) ||
       (root[offsetof(iso::DirectoryRecord, file_flags)] & kFlagDirectory) == 0) {
-    findings_.Add("iso-descriptor", "", -1, -1, -1, std::string("the root directory record of the ") + Side() +
-                                                          " volume descriptor is not one");
+    findings_.Add("iso-descriptor", "", -1, -1, -1,
+                  std::string("the root directory record of the ") + Side() + " volume descriptor is not one");
     return;
   }
   side_->found = true;

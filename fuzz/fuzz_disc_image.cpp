@@ -55,10 +55,10 @@ void ReadTree(IDataFile* folder, int depth, std::int64_t* left) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Ref<quarn::datadisc::DiscImage> image =
-      Ref<quarn::datadisc::DiscImage>::Adopt(static_cast<quarn::datadisc::DiscImage*>(
-          quarn::burner::Library::CreateDiscImage()));
-  const bool opened = image->OpenSource(quarn::datadisc::MemoryImage(std::vector<std::uint8_t>(data, data + size)), "fuzz");
+  Ref<quarn::datadisc::DiscImage> image = Ref<quarn::datadisc::DiscImage>::Adopt(
+      static_cast<quarn::datadisc::DiscImage*>(quarn::burner::Library::CreateDiscImage()));
+  const bool opened =
+      image->OpenSource(quarn::datadisc::MemoryImage(std::vector<std::uint8_t>(data, data + size)), "fuzz");
   FuzzRequire(opened == (image->GetFileSystems() != 0));
   FuzzRequire(opened == (image->GetOpenErrorText()[0] == '\0'));
   FuzzRequire(image->GetImageSectors() == static_cast<std::int64_t>(size / 2048));

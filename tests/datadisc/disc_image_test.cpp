@@ -120,8 +120,8 @@ std::string WithoutVersion(std::string path) {
 }
 
 // Compares what the reader reports of `fileSystem` with what the test's reader parsed.
-void CompareSide(IDiscImage* image, std::uint32_t fileSystem, const std::map<std::string, testsupport::ImageExtent>& parsed,
-                 bool versions) {
+void CompareSide(IDiscImage* image, std::uint32_t fileSystem,
+                 const std::map<std::string, testsupport::ImageExtent>& parsed, bool versions) {
   std::map<std::string, testsupport::ImageExtent> files;
   for (const auto& [path, extent] : parsed) {
     if (!extent.isFolder) files[versions ? WithoutVersion(path) : path] = extent;
@@ -358,8 +358,8 @@ TEST_F(DiscImageTest, PeerImagesReadWithoutErrors) {
     bool dvdVideo;          // needs a real DVD-Video folder
     std::uint32_t fileSystems;
   };
-  const std::uint32_t all = quarn::burner::kDiscFileSystemUdf | quarn::burner::kDiscFileSystemIso9660 |
-                            quarn::burner::kDiscFileSystemJoliet;
+  const std::uint32_t all =
+      quarn::burner::kDiscFileSystemUdf | quarn::burner::kDiscFileSystemIso9660 | quarn::burner::kDiscFileSystemJoliet;
   const std::vector<Case> cases = {
       {"genisoimage", "-quiet -dvd-video -udf -V PEER", true,
        quarn::burner::kDiscFileSystemUdf | quarn::burner::kDiscFileSystemIso9660},
@@ -397,7 +397,9 @@ TEST_F(DiscImageTest, PeerImagesReadWithoutErrors) {
 // ---------------------------------------------------------------------------
 // Broken images, each made from a good one here, byte by byte.
 
-std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+std::uint16_t Le16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
   return static_cast<std::uint32_t>(b.at(at)) | (static_cast<std::uint32_t>(b.at(at + 1)) << 8) |
          (static_cast<std::uint32_t>(b.at(at + 2)) << 16) | (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
@@ -451,7 +453,8 @@ std::size_t IdentifierOf(const Bytes& b, const std::string& name) {
 // The byte offset of the ISO 9660 directory record `identifier` in the directory at `sector`.
 std::size_t RecordOf(const Bytes& b, std::uint32_t sector, const std::string& identifier) {
   for (std::size_t at = sector * kSector; at < (sector + 1) * kSector && b.at(at) != 0; at += b.at(at)) {
-    if (b.at(at + 32) == identifier.size() && std::memcmp(b.data() + at + 33, identifier.data(), identifier.size()) == 0)
+    if (b.at(at + 32) == identifier.size() &&
+        std::memcmp(b.data() + at + 33, identifier.data(), identifier.size()) == 0)
       return at;
   }
   ADD_FAILURE() << "no directory record " << identifier;
@@ -477,9 +480,9 @@ void ExtendEntry(Bytes* b, std::size_t at) {
   const std::size_t tail = Le32(fe, 168) + Le32(fe, 172);
   const struct {
     std::size_t from, to, length;
-  } moves[] = {{0, 0, 64},    {56, 64, 8},   {64, 72, 8},    {72, 80, 12},   {84, 92, 12}, {84, 104, 12},
-               {96, 116, 12}, {108, 128, 4}, {112, 136, 16}, {128, 168, 32}, {160, 200, 8}, {168, 208, 8},
-               {176, 216, tail}};
+  } moves[] = {{0, 0, 64},    {56, 64, 8},   {64, 72, 8},     {72, 80, 12},   {84, 92, 12},
+               {84, 104, 12}, {96, 116, 12}, {108, 128, 4},   {112, 136, 16}, {128, 168, 32},
+               {160, 200, 8}, {168, 208, 8}, {176, 216, tail}};
   for (const auto& m : moves) std::copy_n(fe.begin() + m.from, m.length, efe.begin() + m.to);
   efe[0] = 266 & 0xFF;
   efe[1] = 266 >> 8;
@@ -555,7 +558,8 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
          const std::size_t dir = parsed.iso.at("/VIDEO_TS").sector;
          const std::size_t at = RecordOf(*b, static_cast<std::uint32_t>(dir), "VTS_01_1.VOB;1");
          const std::size_t length = b->at(at);
-         Bytes first(b->begin() + static_cast<std::ptrdiff_t>(at), b->begin() + static_cast<std::ptrdiff_t>(at + length));
+         Bytes first(b->begin() + static_cast<std::ptrdiff_t>(at),
+                     b->begin() + static_cast<std::ptrdiff_t>(at + length));
          Bytes second = first;
          PutBoth32(&first, 10, 100 * kSector);
          first[25] |= 0x80;
@@ -572,7 +576,9 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
          for (std::uint32_t i = 0; i < image->GetSideFileCount(quarn::burner::kDiscFileSystemIso9660); ++i) {
            DiscImageFile file{};
            ASSERT_TRUE(image->GetSideFile(quarn::burner::kDiscFileSystemIso9660, i, &file));
-           EXPECT_EQ(file.extentCount, std::string(file.path) == "/VIDEO_TS/VTS_01_1.VOB" ? 2u : file.bytes > 0 ? 1u : 0u)
+           EXPECT_EQ(file.extentCount, std::string(file.path) == "/VIDEO_TS/VTS_01_1.VOB" ? 2u
+                                       : file.bytes > 0                                   ? 1u
+                                                                                          : 0u)
                << file.path;
          }
        }},
@@ -698,7 +704,9 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
     std::optional<std::string> file;
     std::optional<std::int64_t> expected, actual;
     bool onlyWarnings = false;  // the image stays good apart from this
+    std::string text = "";      // the whole sentence, where the case shows one
   };
+  const std::string n = std::to_string(sectors);
   const std::vector<Case> cases = {
       {"a bad descriptor CRC",
        [&](Bytes* b) { b->at(FileEntryOf(*b, parsed, ifo) + 36) ^= 0x5A; },  // a byte of the uid
@@ -717,8 +725,8 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
        },
        "udf-tag-location", quarn::burner::kDiscFindingError, ifo, std::nullopt, std::nullopt},
       {"the anchor at 256 removed",
-       [&](Bytes* b) { std::fill(b->begin() + 256 * kSector, b->begin() + 257 * kSector, 0); },
-       "udf-anchor-missing", quarn::burner::kDiscFindingWarning, "", -1, sectors - 1, true},
+       [&](Bytes* b) { std::fill(b->begin() + 256 * kSector, b->begin() + 257 * kSector, 0); }, "udf-anchor-missing",
+       quarn::burner::kDiscFindingWarning, "", -1, sectors - 1, true},
       {"ISO 9660 and UDF disagreeing on an extent",
        [&](Bytes* b) {
          const std::size_t at = RecordOf(*b, parsed.iso.at("/VIDEO_TS").sector, "VIDEO_TS.BUP;1");
@@ -726,7 +734,8 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
        },
        "side-file-extent", quarn::burner::kDiscFindingError, "/VIDEO_TS/VIDEO_TS.BUP", bupSector, bupSector + 1},
       {"a truncated image", [&](Bytes* b) { b->resize(b->size() - 100 * kSector); }, "image-short",
-       quarn::burner::kDiscFindingError, "", sectors, sectors - 100},
+       quarn::burner::kDiscFindingError, "", sectors, sectors - 100, false,
+       "The volume declares " + n + " sectors but the image holds only " + std::to_string(sectors - 100)},
       {"a folder's identifier pointing to the root",
        [&](Bytes* b) {
          const std::size_t at = IdentifierOf(*b, "AUDIO_TS");
@@ -787,11 +796,11 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
        "iso-path-table", quarn::burner::kDiscFindingError, "/AUDIO_TS", parsed.iso.at("/AUDIO_TS").sector,
        parsed.iso.at("/AUDIO_TS").sector + 1},
       {"no volume descriptor set terminator",
-       [&](Bytes* b) { std::fill(b->begin() + 18 * kSector, b->begin() + 19 * kSector, 0); },
-       "iso-terminator-missing", quarn::burner::kDiscFindingError, "", std::nullopt, std::nullopt},
-      {"trailing data after the volume",
-       [&](Bytes* b) { b->insert(b->end(), 64 * kSector, 0xEC); }, "trailing-data",
-       quarn::burner::kDiscFindingWarning, "", sectors, sectors + 64, true},
+       [&](Bytes* b) { std::fill(b->begin() + 18 * kSector, b->begin() + 19 * kSector, 0); }, "iso-terminator-missing",
+       quarn::burner::kDiscFindingError, "", std::nullopt, std::nullopt},
+      {"trailing data after the volume", [&](Bytes* b) { b->insert(b->end(), 64 * kSector, 0xEC); }, "trailing-data",
+       quarn::burner::kDiscFindingWarning, "", sectors, sectors + 64, true,
+       "The image holds " + std::to_string(sectors + 64) + " sectors, more than the " + n + " its volume declares"},
       {"main and reserve sequences disagreeing",
        [&](Bytes* b) {
          // The reserve sequence's logical volume descriptor gets another label.
@@ -827,6 +836,9 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
       EXPECT_EQ(f->actual, *c.actual);
     }
     EXPECT_NE(std::string(f->text), "");
+    if (!c.text.empty()) {
+      EXPECT_EQ(f->text, c.text);
+    }
     if (c.onlyWarnings) {
       EXPECT_EQ(opened.Errors(), 0) << opened.Describe();
       EXPECT_EQ(opened.image->GetFileCount(), 8u);
