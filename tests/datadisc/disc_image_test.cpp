@@ -394,6 +394,29 @@ TEST_F(DiscImageTest, PeerImagesReadWithoutErrors) {
   if (ran == 0) GTEST_SKIP() << "genisoimage and xorriso are not installed" << (sample.empty() ? ", " + why : "");
 }
 
+// Empty UDF-only file systems of the revisions udftools writes for a DVD.
+TEST_F(DiscImageTest, UdfOnlyVolumesOfEachRevisionReadWithoutFindings) {
+  if (!HaveTool("mkudffs")) GTEST_SKIP() << "mkudffs is not installed (apt-get install udftools)";
+  for (const char* revision : {"0x0102", "0x0150", "0x0201"}) {
+    SCOPED_TRACE(revision);
+    const fs::path image = dir_ / (std::string("udf-") + revision + ".img");
+    fs::resize_file(dir_.WriteFile(image.filename().u8string(), ""), 8u << 20);
+    const std::string command = std::string("mkudffs --media-type=dvd -r ") + revision + " \"" + image.string() +
+                                "\" >\"" + (dir_ / "mkudffs.log").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "mkudffs.log");
+    Opened opened = OpenImage(image);
+    EXPECT_TRUE(opened.findings.empty()) << opened.Describe();
+    EXPECT_EQ(opened.image->GetFileSystems(), quarn::burner::kDiscFileSystemUdf);
+    EXPECT_EQ(opened.image->GetFileCount(), 0u);
+    // Without ISO 9660 the volume is the partition, which ends before the closing anchor.
+    EXPECT_GT(opened.image->GetVolumeSectors(), 256);
+    EXPECT_LT(opened.image->GetVolumeSectors(), opened.image->GetImageSectors());
+    NodeRef tree;
+    ASSERT_TRUE(opened.image->GetRoot(tree.Receive()));
+    EXPECT_EQ(tree->GetChildren()->Count(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Broken images, each made from a good one here, byte by byte.
 
