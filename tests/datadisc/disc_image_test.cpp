@@ -176,6 +176,24 @@ class DiscImageTest : public ::testing::Test {
   void SetUp() override { nodesBefore_ = quarn::datadisc::LiveNodeCount(); }
   void TearDown() override { EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_); }
 
+  // The image of SmallDisc in src/ as our writer makes it, checked by the test's
+  // reader; empty (with the failure recorded) when it cannot be made.
+  Bytes SmallDiscImage() {
+    SmallDisc(dir_, "src");
+    const std::string written = WriteOurImage(dir_ / "src", dir_ / "good.iso");
+    EXPECT_EQ(written, "");
+    if (!written.empty()) return {};
+    Bytes image = testsupport::ReadWholeFile(dir_ / "good.iso");
+    EXPECT_EQ(testsupport::ParseImage(image).errors, std::vector<std::string>{});
+    return image;
+  }
+  // `image` changed by `change`, written out and opened.
+  Opened OpenChanged(Bytes image, const std::function<void(Bytes*)>& change) {
+    change(&image);
+    testsupport::WriteWholeFile(dir_ / "changed.iso", image);
+    return OpenImage(dir_ / "changed.iso");
+  }
+
   TempDir dir_;
 
  private:
@@ -548,10 +566,8 @@ void SetRevision(Bytes* b, std::uint16_t revision) {
 // What later UDF revisions and other writers record reads as the same files
 // with the same bytes.
 TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
-  SmallDisc(dir_, "src");
-  const fs::path good = dir_ / "good.iso";
-  ASSERT_EQ(WriteOurImage(dir_ / "src", good), "");
-  const Bytes image = testsupport::ReadWholeFile(good);
+  const Bytes image = SmallDiscImage();
+  ASSERT_FALSE(image.empty());
   const ParsedImage parsed = testsupport::ParseImage(image);
   struct Case {
     const char* what;
@@ -629,11 +645,7 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes changed = image;
-    c.change(&changed);
-    const fs::path path = dir_ / "changed.iso";
-    testsupport::WriteWholeFile(path, changed);
-    Opened opened = OpenImage(path);
+    Opened opened = OpenChanged(image, c.change);
     std::vector<std::string> findings;
     for (const DiscImageFinding& f : opened.findings) findings.push_back(std::string(f.check) + " " + f.file);
     EXPECT_EQ(findings, c.findings) << opened.Describe();
@@ -652,9 +664,8 @@ TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
 
 // What Open and the queries do without an image, past their ends and on files that hold none.
 TEST_F(DiscImageTest, OpenFailuresAndQueriesPastTheEndSayNothingFalse) {
-  SmallDisc(dir_, "src");
+  ASSERT_FALSE(SmallDiscImage().empty());
   const fs::path good = dir_ / "good.iso";
-  ASSERT_EQ(WriteOurImage(dir_ / "src", good), "");
   const fs::path text = dir_.WriteFile("not-an-image.iso", std::string(40 * kSector, 'x'));
   ImageRef image = ImageRef::Adopt(Library::CreateDiscImage());
   NodeRef tree;
@@ -709,12 +720,9 @@ TEST_F(DiscImageTest, OpenFailuresAndQueriesPastTheEndSayNothingFalse) {
 }
 
 TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
-  SmallDisc(dir_, "src");
-  const fs::path good = dir_ / "good.iso";
-  ASSERT_EQ(WriteOurImage(dir_ / "src", good), "");
-  const Bytes image = testsupport::ReadWholeFile(good);
+  const Bytes image = SmallDiscImage();
+  ASSERT_FALSE(image.empty());
   const ParsedImage parsed = testsupport::ParseImage(image);
-  ASSERT_EQ(parsed.errors, std::vector<std::string>{});
   const std::int64_t sectors = static_cast<std::int64_t>(image.size() / kSector);
   const std::string ifo = "/VIDEO_TS/VIDEO_TS.IFO";
   const std::uint32_t bupSector = parsed.udf.at("/VIDEO_TS/VIDEO_TS.BUP").sector;
@@ -841,11 +849,7 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes broken = image;
-    c.damage(&broken);
-    const fs::path path = dir_ / "broken.iso";
-    testsupport::WriteWholeFile(path, broken);
-    Opened opened = OpenImage(path);
+    Opened opened = OpenChanged(image, c.damage);
     const DiscImageFinding* f = opened.Find(c.check);
     ASSERT_NE(f, nullptr) << opened.Describe();
     EXPECT_EQ(f->severity, c.severity);
