@@ -70,8 +70,7 @@ bool MetadataReader::Read(std::int64_t sector, std::uint32_t count, std::uint8_t
 namespace {
 
 bool InRange(const CivilTime& t) {
-  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 &&
-         t.second <= 60;
+  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 && t.second <= 60;
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ struct ReadFinding {
 // table (ImageReadFindings.cpp); `detail` fills the sentences that name something more.
 class ReadFindings {
  public:
-  void Add(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
-           std::int64_t actual, const std::string& detail = std::string());
+  void Add(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected, std::int64_t actual,
+           const std::string& detail = std::string());
   const std::vector<ReadFinding>& list() const { return list_; }
   // True when a finding of `check` was kept.
   bool Has(const char* check) const;

@@ -21,11 +21,14 @@ struct Check {
 
 const Check kChecks[] = {
     // UDF descriptors.
-    {"udf-tag-checksum", E, "The descriptor tag at sector {sector} has the checksum {actual} where its bytes sum to {expected}"},
+    {"udf-tag-checksum", E,
+     "The descriptor tag at sector {sector} has the checksum {actual} where its bytes sum to {expected}"},
     {"udf-tag-crc", E, "The descriptor at sector {sector} has the CRC {actual} where its bytes give {expected}"},
-    {"udf-tag-crc-length", E, "The descriptor at sector {sector} says its CRC covers {actual} bytes, more than the {expected} it has"},
+    {"udf-tag-crc-length", E,
+     "The descriptor at sector {sector} says its CRC covers {actual} bytes, more than the {expected} it has"},
     {"udf-tag-location", E, "The descriptor at sector {sector} records its location as {actual}, not {expected}"},
-    {"udf-tag-identifier", E, "Sector {sector} holds a descriptor of tag {actual} where {detail} (tag {expected}) belongs"},
+    {"udf-tag-identifier", E,
+     "Sector {sector} holds a descriptor of tag {actual} where {detail} (tag {expected}) belongs"},
     {"udf-anchor-missing", W, "No UDF anchor at {detail}; the one at sector {actual} is used"},
     {"udf-anchors-missing", E, "The image announces UDF but holds no anchor at sector 256 nor at its end"},
     {"udf-vds-mismatch", W, "The main and the reserve volume descriptor sequences differ in their {detail}"},
@@ -33,20 +36,30 @@ const Check kChecks[] = {
     {"udf-block-size", E, "The logical volume's block size is {actual} bytes, not {expected}"},
     {"udf-partition-map", E, "Partition map {actual} is {detail}, which this reader does not follow"},
     {"udf-partition", E, "The logical volume names partition {actual}, which no partition descriptor describes"},
-    {"udf-partition-past-end", E, "The UDF partition ends at sector {actual}, past the image's end at sector {expected}"},
+    {"udf-partition-past-end", E,
+     "The UDF partition ends at sector {actual}, past the image's end at sector {expected}"},
     {"udf-integrity-missing", E, "The logical volume has no integrity descriptor"},
-    {"udf-integrity-open", W, "The logical volume integrity descriptor at sector {sector} marks the volume open, not closed"},
+    {"udf-integrity-open", W,
+     "The logical volume integrity descriptor at sector {sector} marks the volume open, not closed"},
     {"udf-revision", W, "The volume records UDF revision {detail}, outside the revisions 1.02 to 2.60"},
     {"udf-file-set-missing", E, "No file set descriptor at sector {sector}"},
-    {"udf-allocation-length", E, "{file}: the file entry at sector {sector} gives {actual} bytes of extended attributes and allocation descriptors where its block holds {expected}"},
-    {"udf-allocation-type", E, "{file}: the file entry at sector {sector} uses allocation descriptors of type {actual}, which this reader does not follow"},
+    {"udf-allocation-length", E,
+     "{file}: the file entry at sector {sector} gives {actual} bytes of extended attributes and allocation descriptors "
+     "where its block holds {expected}"},
+    {"udf-allocation-type", E,
+     "{file}: the file entry at sector {sector} uses allocation descriptors of type {actual}, which this reader does "
+     "not follow"},
     {"udf-allocation-chain", E, "{file}: the chain of allocation extents breaks or runs too long at sector {sector}"},
-    {"udf-unrecorded-extent", W, "{file}: an extent of {actual} bytes is allocated but not recorded and reads as zeros"},
+    {"udf-unrecorded-extent", W,
+     "{file}: an extent of {actual} bytes is allocated but not recorded and reads as zeros"},
     {"udf-file-length", E, "{file}: the file entry gives {expected} bytes but its extents hold {actual}"},
-    {"udf-file-type", W, "{file}: the file entry at sector {sector} is of type {actual}, neither a file nor a folder, and is left out"},
+    {"udf-entry-unreadable", E, "{file}: its file entry at block {actual} lies {detail}"},
+    {"udf-file-type", W,
+     "{file}: the file entry at sector {sector} is of type {actual}, neither a file nor a folder, and is left out"},
     {"udf-name", E, "{file}: the file identifier at sector {sector} holds a name that cannot be read ({detail})"},
     {"udf-directory", E, "{file}: the folder's identifiers end in a broken one at byte {actual} of {expected}"},
-    {"udf-extent-outside-partition", E, "{file}: an extent at block {actual} runs past the partition's {expected} blocks"},
+    {"udf-extent-outside-partition", E,
+     "{file}: an extent at block {actual} runs past the partition's {expected} blocks"},
     // ISO 9660 and Joliet.
     {"iso-terminator-missing", E, "The ISO 9660 volume descriptor set has no terminator before sector {sector}"},
     {"iso-descriptor", E, "The volume descriptor at sector {sector} is not valid: {detail}"},
@@ -59,9 +72,11 @@ const Check kChecks[] = {
     {"directory-shared", E, "{file}: the folder at sector {sector} is also listed at {detail}; it is read once"},
     {"directory-depth", E, "{file}: folders nest deeper than {expected} levels ({detail})"},
     {"entry-limit", E, "The image records more than {expected} files and folders; the rest are not read"},
-    {"read-budget", E, "Reading the file systems stopped after {actual} bytes of metadata, the most an image of this length may need"},
+    {"read-budget", E,
+     "Reading the file systems stopped after {actual} bytes of metadata, the most an image of this length may need"},
     {"findings-limit", W, "More than {expected} findings; the rest are left out"},
-    {"extent-past-end", E, "{file}: {detail} records an extent ending at sector {actual}, past the image's end at sector {expected}"},
+    {"extent-past-end", E,
+     "{file}: {detail} records an extent ending at sector {actual}, past the image's end at sector {expected}"},
     {"image-short", E, "The volume declares {expected} sectors but the image holds only {actual}"},
     {"trailing-data", W, "The image holds {actual} sectors, more than the {expected} its volume declares"},
     {"side-file-missing", E, "{file}: {detail}"},
@@ -88,11 +103,16 @@ std::string Fill(const char* sentence, const ReadFinding& f, const std::string& 
     }
     const char* end = std::strchr(p, '}');
     const std::string key(p + 1, end);
-    if (key == "file") out += f.file;
-    else if (key == "sector") out += std::to_string(f.sector);
-    else if (key == "expected") out += std::to_string(f.expected);
-    else if (key == "actual") out += std::to_string(f.actual);
-    else out += detail;
+    if (key == "file")
+      out += f.file;
+    else if (key == "sector")
+      out += std::to_string(f.sector);
+    else if (key == "expected")
+      out += std::to_string(f.expected);
+    else if (key == "actual")
+      out += std::to_string(f.actual);
+    else
+      out += detail;
     p = end;
   }
   return out;

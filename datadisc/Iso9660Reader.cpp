@@ -25,6 +25,7 @@ constexpr std::int64_t kFirstDescriptor = 16;
 constexpr int kMaxDescriptors = 64;
 
 constexpr std::uint8_t kFlagDirectory = 0x02;
+constexpr std::uint8_t kFlagAssociated = 0x04;   // ISO 9660 9.1.6: another file's attached data, not a file itself
 constexpr std::uint8_t kFlagMultiExtent = 0x80;  // ISO 9660 9.1.6: more extents of this file follow
 
 // The ISO 9660 form of a number stored twice; false when the two copies differ.
@@ -121,6 +122,7 @@ void TreeReader::ReadFolder(std::int64_t extent, std::uint64_t length, const std
         findings_.Add("iso-directory-record", display, sector, -1, -1, "its two byte orders disagree");
       }
       const std::uint8_t flags = r[offsetof(iso::DirectoryRecord, file_flags)];
+      if ((flags & kFlagAssociated) != 0) continue;
       const bool isFolder = (flags & kFlagDirectory) != 0;
       std::string name;
       if (!Name(id, idLength, isFolder, &name)) {
@@ -135,7 +137,8 @@ void TreeReader::ReadFolder(std::int64_t extent, std::uint64_t length, const std
         if (bytes > 0) continued.extents.push_back({data, bytes});
         continued.bytes += bytes;
       } else {
-        if (!reader_.CountEntry()) return;
+        // Paths are charged too: a deep tree of long names would otherwise cost far more than its sectors.
+        if (!reader_.CountEntry() || !reader_.Charge(path.size() + 1 + name.size())) return;
         Child child;
         child.entry.name = name;
         child.entry.path = path + "/" + name;
@@ -156,10 +159,9 @@ void TreeReader::ReadFolder(std::int64_t extent, std::uint64_t length, const std
 }
 
 std::map<std::int64_t, std::pair<std::string, std::int64_t>> TreeReader::ParseTable(std::uint32_t sector,
-                                                                                      std::uint32_t size,
-                                                                                      bool bigEndian,
-                                                                                      const std::string& table,
-                                                                                      bool* read) {
+                                                                                    std::uint32_t size, bool bigEndian,
+                                                                                    const std::string& table,
+                                                                                    bool* read) {
   // Record number => (path, extent).
   std::map<std::int64_t, std::pair<std::string, std::int64_t>> records;
   *read = false;
@@ -209,8 +211,7 @@ void TreeReader::CheckPathTable(const std::uint8_t* descriptor) {
   const auto tableL = ParseTable(l, size, false, side + "type L", &readL);
   const auto tableM = ParseTable(m, size, true, side + "type M", &readM);
   if (readL && readM && tableL != tableM) {
-    findings_.Add("iso-path-table", "", m, -1, -1,
-                  "the " + side + "type M path table differs from the type L one");
+    findings_.Add("iso-path-table", "", m, -1, -1, "the " + side + "type M path table differs from the type L one");
   }
   if (!readL) return;
   std::map<std::string, std::int64_t> listed;
@@ -238,8 +239,8 @@ void TreeReader::Read(const std::uint8_t* descriptor) {
   std::uint32_t rootExtent = 0, rootLength = 0;
   if (root[0] != 34 || !Both32(root + 2, &rootExtent) || !Both32(root + 10, &rootLength) ||
       (root[offsetof(iso::DirectoryRecord, file_flags)] & kFlagDirectory) == 0) {
-    findings_.Add("iso-descriptor", "", -1, -1, -1, std::string("the root directory record of the ") + Side() +
-                                                          " volume descriptor is not one");
+    findings_.Add("iso-descriptor", "", -1, -1, -1,
+                  std::string("the root directory record of the ") + Side() + " volume descriptor is not one");
     return;
   }
   side_->found = true;

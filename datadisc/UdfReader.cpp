@@ -56,8 +56,8 @@ constexpr std::size_t kAedLength = 20;
 constexpr std::size_t kAedDescriptors = 24;
 
 std::string Revision(std::uint16_t bcd) {
-  const char digits[] = {static_cast<char>('0' + ((bcd >> 8) & 0xF)), '.',
-                         static_cast<char>('0' + ((bcd >> 4) & 0xF)), static_cast<char>('0' + (bcd & 0xF)), '\0'};
+  const char digits[] = {static_cast<char>('0' + ((bcd >> 8) & 0xF)), '.', static_cast<char>('0' + ((bcd >> 4) & 0xF)),
+                         static_cast<char>('0' + (bcd & 0xF)), '\0'};
   return (bcd >> 12) != 0 ? std::to_string(bcd >> 12) + digits : std::string(digits);
 }
 
@@ -122,8 +122,8 @@ class UdfReader {
   // the fields still read (each is checked where it is used); kClean.
   enum class Tag { kAbsent, kGarbage, kFaulty, kClean };
   static bool Usable(Tag tag) { return tag == Tag::kFaulty || tag == Tag::kClean; }
-  Tag CheckTag(const std::uint8_t* d, std::size_t length, std::uint16_t id, std::uint32_t location,
-               std::int64_t sector, const std::string& file, const char* what);
+  Tag CheckTag(const std::uint8_t* d, std::size_t length, std::uint16_t id, std::uint32_t location, std::int64_t sector,
+               const std::string& file, const char* what);
 
   bool Recognised();
   bool ReadAnchor(std::int64_t sector, std::uint32_t* mainSector, std::uint32_t* mainLength,
@@ -134,7 +134,7 @@ class UdfReader {
   void ReadIntegrity(const std::uint8_t* lvd);
   bool Absolute(std::uint16_t reference, std::uint32_t block, std::int64_t* sector) const;
   bool ReadFileEntry(std::uint16_t reference, std::uint32_t block, const std::string& file, Entry* entry,
-                 std::int64_t* sector);
+                     std::int64_t* sector);
   void ReadDescriptors(const std::uint8_t* area, std::size_t length, bool isLong, std::uint16_t ownReference,
                        const std::string& file, std::int64_t entrySector, Entry* entry);
   void AddExtents(ReadEntry* out, const Entry& entry, const std::string& file);
@@ -149,9 +149,8 @@ class UdfReader {
   std::vector<int> maps_;  // partition reference number => index in partitions_, -1 unusable
 };
 
-UdfReader::Tag UdfReader::CheckTag(const std::uint8_t* d, std::size_t length, std::uint16_t id,
-                                   std::uint32_t location, std::int64_t sector, const std::string& file,
-                                   const char* what) {
+UdfReader::Tag UdfReader::CheckTag(const std::uint8_t* d, std::size_t length, std::uint16_t id, std::uint32_t location,
+                                   std::int64_t sector, const std::string& file, const char* what) {
   if (length < sizeof(u::DescriptorTag)) return Tag::kAbsent;
   std::uint8_t sum = 0;
   for (std::size_t i = 0; i < sizeof(u::DescriptorTag); ++i) {
@@ -360,9 +359,8 @@ bool UdfReader::Absolute(std::uint16_t reference, std::uint32_t block, std::int6
   return true;
 }
 
-void UdfReader::ReadDescriptors(const std::uint8_t* area, std::size_t length, bool isLong,
-                                std::uint16_t ownReference, const std::string& file, std::int64_t entrySector,
-                                Entry* entry) {
+void UdfReader::ReadDescriptors(const std::uint8_t* area, std::size_t length, bool isLong, std::uint16_t ownReference,
+                                const std::string& file, std::int64_t entrySector, Entry* entry) {
   std::vector<std::uint8_t> next;  // the allocation extent being read
   std::set<std::int64_t> seen;
   for (int hop = 0;; ++hop) {
@@ -408,16 +406,23 @@ void UdfReader::ReadDescriptors(const std::uint8_t* area, std::size_t length, bo
 }
 
 bool UdfReader::ReadFileEntry(std::uint16_t reference, std::uint32_t block, const std::string& file, Entry* entry,
-                          std::int64_t* sector) {
+                              std::int64_t* sector) {
   *sector = -1;
-  if (!Absolute(reference, block, sector)) return false;
+  if (!Absolute(reference, block, sector)) {
+    findings_.Add("udf-entry-unreadable", file, -1, -1, block, "outside the partition");
+    return false;
+  }
   std::uint8_t d[kSectorSize];
-  if (!reader_.Read(*sector, 1, d)) return false;
+  if (!reader_.Read(*sector, 1, d)) {
+    if (!reader_.spent()) findings_.Add("udf-entry-unreadable", file, *sector, -1, block, "past the image's end");
+    return false;
+  }
   const bool extended = Get16LE(d) == u::kTagExtendedFileEntry;
   const std::uint16_t id = extended ? u::kTagExtendedFileEntry : u::kTagFileEntry;
   if (!Usable(CheckTag(d, kSectorSize, id, block, *sector, file, "a file entry"))) return false;
   const std::size_t fixed = extended ? kEfeDescriptors : sizeof(u::FileEntry);
-  const std::size_t eaAt = extended ? kEfeExtendedAttributesLength : offsetof(u::FileEntry, length_of_extended_attributes);
+  const std::size_t eaAt =
+      extended ? kEfeExtendedAttributesLength : offsetof(u::FileEntry, length_of_extended_attributes);
   const std::uint64_t eaLength = Get32LE(d + eaAt);
   const std::uint64_t adLength = Get32LE(d + eaAt + 4);
   if (fixed + eaLength + adLength > kSectorSize) {
@@ -469,10 +474,9 @@ void UdfReader::AddExtents(ReadEntry* out, const Entry& entry, const std::string
       if (!Absolute(e.reference, e.block, &sector) ||
           static_cast<std::uint64_t>(e.block) + blocks >
               partitions_[static_cast<std::size_t>(maps_[e.reference])].length) {
-        const std::int64_t partitionLength =
-            e.reference < maps_.size() && maps_[e.reference] >= 0
-                ? partitions_[static_cast<std::size_t>(maps_[e.reference])].length
-                : -1;
+        const std::int64_t partitionLength = e.reference < maps_.size() && maps_[e.reference] >= 0
+                                                 ? partitions_[static_cast<std::size_t>(maps_[e.reference])].length
+                                                 : -1;
         findings_.Add("udf-extent-outside-partition", file, -1, partitionLength, e.block);
         if (sector < 0) continue;
       }
@@ -574,7 +578,8 @@ void UdfReader::Walk(std::uint16_t reference, std::uint32_t rootBlock) {
     const Child child = frame.children[frame.next++];
     const std::string path = frame.path + "/" + child.name;
     const std::int32_t parent = frame.folder;
-    if (!reader_.CountEntry()) return;
+    // Paths are charged too: a deep tree of long names would otherwise cost far more than its sectors.
+    if (!reader_.CountEntry() || !reader_.Charge(path.size())) return;
     Entry entry;
     std::int64_t sector = -1;
     if (!ReadFileEntry(child.reference, child.block, path, &entry, &sector)) {

@@ -18,7 +18,7 @@
 namespace quarn::datadisc {
 
 struct UdfVolume {
-  bool announced = false;        // the volume recognition sequence names NSR02 or NSR03
+  bool announced = false;          // the volume recognition sequence names NSR02 or NSR03
   std::int64_t partitionEnd = -1;  // the sector after the partition, -1 when none was read
 };
 

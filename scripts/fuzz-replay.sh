@@ -17,11 +17,11 @@ command -v clang++ >/dev/null 2>&1 || { echo "clang++ not found: fuzz targets no
 
 cmake -S "$VIDEODVD_ROOT" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DVIDEODVD_BUILD_FUZZ=ON -DVIDEODVD_SANITIZE=ON -DVIDEODVD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(jobs_count)" --target fuzz_vmg_ifo fuzz_vts_ifo
+cmake --build "$build_dir" -j "$(jobs_count)" --target fuzz_vmg_ifo fuzz_vts_ifo fuzz_disc_image
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-for target in fuzz_vmg_ifo fuzz_vts_ifo; do
+for target in fuzz_vmg_ifo fuzz_vts_ifo fuzz_disc_image; do
   corpus="$VIDEODVD_ROOT/fuzz/corpus/$target"
   if [ "$seconds" -gt 0 ]; then
     fresh="$build_dir/corpus-new/$target"

@@ -34,6 +34,7 @@ using quarn::burner::IDataFile;
 using quarn::burner::IDiscImage;
 using quarn::burner::Library;
 using testsupport::ParsedImage;
+using testsupport::Pattern;
 using testsupport::TempDir;
 
 using ImageRef = quarn::Ref<IDiscImage>;
@@ -42,21 +43,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSector = 2048;
 
-// Bytes that differ from file to file, so that a misplaced copy never compares equal.
-std::string Pattern(const std::string& seed, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 2166136261u;
-  for (char c : seed) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
-  for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245u + 12345u;
-    bytes[i] = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
 std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const Bytes bytes = testsupport::ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // A small DVD-Video shaped folder: what most cases start from.
@@ -131,8 +120,8 @@ std::string WithoutVersion(std::string path) {
 }
 
 // Compares what the reader reports of `fileSystem` with what the test's reader parsed.
-void CompareSide(IDiscImage* image, std::uint32_t fileSystem, const std::map<std::string, testsupport::ImageExtent>& parsed,
-                 bool versions) {
+void CompareSide(IDiscImage* image, std::uint32_t fileSystem,
+                 const std::map<std::string, testsupport::ImageExtent>& parsed, bool versions) {
   std::map<std::string, testsupport::ImageExtent> files;
   for (const auto& [path, extent] : parsed) {
     if (!extent.isFolder) files[versions ? WithoutVersion(path) : path] = extent;
@@ -186,6 +175,24 @@ class DiscImageTest : public ::testing::Test {
  protected:
   void SetUp() override { nodesBefore_ = quarn::datadisc::LiveNodeCount(); }
   void TearDown() override { EXPECT_EQ(quarn::datadisc::LiveNodeCount(), nodesBefore_); }
+
+  // The image of SmallDisc in src/ as our writer makes it, checked by the test's
+  // reader; empty (with the failure recorded) when it cannot be made.
+  Bytes SmallDiscImage() {
+    SmallDisc(dir_, "src");
+    const std::string written = WriteOurImage(dir_ / "src", dir_ / "good.iso");
+    EXPECT_EQ(written, "");
+    if (!written.empty()) return {};
+    Bytes image = testsupport::ReadWholeFile(dir_ / "good.iso");
+    EXPECT_EQ(testsupport::ParseImage(image).errors, std::vector<std::string>{});
+    return image;
+  }
+  // `image` changed by `change`, written out and opened.
+  Opened OpenChanged(Bytes image, const std::function<void(Bytes*)>& change) {
+    change(&image);
+    testsupport::WriteWholeFile(dir_ / "changed.iso", image);
+    return OpenImage(dir_ / "changed.iso");
+  }
 
   TempDir dir_;
 
@@ -289,6 +296,8 @@ TEST_F(DiscImageTest, OurImagesReadWithoutFindingsAndGiveTheSourceBytes) {
 // A file longer than the 1 GiB one allocation descriptor holds gets several
 // extents; the source is sparse, so the test costs little disk.
 TEST_F(DiscImageTest, AFileOverOneGibibyteIsReadAcrossItsExtents) {
+  // Windows file systems under Wine write the holes out: a gibibyte twice over is not cheap there.
+  if (VIDEODVD_TARGET_WINDOWS) GTEST_SKIP() << "sparse files are not cheap on this target";
   const std::uint64_t size = (1ull << 30) + 5 * kSector + 17;
   const fs::path big = dir_.WriteFile("big/films/large.bin", "start");
   fs::resize_file(big, size);
@@ -367,8 +376,8 @@ TEST_F(DiscImageTest, PeerImagesReadWithoutErrors) {
     bool dvdVideo;          // needs a real DVD-Video folder
     std::uint32_t fileSystems;
   };
-  const std::uint32_t all = quarn::burner::kDiscFileSystemUdf | quarn::burner::kDiscFileSystemIso9660 |
-                            quarn::burner::kDiscFileSystemJoliet;
+  const std::uint32_t all =
+      quarn::burner::kDiscFileSystemUdf | quarn::burner::kDiscFileSystemIso9660 | quarn::burner::kDiscFileSystemJoliet;
   const std::vector<Case> cases = {
       {"genisoimage", "-quiet -dvd-video -udf -V PEER", true,
        quarn::burner::kDiscFileSystemUdf | quarn::burner::kDiscFileSystemIso9660},
@@ -403,10 +412,35 @@ TEST_F(DiscImageTest, PeerImagesReadWithoutErrors) {
   if (ran == 0) GTEST_SKIP() << "genisoimage and xorriso are not installed" << (sample.empty() ? ", " + why : "");
 }
 
+// Empty UDF-only file systems of the revisions udftools writes for a DVD.
+TEST_F(DiscImageTest, UdfOnlyVolumesOfEachRevisionReadWithoutFindings) {
+  if (!HaveTool("mkudffs")) GTEST_SKIP() << "mkudffs is not installed (apt-get install udftools)";
+  for (const char* revision : {"0x0102", "0x0150", "0x0201"}) {
+    SCOPED_TRACE(revision);
+    const fs::path image = dir_ / (std::string("udf-") + revision + ".img");
+    fs::resize_file(dir_.WriteFile(image.filename().u8string(), ""), 8u << 20);
+    const std::string command = std::string("mkudffs --media-type=dvd -r ") + revision + " \"" + image.string() +
+                                "\" >\"" + (dir_ / "mkudffs.log").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "mkudffs.log");
+    Opened opened = OpenImage(image);
+    EXPECT_TRUE(opened.findings.empty()) << opened.Describe();
+    EXPECT_EQ(opened.image->GetFileSystems(), quarn::burner::kDiscFileSystemUdf);
+    EXPECT_EQ(opened.image->GetFileCount(), 0u);
+    // Without ISO 9660 the volume is the partition, which ends before the closing anchor.
+    EXPECT_GT(opened.image->GetVolumeSectors(), 256);
+    EXPECT_LT(opened.image->GetVolumeSectors(), opened.image->GetImageSectors());
+    NodeRef tree;
+    ASSERT_TRUE(opened.image->GetRoot(tree.Receive()));
+    EXPECT_EQ(tree->GetChildren()->Count(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Broken images, each made from a good one here, byte by byte.
 
-std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+std::uint16_t Le16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
   return static_cast<std::uint32_t>(b.at(at)) | (static_cast<std::uint32_t>(b.at(at + 1)) << 8) |
          (static_cast<std::uint32_t>(b.at(at + 2)) << 16) | (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
@@ -460,11 +494,17 @@ std::size_t IdentifierOf(const Bytes& b, const std::string& name) {
 // The byte offset of the ISO 9660 directory record `identifier` in the directory at `sector`.
 std::size_t RecordOf(const Bytes& b, std::uint32_t sector, const std::string& identifier) {
   for (std::size_t at = sector * kSector; at < (sector + 1) * kSector && b.at(at) != 0; at += b.at(at)) {
-    if (b.at(at + 32) == identifier.size() && std::memcmp(b.data() + at + 33, identifier.data(), identifier.size()) == 0)
+    if (b.at(at + 32) == identifier.size() &&
+        std::memcmp(b.data() + at + 33, identifier.data(), identifier.size()) == 0)
       return at;
   }
   ADD_FAILURE() << "no directory record " << identifier;
   return 0;
+}
+
+// The byte offset of the file entry that the identifier named `name` points to.
+std::size_t EntryNamed(const Bytes& b, const ParsedImage& parsed, const std::string& name) {
+  return (parsed.partitionStart + Le32(b, IdentifierOf(b, name) + 20 + 4)) * kSector;
 }
 
 std::uint32_t RootIcbBlock(const Bytes& b, const ParsedImage& parsed) {
@@ -472,13 +512,217 @@ std::uint32_t RootIcbBlock(const Bytes& b, const ParsedImage& parsed) {
   return Le32(b, parsed.partitionStart * kSector + 404);
 }
 
-TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
-  SmallDisc(dir_, "src");
-  const fs::path good = dir_ / "good.iso";
-  ASSERT_EQ(WriteOurImage(dir_ / "src", good), "");
-  const Bytes image = testsupport::ReadWholeFile(good);
+// The file entry at byte `at` rewritten as the extended file entry of UDF 2.00
+// on (ECMA-167 4/14.17): the same fields, the extra ones (object size,
+// creation time, stream directory) filled in, the descriptors moved to byte 216.
+void ExtendEntry(Bytes* b, std::size_t at) {
+  const Bytes fe(b->begin() + static_cast<std::ptrdiff_t>(at), b->begin() + static_cast<std::ptrdiff_t>(at + kSector));
+  Bytes efe(kSector, 0);
+  const std::size_t tail = Le32(fe, 168) + Le32(fe, 172);
+  const struct {
+    std::size_t from, to, length;
+  } moves[] = {{0, 0, 64},    {56, 64, 8},   {64, 72, 8},     {72, 80, 12},   {84, 92, 12},
+               {84, 104, 12}, {96, 116, 12}, {108, 128, 4},   {112, 136, 16}, {128, 168, 32},
+               {160, 200, 8}, {168, 208, 8}, {176, 216, tail}};
+  for (const auto& m : moves) std::copy_n(fe.begin() + m.from, m.length, efe.begin() + m.to);
+  efe[0] = 266 & 0xFF;
+  efe[1] = 266 >> 8;
+  const std::size_t crcLength = 216 + tail - 16;
+  efe[10] = static_cast<std::uint8_t>(crcLength);
+  efe[11] = static_cast<std::uint8_t>(crcLength >> 8);
+  std::copy(efe.begin(), efe.end(), b->begin() + static_cast<std::ptrdiff_t>(at));
+  Retag(b, at);
+}
+
+// The short_ads of the file entry at byte `at` rewritten as long_ads (partition 0).
+void LongDescriptors(Bytes* b, std::size_t at) {
+  const std::size_t ea = Le32(*b, at + 168), ads = Le32(*b, at + 172);
+  Bytes longAds;
+  for (std::size_t i = 0; i < ads; i += 8) {
+    longAds.insert(longAds.end(), b->begin() + static_cast<std::ptrdiff_t>(at + 176 + ea + i),
+                   b->begin() + static_cast<std::ptrdiff_t>(at + 176 + ea + i + 8));
+    longAds.insert(longAds.end(), 8, 0);
+  }
+  std::copy(longAds.begin(), longAds.end(), b->begin() + static_cast<std::ptrdiff_t>(at + 176 + ea));
+  PutLe32(b, at + 172, static_cast<std::uint32_t>(longAds.size()));
+  b->at(at + 34) = static_cast<std::uint8_t>((b->at(at + 34) & ~7) | 1);
+  const std::size_t crcLength = 176 + ea + longAds.size() - 16;
+  b->at(at + 10) = static_cast<std::uint8_t>(crcLength);
+  b->at(at + 11) = static_cast<std::uint8_t>(crcLength >> 8);
+  Retag(b, at);
+}
+
+// The domain revision of both logical volume descriptors (BCD: 0x0201 is 2.01).
+void SetRevision(Bytes* b, std::uint16_t revision) {
+  for (std::size_t s = 32; s < 256; ++s) {
+    const std::size_t at = s * kSector;
+    if (Le16(*b, at) != 6) continue;
+    b->at(at + 240) = static_cast<std::uint8_t>(revision);
+    b->at(at + 241) = static_cast<std::uint8_t>(revision >> 8);
+    Retag(b, at);
+  }
+}
+
+// What later UDF revisions and other writers record reads as the same files
+// with the same bytes.
+TEST_F(DiscImageTest, OtherWaysToRecordTheSameFilesReadAlike) {
+  const Bytes image = SmallDiscImage();
+  ASSERT_FALSE(image.empty());
   const ParsedImage parsed = testsupport::ParseImage(image);
-  ASSERT_EQ(parsed.errors, std::vector<std::string>{});
+  struct Case {
+    const char* what;
+    std::function<void(Bytes*)> change;
+    std::vector<std::string> findings;  // "check file" of each finding the change brings
+    std::function<void(IDiscImage*)> check = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"extended file entries for a file and a folder",
+       [&](Bytes* b) {
+         ExtendEntry(b, FileEntryOf(*b, parsed, "/VIDEO_TS/VTS_01_1.VOB"));
+         ExtendEntry(b, EntryNamed(*b, parsed, "VIDEO_TS"));
+       },
+       {}},
+      {"long allocation descriptors",
+       [&](Bytes* b) {
+         LongDescriptors(b, FileEntryOf(*b, parsed, "/VIDEO_TS/VIDEO_TS.VOB"));
+         LongDescriptors(b, EntryNamed(*b, parsed, "VIDEO_TS"));
+       },
+       {}},
+      {"UDF 2.01", [&](Bytes* b) { SetRevision(b, 0x0201); }, {}},
+      {"UDF 2.60", [&](Bytes* b) { SetRevision(b, 0x0260); }, {}},
+      {"a revision this reader does not know", [&](Bytes* b) { SetRevision(b, 0x0300); }, {"udf-revision "}},
+      {"an ISO 9660 file in two extents",
+       [&](Bytes* b) {
+         // VTS_01_1.VOB's record split in two: 100 sectors with the multi-extent flag, then the other 200.
+         const std::size_t dir = parsed.iso.at("/VIDEO_TS").sector;
+         const std::size_t at = RecordOf(*b, static_cast<std::uint32_t>(dir), "VTS_01_1.VOB;1");
+         const std::size_t length = b->at(at);
+         Bytes first(b->begin() + static_cast<std::ptrdiff_t>(at),
+                     b->begin() + static_cast<std::ptrdiff_t>(at + length));
+         Bytes second = first;
+         PutBoth32(&first, 10, 100 * kSector);
+         first[25] |= 0x80;
+         PutBoth32(&second, 2, Le32(first, 2) + 100);
+         PutBoth32(&second, 10, 200 * kSector);
+         b->insert(b->begin() + static_cast<std::ptrdiff_t>(at + length), second.begin(), second.end());
+         std::copy(first.begin(), first.end(), b->begin() + static_cast<std::ptrdiff_t>(at));
+         // The sector keeps its length: the padding at its end gives way.
+         b->erase(b->begin() + static_cast<std::ptrdiff_t>((dir + 1) * kSector),
+                  b->begin() + static_cast<std::ptrdiff_t>((dir + 1) * kSector + length));
+       },
+       {},
+       [](IDiscImage* image) {
+         for (std::uint32_t i = 0; i < image->GetSideFileCount(quarn::burner::kDiscFileSystemIso9660); ++i) {
+           DiscImageFile file{};
+           ASSERT_TRUE(image->GetSideFile(quarn::burner::kDiscFileSystemIso9660, i, &file));
+           EXPECT_EQ(file.extentCount, std::string(file.path) == "/VIDEO_TS/VTS_01_1.VOB" ? 2u
+                                       : file.bytes > 0                                   ? 1u
+                                                                                          : 0u)
+               << file.path;
+         }
+       }},
+      {"an ISO 9660 file after an extended attribute record",
+       [&](Bytes* b) {
+         const std::size_t at = RecordOf(*b, parsed.iso.at("/VIDEO_TS").sector, "VIDEO_TS.BUP;1");
+         b->at(at + 1) = 1;  // one block of attributes before the data
+         PutBoth32(b, at + 2, Le32(*b, at + 2) - 1);
+       },
+       {}},
+      {"data embedded in the file entry",
+       [&](Bytes* b) {
+         // "a few bytes" in the entry itself; ISO 9660 still points to the sector.
+         const std::size_t at = FileEntryOf(*b, parsed, "/notes.txt");
+         const std::string bytes = "a few bytes";
+         std::copy(bytes.begin(), bytes.end(), b->begin() + static_cast<std::ptrdiff_t>(at + 176));
+         PutLe32(b, at + 172, static_cast<std::uint32_t>(bytes.size()));
+         b->at(at + 34) = static_cast<std::uint8_t>((b->at(at + 34) & ~7) | 3);
+         const std::size_t crcLength = 176 + bytes.size() - 16;
+         b->at(at + 10) = static_cast<std::uint8_t>(crcLength);
+         b->at(at + 11) = 0;
+         Retag(b, at);
+       },
+       {"side-file-extent /notes.txt", "side-file-extent /notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Opened opened = OpenChanged(image, c.change);
+    std::vector<std::string> findings;
+    for (const DiscImageFinding& f : opened.findings) findings.push_back(std::string(f.check) + " " + f.file);
+    EXPECT_EQ(findings, c.findings) << opened.Describe();
+    EXPECT_EQ(opened.image->GetFileCount(), 8u);
+    if (c.check) c.check(opened.image.get());
+    NodeRef tree;
+    ASSERT_TRUE(opened.image->GetRoot(tree.Receive()));
+    std::size_t files = 0;
+    WalkTree(tree.get(), "", [&](const std::string& path, IDataFile* node) {
+      ++files;
+      EXPECT_TRUE(ReadNode(node) == Slurp(dir_ / ("src" + path))) << path;
+    });
+    EXPECT_EQ(files, 8u);
+  }
+}
+
+// What Open and the queries do without an image, past their ends and on files that hold none.
+TEST_F(DiscImageTest, OpenFailuresAndQueriesPastTheEndSayNothingFalse) {
+  ASSERT_FALSE(SmallDiscImage().empty());
+  const fs::path good = dir_ / "good.iso";
+  const fs::path text = dir_.WriteFile("not-an-image.iso", std::string(40 * kSector, 'x'));
+  ImageRef image = ImageRef::Adopt(Library::CreateDiscImage());
+  NodeRef tree;
+  EXPECT_FALSE(image->GetRoot(tree.Receive()));
+  EXPECT_FALSE(tree);
+  EXPECT_EQ(image->GetFileSystems(), 0u);
+  EXPECT_EQ(image->GetFileCount(), 0u);
+  EXPECT_EQ(image->GetVolumeSectors(), -1);
+
+  const struct {
+    const char* what;
+    std::string path;
+    const char* textStart;
+  } failures[] = {
+      {"a missing file", (dir_ / "missing.iso").u8string(), "Cannot open the image \""},
+      {"a file without a file system", text.u8string(), "The image \""},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.what);
+    EXPECT_FALSE(image->Open(f.path.c_str()));
+    EXPECT_EQ(std::string(image->GetOpenErrorText()).rfind(f.textStart, 0), 0u) << image->GetOpenErrorText();
+    EXPECT_EQ(image->GetFileSystems(), 0u);
+    EXPECT_FALSE(image->GetRoot(tree.Receive()));
+  }
+  EXPECT_FALSE(image->Open(nullptr));
+
+  ASSERT_TRUE(image->Open(good.u8string().c_str()));
+  EXPECT_STREQ(image->GetOpenErrorText(), "");
+  const std::uint64_t afterOpen = image->GetBytesRead();
+  EXPECT_GT(afterOpen, 0u);
+  const Bytes bytes = testsupport::ReadWholeFile(good);
+  const std::int64_t sectors = image->GetImageSectors();
+  std::vector<std::uint8_t> buffer(2 * kSector);
+  ASSERT_TRUE(image->ReadSectors(16, 2, buffer.data()));
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), bytes.begin() + 16 * kSector));
+  EXPECT_EQ(image->GetBytesRead(), afterOpen + 2 * kSector);
+  EXPECT_TRUE(image->ReadSectors(sectors - 1, 1, buffer.data()));
+  EXPECT_FALSE(image->ReadSectors(sectors - 1, 2, buffer.data()));
+  EXPECT_FALSE(image->ReadSectors(-1, 1, buffer.data()));
+  EXPECT_FALSE(image->ReadSectors(0, 1, nullptr));
+  DiscImageFinding finding{};
+  EXPECT_FALSE(image->GetFinding(0, &finding));
+  DiscImageFile file{};
+  EXPECT_FALSE(image->GetFile(0, nullptr));
+  EXPECT_FALSE(image->GetSideFile(8, 0, &file));
+  EXPECT_EQ(image->GetSideFileCount(8), 0u);
+  EXPECT_FALSE(image->GetRoot(nullptr));
+  // A failed Open leaves nothing of the earlier one.
+  EXPECT_FALSE(image->Open(text.u8string().c_str()));
+  EXPECT_EQ(image->GetFileCount(), 0u);
+  EXPECT_FALSE(image->GetRoot(tree.Receive()));
+}
+
+TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
+  const Bytes image = SmallDiscImage();
+  ASSERT_FALSE(image.empty());
+  const ParsedImage parsed = testsupport::ParseImage(image);
   const std::int64_t sectors = static_cast<std::int64_t>(image.size() / kSector);
   const std::string ifo = "/VIDEO_TS/VIDEO_TS.IFO";
   const std::uint32_t bupSector = parsed.udf.at("/VIDEO_TS/VIDEO_TS.BUP").sector;
@@ -491,7 +735,9 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
     std::optional<std::string> file;
     std::optional<std::int64_t> expected, actual;
     bool onlyWarnings = false;  // the image stays good apart from this
+    std::string text = "";      // the whole sentence, where the case shows one
   };
+  const std::string n = std::to_string(sectors);
   const std::vector<Case> cases = {
       {"a bad descriptor CRC",
        [&](Bytes* b) { b->at(FileEntryOf(*b, parsed, ifo) + 36) ^= 0x5A; },  // a byte of the uid
@@ -510,8 +756,8 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
        },
        "udf-tag-location", quarn::burner::kDiscFindingError, ifo, std::nullopt, std::nullopt},
       {"the anchor at 256 removed",
-       [&](Bytes* b) { std::fill(b->begin() + 256 * kSector, b->begin() + 257 * kSector, 0); },
-       "udf-anchor-missing", quarn::burner::kDiscFindingWarning, "", -1, sectors - 1, true},
+       [&](Bytes* b) { std::fill(b->begin() + 256 * kSector, b->begin() + 257 * kSector, 0); }, "udf-anchor-missing",
+       quarn::burner::kDiscFindingWarning, "", -1, sectors - 1, true},
       {"ISO 9660 and UDF disagreeing on an extent",
        [&](Bytes* b) {
          const std::size_t at = RecordOf(*b, parsed.iso.at("/VIDEO_TS").sector, "VIDEO_TS.BUP;1");
@@ -519,7 +765,8 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
        },
        "side-file-extent", quarn::burner::kDiscFindingError, "/VIDEO_TS/VIDEO_TS.BUP", bupSector, bupSector + 1},
       {"a truncated image", [&](Bytes* b) { b->resize(b->size() - 100 * kSector); }, "image-short",
-       quarn::burner::kDiscFindingError, "", sectors, sectors - 100},
+       quarn::burner::kDiscFindingError, "", sectors, sectors - 100, false,
+       "The volume declares " + n + " sectors but the image holds only " + std::to_string(sectors - 100)},
       {"a folder's identifier pointing to the root",
        [&](Bytes* b) {
          const std::size_t at = IdentifierOf(*b, "AUDIO_TS");
@@ -555,9 +802,36 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
          Retag(b, at);
        },
        "udf-extent-outside-partition", quarn::burner::kDiscFindingError, ifo, parsed.partitionLength, 0x7FFFFFF0},
-      {"trailing data after the volume",
-       [&](Bytes* b) { b->insert(b->end(), 64 * kSector, 0xEC); }, "trailing-data",
-       quarn::burner::kDiscFindingWarning, "", sectors, sectors + 64, true},
+      {"an ISO 9660 folder far longer than the image",
+       [&](Bytes* b) {
+         const std::size_t at = RecordOf(*b, Le32(*b, 16 * kSector + 158), "VIDEO_TS");
+         PutBoth32(b, at + 10, 0xFFFFF000u);
+       },
+       "extent-past-end", quarn::burner::kDiscFindingError, "/VIDEO_TS", sectors, std::nullopt},
+      {"an allocation extent chain that leads back to its entry",
+       [&](Bytes* b) {
+         const std::size_t at = FileEntryOf(*b, parsed, ifo);
+         PutLe32(b, at + 176, 0xC0000000u | kSector);
+         PutLe32(b, at + 180, Le32(*b, at + 12));
+         Retag(b, at);
+       },
+       "udf-allocation-chain", quarn::burner::kDiscFindingError, ifo, std::nullopt, std::nullopt},
+      {"path tables that disagree with the directories",
+       [&](Bytes* b) {
+         // The second record of both tables (AUDIO_TS, after the root's 10 bytes) one sector on.
+         const std::size_t l = Le32(*b, 16 * kSector + 140) * kSector + 10;
+         const std::size_t m = testsupport::Be32(*b, 16 * kSector + 148) * kSector + 10;
+         PutLe32(b, l + 2, Le32(*b, l + 2) + 1);
+         testsupport::PutBe32(b, m + 2, testsupport::Be32(*b, m + 2) + 1);
+       },
+       "iso-path-table", quarn::burner::kDiscFindingError, "/AUDIO_TS", parsed.iso.at("/AUDIO_TS").sector,
+       parsed.iso.at("/AUDIO_TS").sector + 1},
+      {"no volume descriptor set terminator",
+       [&](Bytes* b) { std::fill(b->begin() + 18 * kSector, b->begin() + 19 * kSector, 0); }, "iso-terminator-missing",
+       quarn::burner::kDiscFindingError, "", std::nullopt, std::nullopt},
+      {"trailing data after the volume", [&](Bytes* b) { b->insert(b->end(), 64 * kSector, 0xEC); }, "trailing-data",
+       quarn::burner::kDiscFindingWarning, "", sectors, sectors + 64, true,
+       "The image holds " + std::to_string(sectors + 64) + " sectors, more than the " + n + " its volume declares"},
       {"main and reserve sequences disagreeing",
        [&](Bytes* b) {
          // The reserve sequence's logical volume descriptor gets another label.
@@ -575,11 +849,7 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes broken = image;
-    c.damage(&broken);
-    const fs::path path = dir_ / "broken.iso";
-    testsupport::WriteWholeFile(path, broken);
-    Opened opened = OpenImage(path);
+    Opened opened = OpenChanged(image, c.damage);
     const DiscImageFinding* f = opened.Find(c.check);
     ASSERT_NE(f, nullptr) << opened.Describe();
     EXPECT_EQ(f->severity, c.severity);
@@ -593,6 +863,9 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
       EXPECT_EQ(f->actual, *c.actual);
     }
     EXPECT_NE(std::string(f->text), "");
+    if (!c.text.empty()) {
+      EXPECT_EQ(f->text, c.text);
+    }
     if (c.onlyWarnings) {
       EXPECT_EQ(opened.Errors(), 0) << opened.Describe();
       EXPECT_EQ(opened.image->GetFileCount(), 8u);

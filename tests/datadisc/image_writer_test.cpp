@@ -31,22 +31,10 @@ using quarn::datadisc::ImageOptions;
 using quarn::datadisc::ImageResult;
 using quarn::datadisc::ImageStream;
 using testsupport::ParsedImage;
+using testsupport::Pattern;
 using testsupport::TempDir;
 
 using quarn::burner::kSectorSize;
-
-// Bytes that differ from file to file and from sector to sector, so that a
-// misplaced or truncated copy never compares equal by accident.
-std::string Pattern(const std::string& seed, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 2166136261u;
-  for (char c : seed) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
-  for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245u + 12345u;
-    bytes[i] = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
 class MemoryStream : public ImageStream {
  public:

@@ -624,4 +624,15 @@ void CheckPlayerSectors(const std::vector<std::uint8_t>& image, const ParsedImag
   }
 }
 
+std::string Pattern(const std::string& seed, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 2166136261u;
+  for (char c : seed) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
 }  // namespace testsupport

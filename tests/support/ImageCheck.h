@@ -54,6 +54,10 @@ std::uint16_t EcmaCrc(const std::uint8_t* data, std::size_t length);
 
 void WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// Bytes that differ from file to file and from sector to sector, so that a
+// misplaced or truncated copy never compares equal by accident.
+std::string Pattern(const std::string& seed, std::size_t size);
+
 // Big-endian fields of a byte buffer (bounds-checked: a test reading past the
 // end throws rather than reading foreign memory).
 std::uint32_t Be32(const std::vector<std::uint8_t>& bytes, std::size_t at);

@@ -57,7 +57,9 @@ struct DiscImageFile {
 };
 
 struct DiscImageExtent {
-  std::int64_t sector;  // absolute, in 2048-byte sectors from the image's start
+  // Absolute, in 2048-byte sectors from the image's start; -1 for a UDF extent
+  // that is allocated but not recorded (it reads as zeros, and has a finding).
+  std::int64_t sector;
   std::int64_t bytes;
 };
 
