@@ -30,6 +30,8 @@ const Check kChecks[] = {
     {"udf-tag-identifier", E,
      "Sector {sector} holds a descriptor of tag {actual} where {detail} (tag {expected}) belongs"},
     {"udf-anchor-missing", W, "No UDF anchor at {detail}; the one at sector {actual} is used"},
+    {"udf-anchor-256-missing", E,
+     "No UDF anchor at sector 256, the only place DVD players look for one; the one at sector {actual} is used"},
     {"udf-anchors-missing", E, "The image announces UDF but holds no anchor at sector 256 nor at its end"},
     {"udf-vds-mismatch", W, "The main and the reserve volume descriptor sequences differ in their {detail}"},
     {"udf-vds-incomplete", E, "The volume descriptor sequence at sector {sector} has no {detail}"},

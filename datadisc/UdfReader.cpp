@@ -664,7 +664,8 @@ UdfVolume UdfReader::Read(std::int64_t isoVolumeSectors) {
     return volume;
   }
   volume.announced = true;
-  if (!atStart) findings_.Add("udf-anchor-missing", "", kAnchorSector, -1, used, "sector 256");
+  // UDF asks for two of the three anchors, but DVD players and many readers look at sector 256 only.
+  if (!atStart) findings_.Add("udf-anchor-256-missing", "", kAnchorSector, -1, used);
   if (!atEnd) {
     findings_.Add("udf-anchor-missing", "", n - 1, -1, used,
                   "the image's end (sector " + std::to_string(n - 1) + " or " + std::to_string(n - 257) + ")");

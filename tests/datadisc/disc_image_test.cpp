@@ -756,8 +756,8 @@ TEST_F(DiscImageTest, BrokenImagesAreReportedByTheirChecks) {
        },
        "udf-tag-location", quarn::burner::kDiscFindingError, ifo, std::nullopt, std::nullopt},
       {"the anchor at 256 removed",
-       [&](Bytes* b) { std::fill(b->begin() + 256 * kSector, b->begin() + 257 * kSector, 0); }, "udf-anchor-missing",
-       quarn::burner::kDiscFindingWarning, "", -1, sectors - 1, true},
+       [&](Bytes* b) { std::fill(b->begin() + 256 * kSector, b->begin() + 257 * kSector, 0); },
+       "udf-anchor-256-missing", quarn::burner::kDiscFindingError, "", -1, sectors - 1},
       {"ISO 9660 and UDF disagreeing on an extent",
        [&](Bytes* b) {
          const std::size_t at = RecordOf(*b, parsed.iso.at("/VIDEO_TS").sector, "VIDEO_TS.BUP;1");

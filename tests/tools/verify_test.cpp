@@ -246,7 +246,7 @@ TEST_F(VerifyTest, BrokenImagesAreReportedByTheFindingTheyShouldGive) {
          std::copy_n(b->begin() + 256 * kSector, kSector, b->begin() + 257 * kSector);
          std::fill_n(b->begin() + 256 * kSector, kSector, 0);
        },
-       "udf-anchor-missing", ""},
+       "udf-anchor-256-missing", ""},
       {"the ISO 9660 record of VTS_01_1.VOB one sector off",
        [](std::vector<std::uint8_t>* b) {
          // Its directory record: the identifier at 33, the extent at 2 (little-endian) and 6 (big-endian).
