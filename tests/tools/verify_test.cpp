@@ -435,6 +435,19 @@ TEST_F(VerifyTest, ADualLayerImageGetsItsUsableBreaksAndAGivenBreakJudged) {
     EXPECT_NE(refusal->text.find("the nearest usable ones: "), std::string::npos) << refusal->text;
   }
 
+  // The break cell's seamless flag cleared in the image's information file and
+  // backup alike: they still agree, and the image is still a good one.
+  const fs::path cleared = dir_ / "cleared.iso";
+  const tooltest::Outcome nonSeamless =
+      Tool(tooltest::ToolCommand() + " image " + tooltest::Quote(folder.string()) + " -o " +
+           tooltest::Quote(cleared.string()) + " --media dvd+r-dl --layer0-sectors " + std::to_string(layer0) +
+           " --non-seamless-break");
+  ASSERT_EQ(nonSeamless.status, 0) << nonSeamless.err;
+  request.layerBreak = chosen;
+  const VerifyReport clearedReport = videodvd_tool::VerifyImage(cleared.u8string(), request);
+  EXPECT_TRUE(clearedReport.findings.empty()) << Findings(clearedReport);
+  EXPECT_TRUE(clearedReport.layerBreak.givenUsable);
+
   // The command line: the break judged, and the exit status that follows.
   const std::string verify = tooltest::ToolCommand() + " verify " + tooltest::Quote(image.string()) +
                              " --layer0-sectors " + std::to_string(layer0) + " --layer-break ";
