@@ -5,10 +5,11 @@
 // title video objects VTS_nn_1.VOB to VTS_nn_9.VOB back to back, and its backup
 // copy VTS_nn_0.BUP in the title set's last sectors. Sector numbers count from
 // the title set's first sector; arithmetic is 32-bit signed and wrapping.
+#include <string>
+
 #include "fileaccess/DVDFile.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VTSIfoFileImpl.h"
-#include "io/StringUtil.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -18,6 +19,19 @@ using quarn::burner::LayoutCheck;
 using namespace quarn::burner;  // the VideoDVDError codes
 
 namespace {
+
+// "/VTS_02_1.VOB" for title set 2, part 1 and "VOB": the path of a title set's
+// file in VIDEO_TS. The number has at least two digits and the part at least
+// one, as "/VTS_%02i_%01i.VOB" writes them; made directly, since a layout asks
+// for a dozen of them per title set.
+std::u16string TitleSetPath(std::int32_t number, std::int32_t part, const char16_t* extension) {
+  const auto digits = [](std::int32_t value, std::size_t least) {
+    std::string text = std::to_string(value);
+    if (value >= 0 && text.size() < least) text.insert(0, least - text.size(), '0');
+    return std::u16string(text.begin(), text.end());
+  };
+  return u"/VTS_" + digits(number, 2) + u"_" + digits(part, 1) + u"." + extension;
+}
 
 // "/VTS_02_0.IFO" as the file's own name, "VTS_02_0.IFO", for the diagnostic.
 std::string FileName(const std::u16string& path) {
@@ -37,9 +51,9 @@ void VideoDVD::LayoutTitleSets(IDataFile* folder, const std::vector<std::int32_t
 }
 
 void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32_t distance) {
-  const std::u16string ifoPath = quarn::Format(u"/VTS_%02i_0.IFO", number);
-  const std::u16string bupPath = quarn::Format(u"/VTS_%02i_0.BUP", number);
-  const std::u16string menuPath = quarn::Format(u"/VTS_%02i_0.VOB", number);
+  const std::u16string ifoPath = TitleSetPath(number, 0, u"IFO");
+  const std::u16string bupPath = TitleSetPath(number, 0, u"BUP");
+  const std::u16string menuPath = TitleSetPath(number, 0, u"VOB");
 
   VTSIfoFileImpl information;
   VTSIfoFileImpl backup;
@@ -76,7 +90,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   bool unreadableFolder = false;
   for (std::int32_t p = 1; p <= 9; ++p) {
     DVDFileImpl title;
-    const std::u16string titlePath = quarn::Format(u"/VTS_%02i_%01i.VOB", number, p);
+    const std::u16string titlePath = TitleSetPath(number, p, u"VOB");
     if (title.Open(folder, titlePath.c_str())) {
       titleSectors += SectorsOf(title, TitleSetSizeError, FileName(titlePath), number);
       if (firstTitle == nullptr) firstTitle = title.GetDataFile();
