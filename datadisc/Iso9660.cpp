@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "datadisc/ImageBytes.h"
 #include "datadisc/Iso9660Descriptors.h"
@@ -207,20 +208,47 @@ std::u16string DirectoryNames::Joliet(const std::u16string& name, bool isFolder)
   return chosen;
 }
 
+namespace {
+
+// The parts of a recorded name "BASE.EXT;VERSION", as views into it: the
+// version after the first ';', the extension after the first '.' before it.
+struct LevelOneParts {
+  std::string_view base, ext, version;
+};
+LevelOneParts PartsOf(std::string_view name) {
+  LevelOneParts parts;
+  const std::size_t semicolon = name.find(';');
+  if (semicolon != std::string_view::npos) parts.version = name.substr(semicolon + 1);
+  const std::string_view rest = name.substr(0, semicolon);
+  const std::size_t dot = rest.find('.');
+  parts.base = rest.substr(0, dot);
+  if (dot != std::string_view::npos) parts.ext = rest.substr(dot + 1);
+  return parts;
+}
+
+// <0, 0 or >0 as `a` sorts before, with or after `b` when the shorter one is
+// padded with spaces to the other's length; bytes compare unsigned.
+int ComparePadded(std::string_view a, std::string_view b) {
+  const std::size_t width = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < width; ++i) {
+    const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+    const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Compared in place: a directory of n records sorts with n log n comparisons,
+// and a comparison that made copies of the parts cost more than the rest of the plan.
 bool LevelOneLess(const std::string& a, const std::string& b) {
-  std::string baseA, extA, versionA, baseB, extB, versionB;
-  SplitLevelOne(a, &baseA, &extA, &versionA);
-  SplitLevelOne(b, &baseB, &extB, &versionB);
-  auto padded = [](std::string s, std::size_t n) {
-    s.resize(std::max(s.size(), n), ' ');
-    return s;
-  };
-  const std::size_t baseWidth = std::max(baseA.size(), baseB.size());
-  if (padded(baseA, baseWidth) != padded(baseB, baseWidth)) return padded(baseA, baseWidth) < padded(baseB, baseWidth);
-  const std::size_t extWidth = std::max(extA.size(), extB.size());
-  if (padded(extA, extWidth) != padded(extB, extWidth)) return padded(extA, extWidth) < padded(extB, extWidth);
+  const LevelOneParts x = PartsOf(a);
+  const LevelOneParts y = PartsOf(b);
+  if (const int base = ComparePadded(x.base, y.base); base != 0) return base < 0;
+  if (const int ext = ComparePadded(x.ext, y.ext); ext != 0) return ext < 0;
   // Higher versions come first.
-  return versionA > versionB;
+  return x.version > y.version;
 }
 
 bool JolietLess(const std::u16string& a, const std::u16string& b) { return a < b; }
