@@ -49,6 +49,7 @@ bool DecodeUtf8(const std::string& text, std::u16string* out) {
 
 std::string EncodeUtf8(const std::u16string& text) {
   std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::uint32_t code = text[i];
     if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
