@@ -5,6 +5,7 @@
 // title video objects VTS_nn_1.VOB to VTS_nn_9.VOB back to back, and its backup
 // copy VTS_nn_0.BUP in the title set's last sectors. Sector numbers count from
 // the title set's first sector; arithmetic is 32-bit signed and wrapping.
+#include <cstdint>
 #include <string>
 
 #include "fileaccess/DVDFile.h"
@@ -20,17 +21,32 @@ using namespace quarn::burner;  // the VideoDVDError codes
 
 namespace {
 
+// Appends `value` in decimal with at least `least` digits (zeros in front).
+void AppendDecimal(std::u16string& text, std::uint32_t value, std::size_t least) {
+  char16_t reversed[10];
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < least) reversed[count++] = u'0';
+  while (count > 0) text += reversed[--count];
+}
+
 // "/VTS_02_1.VOB" for title set 2, part 1 and "VOB": the path of a title set's
-// file in VIDEO_TS. The number has at least two digits and the part at least
-// one, as "/VTS_%02i_%01i.VOB" writes them; made directly, since a layout asks
-// for a dozen of them per title set.
+// file in VIDEO_TS, the number with at least two digits and the part with at
+// least one, as "%02i" and "%01i" write them. Made digit by digit, since a
+// layout asks for a dozen of these per title set and a formatter costs many
+// times more.
 std::u16string TitleSetPath(std::int32_t number, std::int32_t part, const char16_t* extension) {
-  const auto digits = [](std::int32_t value, std::size_t least) {
-    std::string text = std::to_string(value);
-    if (value >= 0 && text.size() < least) text.insert(0, least - text.size(), '0');
-    return std::u16string(text.begin(), text.end());
-  };
-  return u"/VTS_" + digits(number, 2) + u"_" + digits(part, 1) + u"." + extension;
+  std::u16string path = u"/VTS_";
+  path.reserve(13);
+  AppendDecimal(path, static_cast<std::uint32_t>(number), 2);
+  path += u'_';
+  AppendDecimal(path, static_cast<std::uint32_t>(part), 1);
+  path += u'.';
+  path += extension;
+  return path;
 }
 
 // "/VTS_02_0.IFO" as the file's own name, "VTS_02_0.IFO", for the diagnostic.
