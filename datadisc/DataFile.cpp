@@ -64,11 +64,11 @@ void DataFileList::Append(burner::IDataFile* node) {
   } else {
     ++foreign_;
   }
-  if (slots_.empty()) return;
+  if (!index_) return;
   if (foreign_ > 0) {
-    slots_.clear();
-  } else if (2 * entries_.size() > slots_.size()) {
-    slots_.clear();  // made again, twice as large, by the next look-up
+    index_.reset();
+  } else if (2 * entries_.size() > index_->slots.size()) {
+    index_.reset();  // made again, twice as large, by the next look-up
   } else {
     IndexAt(entries_.size() - 1);
   }
@@ -93,7 +93,7 @@ bool DataFileList::RemoveAt(std::int32_t index) {
     --foreign_;
   }
   // The later children moved up one place, and a later child of the same name may now come first.
-  slots_.clear();
+  index_.reset();
   child->Release();
   return true;
 }
@@ -106,10 +106,11 @@ burner::IDataFile* DataFileList::Find(std::string_view name) {
     }
     return nullptr;
   }
-  if (slots_.empty() || indexedNames_ != renames.load()) BuildIndex();
-  const std::size_t mask = slots_.size() - 1;
+  if (!index_ || index_->names != renames.load()) BuildIndex();
+  const std::vector<std::int32_t>& slots = index_->slots;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t slot = HashOf(name) & mask;; slot = (slot + 1) & mask) {
-    const std::int32_t position = slots_[slot];
+    const std::int32_t position = slots[slot];
     if (position < 0) return nullptr;
     burner::IDataFile* child = entries_[static_cast<std::size_t>(position)];
     if (static_cast<DataFile*>(child)->name() == name) return child;
@@ -119,18 +120,20 @@ burner::IDataFile* DataFileList::Find(std::string_view name) {
 void DataFileList::BuildIndex() {
   std::size_t size = 32;
   while (size < 2 * entries_.size()) size *= 2;
-  slots_.assign(size, -1);
-  indexedNames_ = renames.load();
+  if (!index_) index_ = std::make_unique<NameIndex>();
+  index_->slots.assign(size, -1);
+  index_->names = renames.load();
   for (std::size_t position = 0; position < entries_.size(); ++position) IndexAt(position);
 }
 
 void DataFileList::IndexAt(std::size_t position) {
   const std::string& name = static_cast<DataFile*>(entries_[position])->name();
-  const std::size_t mask = slots_.size() - 1;
+  std::vector<std::int32_t>& slots = index_->slots;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t slot = HashOf(name) & mask;; slot = (slot + 1) & mask) {
-    const std::int32_t held = slots_[slot];
+    const std::int32_t held = slots[slot];
     if (held < 0) {
-      slots_[slot] = static_cast<std::int32_t>(position);
+      slots[slot] = static_cast<std::int32_t>(position);
       return;
     }
     // The first child of a name wins; positions come in order.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,14 +60,19 @@ class DataFileList final : public burner::IDataFileList {
   // Adds the child at `position` unless an earlier child has its name.
   void IndexAt(std::size_t position);
 
+  // Open addressing by the hash of the name: positions in entries_, -1 for a
+  // free slot, in a power of two of slots at least twice the children.
+  struct NameIndex {
+    std::vector<std::int32_t> slots;
+    std::uint64_t names = 0;  // the rename count (see DataFile::SetName) it was made at
+  };
+
   burner::IDataFile* owner_;
   std::vector<burner::IDataFile*> entries_;  // one reference each
-  std::size_t foreign_ = 0;                  // children of another implementation
-  // Open addressing by the hash of the name: positions in entries_, -1 for a
-  // free slot; a power of two at least twice the children, or empty when no
-  // index is made.
-  std::vector<std::int32_t> slots_;
-  std::uint64_t indexedNames_ = 0;  // the rename count (see DataFile::SetName) the index was made at
+  std::uint32_t foreign_ = 0;                // children of another implementation
+  // Null until a look-up makes it, and again after a change it does not
+  // follow: every node has a list, and most lists are never searched.
+  std::unique_ptr<NameIndex> index_;
 };
 
 class DataFile final : public burner::IDataFile {
@@ -104,17 +110,17 @@ class DataFile final : public burner::IDataFile {
   ~DataFile() override;
 
   std::int32_t sourceKind_ = burner::kSourceKindFile;
+  // How many child lists of this library hold the node: a new name then
+  // invalidates their indexes; a node that no list holds is named freely.
+  std::int32_t listed_ = 0;
   bool folder_ = false;
+  bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
   std::string name_;
   std::string sourcePath_;
   burner::IDataStream* stream_ = nullptr;  // one reference
   void* streamContext_ = nullptr;
   std::int64_t size_ = 0;
-  bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
   std::int64_t modified_ = burner::kNoModificationTime;
-  // How many child lists of this library hold the node: a new name then
-  // invalidates their indexes; a node that no list holds is named freely.
-  std::int32_t listed_ = 0;
   DataFileList children_;
 };
 
