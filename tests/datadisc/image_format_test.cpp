@@ -163,7 +163,8 @@ TEST(ImageFormatTest, LevelOneNames) {
       {u"\u00c6on \u00fe", true, "AEON_TH"},
       {u"\u65e5\u672c.txt", false, "__.TXT;1"},  // no Latin letter to stand for them
       {u"photos.2024", true, "PHOTOS_2"},
-      {u"\U0001F600.txt", false, "_.TXT;1"},  // one '_' for the surrogate pair
+      {u"\U0001F600.txt", false, "_.TXT;1"},           // one '_' for the surrogate pair
+      {u"abcdefg\u00c6.txt", false, "ABCDEFG.TXT;1"},  // "AE" does not fit in the eighth place
   };
   for (const Case& c : cases) {
     EXPECT_EQ(iso9660::LevelOneName(c.name, c.folder), c.expected);
