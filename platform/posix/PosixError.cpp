@@ -96,18 +96,30 @@ ErrorCode ToNativePath(const std::u16string& given, std::string* native) {
   const char16_t* const path = given.data() + start;
   const std::size_t length = given.size() - start;
   if (length == 0) return kErrorPathNotFound;
-  bool ascii = true;  // then every unit is its own byte, and no converter is needed
+  // An ASCII path is its own UTF-8: checked and written in one pass. A NUL
+  // would end the native path early and name another file.
+  native->resize(length);
+  bool ascii = true;
   for (std::size_t i = 0; i < length; ++i) {
     const char16_t c = path[i];
-    if (c >= 0x80) ascii = false;
-    // A NUL would end the native path early and name another file.
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
     if (c == 0) return kErrorInvalidName;
-    // A lone surrogate has no UTF-8 form; replacing it could name another file.
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= length || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF) return kErrorInvalidName;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return kErrorInvalidName;
+    (*native)[i] = static_cast<char>(!verbatim && c == u'\\' ? u'/' : c);
+  }
+  if (!ascii) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const char16_t c = path[i];
+      if (c == 0) return kErrorInvalidName;
+      // A lone surrogate has no UTF-8 form; replacing it could name another file.
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        if (i + 1 >= length || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF) return kErrorInvalidName;
+        ++i;
+      } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        return kErrorInvalidName;
+      }
     }
   }
   if (!verbatim) {
@@ -115,14 +127,7 @@ ErrorCode ToNativePath(const std::u16string& given, std::string* native) {
     if (length >= 2 && path[1] == u':') return kErrorPathNotFound;  // no drive letters here
     if (length >= 2 && separator(path[0]) && separator(path[1])) return kErrorBadNetPath;
   }
-  if (ascii) {
-    native->resize(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      const char16_t c = path[i];
-      (*native)[i] = static_cast<char>(!verbatim && c == u'\\' ? u'/' : c);
-    }
-    return kSuccess;
-  }
+  if (ascii) return kSuccess;
   std::u16string units(path, length);
   if (!verbatim) {
     for (char16_t& c : units) {
