@@ -51,7 +51,7 @@ class DataFileList final : public burner::IDataFileList {
   burner::IDataFile* Find(std::string_view name);
 
  private:
-  // Folders of at most this many children are searched in order: as fast as
+  // Folders of fewer children than this are searched in order: as fast as
   // hashing the name, and no index to keep.
   static constexpr std::size_t kIndexedFrom = 16;
 
