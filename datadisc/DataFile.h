@@ -6,8 +6,11 @@
 // list; they are reached only through IDataFile.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quarn/burner/IDataFile.h"
@@ -37,9 +40,39 @@ class DataFileList final : public burner::IDataFileList {
   // The children without new references, for walks inside this library.
   const std::vector<burner::IDataFile*>& entries() const { return entries_; }
 
+  // The first child named `name`, compared exactly, without a new reference;
+  // null when there is none. A long list of this library's nodes answers from
+  // an index of its children by name, made by the first look-up and kept while
+  // the list grows; a removal, or a new name for a node that some list of this
+  // library holds, has the next look-up make it again. A list that holds a node
+  // of another implementation is searched in order: such a node's name may
+  // change unseen. A look-up may thus change the list's inner state, which the
+  // list's contract (not thread-safe) allows.
+  burner::IDataFile* Find(std::string_view name);
+
  private:
+  // Folders of fewer children than this are searched in order: as fast as
+  // hashing the name, and no index to keep.
+  static constexpr std::size_t kIndexedFrom = 16;
+
+  // Makes the index anew for the present children and names.
+  void BuildIndex();
+  // Adds the child at `position` unless an earlier child has its name.
+  void IndexAt(std::size_t position);
+
+  // Open addressing by the hash of the name: positions in entries_, -1 for a
+  // free slot, in a power of two of slots at least twice the children.
+  struct NameIndex {
+    std::vector<std::int32_t> slots;
+    std::uint64_t names = 0;  // the rename count (see DataFile::SetName) it was made at
+  };
+
   burner::IDataFile* owner_;
   std::vector<burner::IDataFile*> entries_;  // one reference each
+  std::uint32_t foreign_ = 0;                // children of another implementation
+  // Null until a look-up makes it, and again after a change it does not
+  // follow: every node has a list, and most lists are never searched.
+  std::unique_ptr<NameIndex> index_;
 };
 
 class DataFile final : public burner::IDataFile {
@@ -55,6 +88,7 @@ class DataFile final : public burner::IDataFile {
   void SetFolder(bool folder) override { folder_ = folder; }
   const char* GetSourcePath() override { return sourcePath_.c_str(); }
   const char* GetName() override { return name_.c_str(); }
+  const std::string& name() const { return name_; }
   void SetSize(std::int64_t bytes) override;
   burner::IDataFile* CloneNode(std::int32_t flags) override;
   burner::IDataFile* FindByPath(const char* path, std::int32_t flags) override;
@@ -64,7 +98,7 @@ class DataFile final : public burner::IDataFile {
 
   burner::IDataStream* GetStream() override { return stream_; }
   void* GetStreamContext() override { return streamContext_; }
-  void SetName(const char* utf8Name) override { name_ = utf8Name != nullptr ? utf8Name : ""; }
+  void SetName(const char* utf8Name) override;
   void SetSourcePath(const char* utf8Path) override { sourcePath_ = utf8Path != nullptr ? utf8Path : ""; }
   void SetStream(burner::IDataStream* stream, void* context) override;
   std::int64_t GetSize() override;
@@ -72,16 +106,20 @@ class DataFile final : public burner::IDataFile {
   void SetModificationTime(std::int64_t secondsSince1970) override { modified_ = secondsSince1970; }
 
  private:
+  friend class DataFileList;
   ~DataFile() override;
 
   std::int32_t sourceKind_ = burner::kSourceKindFile;
+  // How many child lists of this library hold the node: a new name then
+  // invalidates their indexes; a node that no list holds is named freely.
+  std::int32_t listed_ = 0;
   bool folder_ = false;
+  bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
   std::string name_;
   std::string sourcePath_;
   burner::IDataStream* stream_ = nullptr;  // one reference
   void* streamContext_ = nullptr;
   std::int64_t size_ = 0;
-  bool sizeSet_ = false;  // kind 0 reads the size from disk until SetSize is called
   std::int64_t modified_ = burner::kNoModificationTime;
   DataFileList children_;
 };

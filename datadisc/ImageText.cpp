@@ -1,10 +1,29 @@
 #include "datadisc/ImageText.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace quarn::datadisc {
 
+namespace {
+
+// True when every unit of `text` is ASCII, which UTF-8 and UTF-16 hold unit for
+// unit: names and paths then convert by a copy.
+template <typename Text>
+bool IsAscii(const Text& text) {
+  for (const auto unit : text) {
+    if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit)) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DecodeUtf8(const std::string& text, std::u16string* out) {
+  if (IsAscii(text)) {
+    out->assign(text.begin(), text.end());
+    return true;
+  }
   out->clear();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -48,7 +67,9 @@ bool DecodeUtf8(const std::string& text, std::u16string* out) {
 }
 
 std::string EncodeUtf8(const std::u16string& text) {
+  if (IsAscii(text)) return std::string(text.begin(), text.end());
   std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::uint32_t code = text[i];
     if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "datadisc/ImageBytes.h"
 #include "datadisc/Iso9660Descriptors.h"
@@ -21,37 +22,63 @@ constexpr char kLatinBase[] =
     "LLLNNNNNNNNNOOOOOOooRRRRRRSSSSSSSSTTTTTTUUUUUUUUUUUUWWYYYZZZZZZS";
 static_assert(sizeof(kLatinBase) == 0x180 - 0xC0 + 1, "one entry from U+00C0 to U+017F");
 
-// The d-characters that stand for `c`: one or two letters, or "_".
-std::string LevelOneText(char16_t c) {
-  if (c >= u'a' && c <= u'z') return std::string(1, static_cast<char>(c - u'a' + 'A'));
-  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') return std::string(1, static_cast<char>(c));
-  if (c < 0xC0 || c >= 0x180) return "_";
-  switch (const char base = kLatinBase[c - 0xC0]) {
-    case 'a':
-      return "AE";
-    case 'j':
-      return "IJ";
-    case 'o':
-      return "OE";
-    case 's':
-      return "SS";
-    case 't':
-      return "TH";
-    default:
-      return std::string(1, base);
+// Appends the d-characters that stand for `c` (one or two letters, or "_") to
+// `out`, unless `out` would then be longer than `limit`: false then.
+bool AppendLevelOne(char16_t c, std::string& out, std::size_t limit) {
+  char mapped[2] = {'_', 0};
+  std::size_t count = 1;
+  if (c >= u'a' && c <= u'z') {
+    mapped[0] = static_cast<char>(c - u'a' + 'A');
+  } else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') {
+    mapped[0] = static_cast<char>(c);
+  } else if (c >= 0xC0 && c < 0x180) {
+    const char base = kLatinBase[c - 0xC0];
+    const char* two = nullptr;
+    switch (base) {
+      case 'a':
+        two = "AE";
+        break;
+      case 'j':
+        two = "IJ";
+        break;
+      case 'o':
+        two = "OE";
+        break;
+      case 's':
+        two = "SS";
+        break;
+      case 't':
+        two = "TH";
+        break;
+      default:
+        mapped[0] = base;
+        break;
+    }
+    if (two != nullptr) {
+      mapped[0] = two[0];
+      mapped[1] = two[1];
+      count = 2;
+    }
   }
+  if (out.size() + count > limit) return false;
+  out.append(mapped, count);
+  return true;
+}
+
+// The d-characters of `length` units of `text`, as many as `limit` holds.
+std::string MapLevelOne(const char16_t* text, std::size_t length, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    // The second unit of a surrogate pair: the pair became one '_' already.
+    if (c >= 0xDC00 && c <= 0xDFFF) continue;
+    if (!AppendLevelOne(c, out, limit)) break;
+  }
+  return out;
 }
 
 std::string MapLevelOne(const std::u16string& text, std::size_t limit) {
-  std::string out;
-  for (char16_t c : text) {
-    // The second unit of a surrogate pair: the pair became one '_' already.
-    if (c >= 0xDC00 && c <= 0xDFFF) continue;
-    const std::string mapped = LevelOneText(c);
-    if (out.size() + mapped.size() > limit) break;
-    out += mapped;
-  }
-  return out;
+  return MapLevelOne(text.data(), text.size(), limit);
 }
 
 // Splits a recorded level 1 file name "BASE.EXT;1" into its parts.
@@ -158,16 +185,20 @@ std::u16string JolietLabel(const std::u16string& label) {
   return cut;
 }
 
+// Both names are made in place, without copies of their parts: an image plan
+// makes two per file.
 std::string LevelOneName(const std::u16string& name, bool isFolder) {
   if (isFolder) {
     std::string base = MapLevelOne(name, 8);
     return base.empty() ? "_" : base;
   }
   const std::size_t dot = name.rfind(u'.');
-  std::string base = MapLevelOne(dot == std::u16string::npos ? name : name.substr(0, dot), 8);
-  const std::string ext = dot == std::u16string::npos ? std::string() : MapLevelOne(name.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
-  return base + "." + ext + ";1";
+  std::string recorded = MapLevelOne(name.data(), dot == std::u16string::npos ? name.size() : dot, 8);
+  if (recorded.empty()) recorded = "_";
+  recorded += '.';
+  if (dot != std::u16string::npos) recorded += MapLevelOne(name.data() + dot + 1, name.size() - dot - 1, 3);
+  recorded += ";1";
+  return recorded;
 }
 
 std::u16string JolietName(const std::u16string& name, bool isFolder) {
@@ -176,8 +207,10 @@ std::u16string JolietName(const std::u16string& name, bool isFolder) {
     if (IsJolietForbidden(c)) c = u'_';
   }
   if (mapped.empty()) mapped.assign(1, u'_');
-  if (isFolder) return CutKeepingExtension(mapped, kJolietMaxUnits);
-  return CutKeepingExtension(mapped, kJolietMaxUnits - 2) + u";1";
+  const std::size_t limit = isFolder ? kJolietMaxUnits : kJolietMaxUnits - 2;
+  if (mapped.size() > limit) mapped = CutKeepingExtension(mapped, limit);
+  if (!isFolder) mapped += u";1";
+  return mapped;
 }
 
 std::string DirectoryNames::LevelOne(const std::u16string& name, bool isFolder) {
@@ -207,20 +240,47 @@ std::u16string DirectoryNames::Joliet(const std::u16string& name, bool isFolder)
   return chosen;
 }
 
+namespace {
+
+// The parts of a recorded name "BASE.EXT;VERSION", as views into it: the
+// version after the first ';', the extension after the first '.' before it.
+struct LevelOneParts {
+  std::string_view base, ext, version;
+};
+LevelOneParts PartsOf(std::string_view name) {
+  LevelOneParts parts;
+  const std::size_t semicolon = name.find(';');
+  if (semicolon != std::string_view::npos) parts.version = name.substr(semicolon + 1);
+  const std::string_view rest = name.substr(0, semicolon);
+  const std::size_t dot = rest.find('.');
+  parts.base = rest.substr(0, dot);
+  if (dot != std::string_view::npos) parts.ext = rest.substr(dot + 1);
+  return parts;
+}
+
+// <0, 0 or >0 as `a` sorts before, with or after `b` when the shorter one is
+// padded with spaces to the other's length; bytes compare unsigned.
+int ComparePadded(std::string_view a, std::string_view b) {
+  const std::size_t width = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < width; ++i) {
+    const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+    const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Compared in place: a directory of n records sorts with n log n comparisons,
+// and a comparison that made copies of the parts cost more than the rest of the plan.
 bool LevelOneLess(const std::string& a, const std::string& b) {
-  std::string baseA, extA, versionA, baseB, extB, versionB;
-  SplitLevelOne(a, &baseA, &extA, &versionA);
-  SplitLevelOne(b, &baseB, &extB, &versionB);
-  auto padded = [](std::string s, std::size_t n) {
-    s.resize(std::max(s.size(), n), ' ');
-    return s;
-  };
-  const std::size_t baseWidth = std::max(baseA.size(), baseB.size());
-  if (padded(baseA, baseWidth) != padded(baseB, baseWidth)) return padded(baseA, baseWidth) < padded(baseB, baseWidth);
-  const std::size_t extWidth = std::max(extA.size(), extB.size());
-  if (padded(extA, extWidth) != padded(extB, extWidth)) return padded(extA, extWidth) < padded(extB, extWidth);
+  const LevelOneParts x = PartsOf(a);
+  const LevelOneParts y = PartsOf(b);
+  if (const int base = ComparePadded(x.base, y.base); base != 0) return base < 0;
+  if (const int ext = ComparePadded(x.ext, y.ext); ext != 0) return ext < 0;
   // Higher versions come first.
-  return versionA > versionB;
+  return x.version > y.version;
 }
 
 bool JolietLess(const std::u16string& a, const std::u16string& b) { return a < b; }

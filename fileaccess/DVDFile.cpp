@@ -32,7 +32,7 @@ bool DVDFileInput::Open() {
     // A node's source path is the system's own name of the file, not a path
     // written by the Windows rules: on POSIX a folder may be called "Tom | Jerry?".
     stream_ = quarn::io::FileStream::OpenNativeForReading(path_);
-    block_.clear();
+    blockLength_ = 0;
     blockStart_ = position_ = streamPosition_ = 0;
   } catch (const quarn::Exception&) {
     Close();
@@ -65,7 +65,7 @@ bool DVDFileInput::GetSize(std::int64_t* size) {
 bool DVDFileInput::Seek(std::int64_t position) {
   if (!stream_) return false;
   // A position inside the block read ahead needs no call to the stream.
-  if (position >= blockStart_ && position <= blockStart_ + static_cast<std::int64_t>(block_.size())) {
+  if (position >= blockStart_ && position <= blockStart_ + static_cast<std::int64_t>(blockLength_)) {
     position_ = position;
     return true;
   }
@@ -75,7 +75,7 @@ bool DVDFileInput::Seek(std::int64_t position) {
     return false;
   }
   position_ = streamPosition_ = position;
-  block_.clear();
+  blockLength_ = 0;
   blockStart_ = position;
   return true;
 }
@@ -91,11 +91,11 @@ std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
   std::int32_t done = 0;
   try {
     while (done < count) {
-      const std::int64_t blockEnd = blockStart_ + static_cast<std::int64_t>(block_.size());
+      const std::int64_t blockEnd = blockStart_ + static_cast<std::int64_t>(blockLength_);
       if (position_ >= blockStart_ && position_ < blockEnd) {
         const std::int64_t available = blockEnd - position_;
         const std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(available, count - done));
-        std::memcpy(out + done, block_.data() + (position_ - blockStart_), static_cast<std::size_t>(n));
+        std::memcpy(out + done, block_.get() + (position_ - blockStart_), static_cast<std::size_t>(n));
         done += n;
         position_ += n;
         continue;
@@ -110,15 +110,16 @@ std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
         streamPosition_ += n;
         continue;
       }
-      block_.resize(kReadAhead);
-      const std::int32_t n = stream_->Read(block_.data(), 0, kReadAhead);
-      block_.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+      if (!block_) block_.reset(new std::uint8_t[kReadAhead]);
+      blockLength_ = 0;
+      const std::int32_t n = stream_->Read(block_.get(), 0, kReadAhead);
+      blockLength_ = static_cast<std::size_t>(n > 0 ? n : 0);
       blockStart_ = position_;
-      streamPosition_ += block_.size();
+      streamPosition_ += static_cast<std::int64_t>(blockLength_);
       if (n <= 0) break;  // the end of the file
     }
   } catch (const quarn::Exception& failure) {
-    block_.clear();
+    blockLength_ = 0;
     blockStart_ = position_;
     const auto* system = dynamic_cast<const quarn::SystemException*>(&failure);
     lastReadError_ = system != nullptr ? static_cast<std::uint32_t>(system->ErrorCode()) : 0;

@@ -84,7 +84,11 @@ class DVDFileInput : public IDVDInput {
 
   std::unique_ptr<quarn::io::FileStream> stream_;
   std::u16string path_;
-  std::vector<std::uint8_t> block_;  // the bytes read ahead, from blockStart_
+  // The bytes read ahead, from blockStart_: the first blockLength_ of a buffer
+  // of kReadAhead bytes, made at the first read and never filled with zeros
+  // first (a read fills what it serves).
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t blockLength_ = 0;
   std::int64_t blockStart_ = 0;
   std::int64_t position_ = 0;        // where the next read starts
   std::int64_t streamPosition_ = 0;  // where the stream stands

@@ -1,10 +1,23 @@
 #include "fileaccess/TextConversion.h"
 
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 constexpr int kEncodingUtf8 = 2;
+
+// True when the first `length` units of `text` are all ASCII, which UTF-8 and
+// UTF-16 hold unit for unit: the paths the layout looks up and most source
+// paths then need no converter.
+template <typename Unit>
+bool IsAscii(const Unit* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i])) >= 0x80) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -26,7 +39,9 @@ std::u16string ToWide(const char* text, int length, int encoding) {
 
 std::u16string ToWide(const char* text) {
   if (text == nullptr) return std::u16string();
-  return ToWide(text, static_cast<int>(std::strlen(text)), kEncodingUtf8);
+  const std::size_t length = std::strlen(text);
+  if (IsAscii(text, length)) return std::u16string(text, text + length);
+  return ToWide(text, static_cast<int>(length), kEncodingUtf8);
 }
 
 std::string ToUtf8(const char16_t* text, int length) {
@@ -42,5 +57,7 @@ std::string ToUtf8(const char16_t* text, int length) {
 
 std::string ToUtf8(const char16_t* text) {
   if (text == nullptr) return std::string();
-  return ToUtf8(text, static_cast<int>(std::char_traits<char16_t>::length(text)));
+  const std::size_t length = std::char_traits<char16_t>::length(text);
+  if (IsAscii(text, length)) return std::string(text, text + length);
+  return ToUtf8(text, static_cast<int>(length));
 }

@@ -145,31 +145,42 @@ FileStream::FileStream(NativeTag, const std::u16string& nativePath)
     : name_(nativePath), mode_(FileMode::Open), access_(FileAccess::Read), share_(FileShare::Read) {
   if (nativePath.empty()) throw ArgumentException(u"Name is empty.");
   const std::u16string verbatim = platform::VerbatimPath(nativePath);
-  platform::FileStatus status;
-  const platform::ErrorCode queried = platform::QueryFileStatus(verbatim, &status);
-  if (queried == platform::kSuccess && status.kind == platform::FileKind::Directory) {
-    throw UnauthorizedAccessException(Format(u"Access to the path '%s' is denied.", nativePath));
+  // The open itself tells what a status query first would: the system refuses
+  // a missing file as missing and a folder as access denied, so a file that
+  // opens costs no query, and only a refusal asks which of the two it was.
+  const platform::ErrorCode code = TryOpenHandle(verbatim);
+  if (code == platform::kSuccess) {
+    TakeFileType();
+    return;
   }
-  if (queried == platform::kErrorFileNotFound || queried == platform::kErrorPathNotFound) {
+  if (code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound) {
     throw FileNotFoundException(Format(u"Could not find file '%s'.", nativePath), nativePath);
   }
-  OpenHandle(&verbatim);
-  TakeFileType();
+  platform::FileStatus status;
+  if (code == platform::kErrorAccessDenied && platform::QueryFileStatus(verbatim, &status) == platform::kSuccess &&
+      status.kind == platform::FileKind::Directory) {
+    throw UnauthorizedAccessException(Format(u"Access to the path '%s' is denied.", nativePath));
+  }
+  throw MakeIOException(name_, code);
 }
 
-void FileStream::OpenHandle(const std::u16string* platformPath) {
+void FileStream::OpenHandle() {
+  const platform::ErrorCode code = TryOpenHandle(name_);
+  if (code != platform::kSuccess) throw MakeIOException(name_, code);
+}
+
+platform::ErrorCode FileStream::TryOpenHandle(const std::u16string& platformPath) {
   std::uint32_t desired = 0;
   if ((Value(access_) & kReadBit) != 0) desired |= platform::kGenericRead;
   if ((Value(access_) & kWriteBit) != 0) desired |= platform::kGenericWrite;
   const auto shareMode = static_cast<std::uint32_t>(Value(share_));
   platform::Handle handle = platform::kInvalidHandle;
   const platform::ErrorCode code =
-      platform::OpenFile(platformPath != nullptr ? *platformPath : name_, desired, shareMode, DispositionOf(mode_),
-                         platform::kAttributeNormal, &handle);
-  if (code != platform::kSuccess || handle == platform::kInvalidHandle) {
-    throw MakeIOException(name_, code != platform::kSuccess ? code : platform::kErrorInvalidHandle);
-  }
+      platform::OpenFile(platformPath, desired, shareMode, DispositionOf(mode_), platform::kAttributeNormal, &handle);
+  if (code != platform::kSuccess) return code;
+  if (handle == platform::kInvalidHandle) return platform::kErrorInvalidHandle;
   handle_ = handle;
+  return platform::kSuccess;
 }
 
 void FileStream::TakeFileType() { canSeek_ = platform::GetFileType(handle_) == platform::FileType::Disk; }

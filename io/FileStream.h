@@ -121,8 +121,10 @@ class FileStream : public Stream {
   struct NativeTag {};
   FileStream(NativeTag, const std::u16string& nativePath);
   void Open(const std::u16string& path, FileMode mode, FileAccess access, FileShare share);
-  // Opens `platformPath` (name_ unless given) with the stream's mode, access and share.
-  void OpenHandle(const std::u16string* platformPath = nullptr);
+  // Opens name_ with the stream's mode, access and share; MakeIOException on a refusal.
+  void OpenHandle();
+  // Opens `platformPath` so, keeping the handle; the platform's code of a refusal.
+  platform::ErrorCode TryOpenHandle(const std::u16string& platformPath);
   void TakeFileType();
   void ThrowIfClosed(const char16_t* objectName) const;
 

@@ -5,10 +5,12 @@
 // title video objects VTS_nn_1.VOB to VTS_nn_9.VOB back to back, and its backup
 // copy VTS_nn_0.BUP in the title set's last sectors. Sector numbers count from
 // the title set's first sector; arithmetic is 32-bit signed and wrapping.
+#include <cstdint>
+#include <string>
+
 #include "fileaccess/DVDFile.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VTSIfoFileImpl.h"
-#include "io/StringUtil.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -18,6 +20,34 @@ using quarn::burner::LayoutCheck;
 using namespace quarn::burner;  // the VideoDVDError codes
 
 namespace {
+
+// Appends `value` in decimal with at least `least` digits (zeros in front).
+void AppendDecimal(std::u16string& text, std::uint32_t value, std::size_t least) {
+  char16_t reversed[10];
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < least) reversed[count++] = u'0';
+  while (count > 0) text += reversed[--count];
+}
+
+// "/VTS_02_1.VOB" for title set 2, part 1 and "VOB": the path of a title set's
+// file in VIDEO_TS, the number with at least two digits and the part with at
+// least one, as "%02i" and "%01i" write them. Made digit by digit, since a
+// layout asks for a dozen of these per title set and a formatter costs many
+// times more.
+std::u16string TitleSetPath(std::int32_t number, std::int32_t part, const char16_t* extension) {
+  std::u16string path = u"/VTS_";
+  path.reserve(13);
+  AppendDecimal(path, static_cast<std::uint32_t>(number), 2);
+  path += u'_';
+  AppendDecimal(path, static_cast<std::uint32_t>(part), 1);
+  path += u'.';
+  path += extension;
+  return path;
+}
 
 // "/VTS_02_0.IFO" as the file's own name, "VTS_02_0.IFO", for the diagnostic.
 std::string FileName(const std::u16string& path) {
@@ -37,9 +67,9 @@ void VideoDVD::LayoutTitleSets(IDataFile* folder, const std::vector<std::int32_t
 }
 
 void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32_t distance) {
-  const std::u16string ifoPath = quarn::Format(u"/VTS_%02i_0.IFO", number);
-  const std::u16string bupPath = quarn::Format(u"/VTS_%02i_0.BUP", number);
-  const std::u16string menuPath = quarn::Format(u"/VTS_%02i_0.VOB", number);
+  const std::u16string ifoPath = TitleSetPath(number, 0, u"IFO");
+  const std::u16string bupPath = TitleSetPath(number, 0, u"BUP");
+  const std::u16string menuPath = TitleSetPath(number, 0, u"VOB");
 
   VTSIfoFileImpl information;
   VTSIfoFileImpl backup;
@@ -76,7 +106,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   bool unreadableFolder = false;
   for (std::int32_t p = 1; p <= 9; ++p) {
     DVDFileImpl title;
-    const std::u16string titlePath = quarn::Format(u"/VTS_%02i_%01i.VOB", number, p);
+    const std::u16string titlePath = TitleSetPath(number, p, u"VOB");
     if (title.Open(folder, titlePath.c_str())) {
       titleSectors += SectorsOf(title, TitleSetSizeError, FileName(titlePath), number);
       if (firstTitle == nullptr) firstTitle = title.GetDataFile();

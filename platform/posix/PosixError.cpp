@@ -92,32 +92,49 @@ bool IsVerbatim(const std::u16string& path) { return path.compare(0, 4, kVerbati
 
 ErrorCode ToNativePath(const std::u16string& given, std::string* native) {
   const bool verbatim = IsVerbatim(given);
-  const std::u16string path = verbatim ? given.substr(4) : given;
-  if (path.empty()) return kErrorPathNotFound;
-  for (std::size_t i = 0; i < path.size(); ++i) {
+  const std::size_t start = verbatim ? 4 : 0;
+  const char16_t* const path = given.data() + start;
+  const std::size_t length = given.size() - start;
+  if (length == 0) return kErrorPathNotFound;
+  // An ASCII path is its own UTF-8: checked and written in one pass. A NUL
+  // would end the native path early and name another file.
+  native->resize(length);
+  bool ascii = true;
+  for (std::size_t i = 0; i < length; ++i) {
     const char16_t c = path[i];
-    // A NUL would end the native path early and name another file.
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
     if (c == 0) return kErrorInvalidName;
-    // A lone surrogate has no UTF-8 form; replacing it could name another file.
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF) return kErrorInvalidName;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return kErrorInvalidName;
+    (*native)[i] = static_cast<char>(!verbatim && c == u'\\' ? u'/' : c);
+  }
+  if (!ascii) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const char16_t c = path[i];
+      if (c == 0) return kErrorInvalidName;
+      // A lone surrogate has no UTF-8 form; replacing it could name another file.
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        if (i + 1 >= length || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF) return kErrorInvalidName;
+        ++i;
+      } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        return kErrorInvalidName;
+      }
     }
   }
-  if (verbatim) {
-    *native = Utf16ToUtf8(path);
-    return kSuccess;
+  if (!verbatim) {
+    const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (length >= 2 && path[1] == u':') return kErrorPathNotFound;  // no drive letters here
+    if (length >= 2 && separator(path[0]) && separator(path[1])) return kErrorBadNetPath;
   }
-  const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
-  if (path.size() >= 2 && path[1] == u':') return kErrorPathNotFound;  // no drive letters here
-  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return kErrorBadNetPath;
-  std::u16string slashed = path;
-  for (char16_t& c : slashed) {
-    if (c == u'\\') c = u'/';
+  if (ascii) return kSuccess;
+  std::u16string units(path, length);
+  if (!verbatim) {
+    for (char16_t& c : units) {
+      if (c == u'\\') c = u'/';
+    }
   }
-  *native = Utf16ToUtf8(slashed);
+  *native = Utf16ToUtf8(units);
   return kSuccess;
 }
 

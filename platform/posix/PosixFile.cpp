@@ -141,7 +141,7 @@ ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std:
   const bool reading = (desiredAccess & kGenericRead) != 0;
   const bool writing = (desiredAccess & kGenericWrite) != 0;
   // O_NONBLOCK only for the open itself: a FIFO would otherwise hold the caller
-  // until a peer appears. It is cleared again once the file is open.
+  // until a peer appears. It is cleared again once anything but a regular file is open.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY;
   bool truncate = false;
@@ -185,8 +185,9 @@ ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std:
   if (S_ISDIR(status.st_mode)) {
     return kErrorAccessDenied;  // Windows refuses a directory to CreateFile without backup semantics
   }
-  const int openFlags = ::fcntl(fd.get(), F_GETFL);
-  if (openFlags < 0 || ::fcntl(fd.get(), F_SETFL, openFlags & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK has no effect on a regular file (open(2)), so it may stay there;
+  // F_SETFL changes only the status flags, so the flags of the open serve for it.
+  if (!S_ISREG(status.st_mode) && ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return posix::FromErrno(errno);
   }
   HandleRecord record;

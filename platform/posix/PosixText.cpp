@@ -102,7 +102,19 @@ bool KnownCodePage(CodePage codePage) {
   return codePage == kCodePageUtf8 || codePage == kCodePageLatin1 || codePage == kCodePageAscii;
 }
 
+// True when the `length` units of `text` are all ASCII, which every code page
+// here (UTF-8, Latin-1, ASCII) and UTF-16 hold unit for unit: most names and
+// paths then pass without decoding.
+template <typename Unit>
+bool IsAscii(const Unit* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i])) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::u16string DecodeBytes(CodePage codePage, const char* text, std::size_t length) {
+  if (IsAscii(text, length)) return std::u16string(text, text + length);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::u16string out;
   out.reserve(length);
@@ -118,6 +130,7 @@ std::u16string DecodeBytes(CodePage codePage, const char* text, std::size_t leng
 }
 
 std::string EncodeUnits(CodePage codePage, const char16_t* text, std::size_t length) {
+  if (IsAscii(text, length)) return std::string(text, text + length);
   std::string out;
   out.reserve(length);
   for (std::size_t i = 0; i < length;) {

@@ -163,7 +163,8 @@ TEST(ImageFormatTest, LevelOneNames) {
       {u"\u00c6on \u00fe", true, "AEON_TH"},
       {u"\u65e5\u672c.txt", false, "__.TXT;1"},  // no Latin letter to stand for them
       {u"photos.2024", true, "PHOTOS_2"},
-      {u"\U0001F600.txt", false, "_.TXT;1"},  // one '_' for the surrogate pair
+      {u"\U0001F600.txt", false, "_.TXT;1"},           // one '_' for the surrogate pair
+      {u"abcdefg\u00c6.txt", false, "ABCDEFG.TXT;1"},  // "AE" does not fit in the eighth place
   };
   for (const Case& c : cases) {
     EXPECT_EQ(iso9660::LevelOneName(c.name, c.folder), c.expected);
@@ -222,10 +223,19 @@ TEST(ImageFormatTest, LevelOneRecordOrder) {
       {"AUDIO_TS", "VIDEO_TS"},
       {"X.;1", "X.A;1"},
       {"AB.Z;1", "ABC.A;1"},
+      {"A.B;2", "A.B;1"},          // the higher version first
+      {"A\x7F.B;1", "A\x80.B;1"},  // bytes compare unsigned
+      {"A;1", "A.B;1"},            // no extension is one of spaces
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(iso9660::LevelOneLess(c.first, c.second)) << c.first << " < " << c.second;
     EXPECT_FALSE(iso9660::LevelOneLess(c.second, c.first)) << c.second << " < " << c.first;
+  }
+  // Names equal once padded sort neither way.
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"A.B;1", "A.B;1"}, {"A .B;1", "A.B;1"}, {"A.B ;1", "A.B;1"}, {"AUDIO_TS", "AUDIO_TS"}}) {
+    EXPECT_FALSE(iso9660::LevelOneLess(a, b)) << a << " < " << b;
+    EXPECT_FALSE(iso9660::LevelOneLess(b, a)) << b << " < " << a;
   }
 }
 

@@ -1,7 +1,10 @@
 // Nodes, child lists and streams of the data-disc library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datadisc/DataFile.h"
@@ -201,6 +204,138 @@ TEST_F(DataNodeTest, FindByPathIsExactAndCaseSensitive) {
   EXPECT_EQ(folder->GetRefCount(), 2);  // the tree's and the look-up's
   EXPECT_EQ(root->FindByPath("/VIDEO_TS", 1), nullptr);
   EXPECT_EQ(root->FindByPath(nullptr, 0), nullptr);
+}
+
+// A node of another implementation: everything is passed on to a node of this library.
+class ForeignNode final : public IDataFile {
+ public:
+  static NodeRef Wrap(IDataFile* inner) { return NodeRef::Share(new ForeignNode(inner)); }
+
+  std::int32_t GetSourceKind() override { return inner_->GetSourceKind(); }
+  void SetSourceKind(std::int32_t kind) override { inner_->SetSourceKind(kind); }
+  bool IsFolder() override { return inner_->IsFolder(); }
+  void SetFolder(bool folder) override { inner_->SetFolder(folder); }
+  const char* GetSourcePath() override { return inner_->GetSourcePath(); }
+  const char* GetName() override { return inner_->GetName(); }
+  void SetSize(std::int64_t bytes) override { inner_->SetSize(bytes); }
+  IDataFile* CloneNode(std::int32_t flags) override { return inner_->CloneNode(flags); }
+  IDataFile* FindByPath(const char* path, std::int32_t flags) override { return inner_->FindByPath(path, flags); }
+  quarn::burner::IDataFileList* GetChildren() override { return inner_->GetChildren(); }
+  void Release() override {
+    if (DecrementRef() == 0) delete this;
+  }
+  quarn::burner::IDataStream* GetStream() override { return inner_->GetStream(); }
+  void* GetStreamContext() override { return inner_->GetStreamContext(); }
+  void SetName(const char* name) override { inner_->SetName(name); }
+  void SetSourcePath(const char* path) override { inner_->SetSourcePath(path); }
+  void SetStream(quarn::burner::IDataStream* stream, void* context) override { inner_->SetStream(stream, context); }
+  std::int64_t GetSize() override { return inner_->GetSize(); }
+  std::int64_t GetModificationTime() override { return inner_->GetModificationTime(); }
+  void SetModificationTime(std::int64_t seconds) override { inner_->SetModificationTime(seconds); }
+
+ private:
+  explicit ForeignNode(IDataFile* inner) : inner_(NodeRef::Share(inner)) {}
+  ~ForeignNode() override = default;
+
+  NodeRef inner_;
+};
+
+// A folder of many children is looked up through an index of their names; each
+// change of the list or of a name must show in the next look-up.
+TEST_F(DataNodeTest, FindByPathInALongFolderFollowsEveryChange) {
+  NodeRef root = MakeFolder("root");
+  NodeRef folder = MakeFolder("VIDEO_TS");
+  NodeRef other = MakeFolder("OTHER");
+  AddChild(root.get(), folder.get());
+  AddChild(root.get(), other.get());
+  // VTS_00_0.IFO to VTS_39_0.IFO, each holding its own name, and a second VTS_07_0.IFO.
+  std::vector<NodeRef> files;
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", i);
+    files.push_back(MakeStreamFile(name, name));
+    AddChild(folder.get(), files.back().get());
+  }
+  NodeRef second = MakeStreamFile("VTS_07_0.IFO", "second");
+  AddChild(folder.get(), second.get());
+  for (int i = 0; i < 20; ++i) AddChild(other.get(), MakeStreamFile("O" + std::to_string(i), "o").get());
+  AddChild(other.get(), files[10].get());  // one node in two folders
+  NodeRef foreign = ForeignNode::Wrap(MakeStreamFile("FOREIGN.BIN", "foreign").get());
+
+  quarn::burner::IDataFileList* list = folder->GetChildren();
+  const auto positionOf = [&](IDataFile* node) {
+    for (std::int32_t i = 0; i < list->Count(); ++i) {
+      NodeRef child = NodeRef::Adopt(list->GetAt(i));
+      if (child.get() == node) return i;
+    }
+    return -1;
+  };
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::pair<const char*, const char*>> found;  // path => the found node's bytes, or null for none
+  };
+  const Step steps[] = {
+      {"as built",
+       [] {},
+       {{"/VIDEO_TS/VTS_00_0.IFO", "VTS_00_0.IFO"},
+        {"/VIDEO_TS/VTS_39_0.IFO", "VTS_39_0.IFO"},
+        {"/VIDEO_TS/VTS_07_0.IFO", "VTS_07_0.IFO"},  // the first of two equal names
+        {"/OTHER/VTS_10_0.IFO", "VTS_10_0.IFO"},
+        {"/VIDEO_TS/VTS_40_0.IFO", nullptr},
+        {"/VIDEO_TS/vts_01_0.ifo", nullptr},
+        {"/VIDEO_TS/VTS_01_0.IF", nullptr},
+        {"/VIDEO_TS/VTS_01_0.IFOX", nullptr}}},
+      {"40 children added",
+       [&] {
+         for (int i = 0; i < 40; ++i) AddChild(folder.get(), MakeStreamFile("LATE" + std::to_string(i), "late").get());
+       },
+       {{"/VIDEO_TS/LATE0", "late"}, {"/VIDEO_TS/LATE39", "late"}, {"/VIDEO_TS/VTS_39_0.IFO", "VTS_39_0.IFO"}}},
+      {"a child renamed",
+       [&] { files[3]->SetName("RENAMED.IFO"); },
+       {{"/VIDEO_TS/VTS_03_0.IFO", nullptr}, {"/VIDEO_TS/RENAMED.IFO", "VTS_03_0.IFO"}}},
+      {"a child renamed to the name of a later one",
+       [&] { files[5]->SetName("VTS_06_0.IFO"); },
+       {{"/VIDEO_TS/VTS_05_0.IFO", nullptr}, {"/VIDEO_TS/VTS_06_0.IFO", "VTS_05_0.IFO"}}},
+      {"a child of two folders renamed",
+       [&] { files[10]->SetName("SHARED.IFO"); },
+       {{"/VIDEO_TS/SHARED.IFO", "VTS_10_0.IFO"},
+        {"/OTHER/SHARED.IFO", "VTS_10_0.IFO"},
+        {"/OTHER/VTS_10_0.IFO", nullptr}}},
+      {"the first of two equal names removed",
+       [&] { EXPECT_TRUE(list->RemoveAt(positionOf(files[7].get()))); },
+       {{"/VIDEO_TS/VTS_07_0.IFO", "second"}, {"/VIDEO_TS/VTS_08_0.IFO", "VTS_08_0.IFO"}}},
+      {"a node of another implementation added",
+       [&] { AddChild(folder.get(), foreign.get()); },
+       {{"/VIDEO_TS/FOREIGN.BIN", "foreign"}, {"/VIDEO_TS/VTS_39_0.IFO", "VTS_39_0.IFO"}}},
+      {"the node of another implementation renamed",
+       [&] { foreign->SetName("ELSEWHERE.BIN"); },
+       {{"/VIDEO_TS/FOREIGN.BIN", nullptr}, {"/VIDEO_TS/ELSEWHERE.BIN", "foreign"}}},
+      {"the node of another implementation removed",
+       [&] { EXPECT_TRUE(list->RemoveAt(positionOf(foreign.get()))); },
+       {{"/VIDEO_TS/ELSEWHERE.BIN", nullptr},
+        {"/VIDEO_TS/VTS_38_0.IFO", "VTS_38_0.IFO"},
+        {"/VIDEO_TS/RENAMED.IFO", "VTS_03_0.IFO"}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    for (const auto& [path, bytes] : step.found) {
+      SCOPED_TRACE(path);
+      NodeRef found = Find(root.get(), path);
+      if (bytes == nullptr) {
+        EXPECT_FALSE(found);
+        continue;
+      }
+      ASSERT_TRUE(found);
+      auto* stream = static_cast<MemoryStream*>(found->GetStream());
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(stream->bytes(), bytes);
+    }
+  }
+  // The foreign node itself is what the look-up hands out.
+  AddChild(folder.get(), foreign.get());
+  EXPECT_EQ(Find(root.get(), "/VIDEO_TS/ELSEWHERE.BIN").get(), foreign.get());
 }
 
 TEST_F(DataNodeTest, SizeFollowsTheSourceKind) {

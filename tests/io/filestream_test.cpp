@@ -218,6 +218,21 @@ TEST(FileStreamOpenTest, NativePathsSkipTheWindowsRules) {
   const auto empty = CatchExactly<ArgumentException>([&] { FileStream::OpenNativeForReading(u""); });
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->Message(), u"Name is empty.");
+  // A name below a file is missing too; any other refusal keeps the system's code.
+  const std::u16string belowFile = Wide(dir.WriteFile("plain.txt", "x") / "VIDEO_TS.IFO");
+  const auto belowNotFound = CatchExactly<FileNotFoundException>([&] { FileStream::OpenNativeForReading(belowFile); });
+  ASSERT_TRUE(belowNotFound);
+  EXPECT_EQ(belowNotFound->Message(), u"Could not find file '" + belowFile + u"'.");
+  if (testsupport::kPosixBackend) {
+    std::error_code error;
+    std::filesystem::create_symlink("loop", dir / "loop", error);
+    ASSERT_FALSE(error);
+    const std::u16string loop = Wide(dir / "loop");
+    const auto looped = CatchExactly<IOException>([&] { FileStream::OpenNativeForReading(loop); });
+    ASSERT_TRUE(looped);
+    EXPECT_EQ(looped->ErrorCode(), platform::kErrorCantResolveFilename);
+    EXPECT_EQ(looped->Message(), u"IO Error 1921. Path: " + loop);
+  }
 }
 
 TEST(FileStreamOpenTest, ConstructorDefaults) {

@@ -102,6 +102,10 @@ TEST(PlatformErrorTest, FailuresCarryWin32Codes) {
        kErrorInvalidName},
       {"a lone surrogate", Wide(dir.path()) + u"/\xDC00", kGenericWrite, Disposition::CreateAlways, kErrorInvalidName,
        kPosixOnly},
+      {"a NUL after a letter outside ASCII", file + u"\u00e9" + std::u16string(1, u'\0'), kGenericRead,
+       Disposition::OpenExisting, kErrorInvalidName, kErrorInvalidName},
+      {"a NUL is refused before a drive letter", u"C:\\x" + std::u16string(1, u'\0'), kGenericRead,
+       Disposition::OpenAlways, kErrorInvalidName, kPosixOnly},
       {"an empty path", u"", kGenericRead, Disposition::OpenExisting, kErrorPathNotFound, kErrorPathNotFound},
   };
   for (const Case& c : cases) {

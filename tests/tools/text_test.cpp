@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tools/Json.h"
+
 namespace {
 
 TEST(PrintableTest, ControlCharactersAndBrokenUtf8BecomeEscapes) {
@@ -23,6 +25,25 @@ TEST(PrintableTest, ControlCharactersAndBrokenUtf8BecomeEscapes) {
       {"lone \x80", "lone \\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(videodvd_tool::Printable(c.in), c.out) << c.in;
+}
+
+TEST(JsonStringTest, PlainTextStandsAsItIsAndTheRestIsEscaped) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"/VIDEO_TS/VTS_01_1.VOB", "\"/VIDEO_TS/VTS_01_1.VOB\""},
+      {"", "\"\""},
+      {" ~!#$%&'()*+,-./:;<=>?@[]^_`{|}", "\" ~!#$%&'()*+,-./:;<=>?@[]^_`{|}\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\b", "\"a\\\\b\""},
+      {"new\nline\ttab", "\"new\\nline\\ttab\""},
+      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"del\x7f", "\"del\x7f\""},
+      {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
+      {"cut \xc3", "\"cut \xef\xbf\xbd\""},  // broken UTF-8 becomes U+FFFD
+  };
+  for (const auto& c : cases) EXPECT_EQ(videodvd_tool::JsonString(c.in), c.out) << c.in;
 }
 
 }  // namespace
