@@ -14,10 +14,8 @@ constexpr std::size_t kWriteChunk = 4u << 20;
 // Progress is reported at least this often while one large file is copied.
 constexpr std::uint64_t kCopyStretch = 64u << 20;
 // The image's write-back to the disk is started each time this much more has
-// been written, so that it runs while the rest is copied and the flush at the
-// commit waits for little more than the last stretch: the durable image then
-// costs about what writing its bytes to the disk costs, where copy and flush
-// one after the other cost both.
+// been written, so that the disk writes while the rest is copied, instead of
+// only once the flush at the commit asks for all of it.
 constexpr std::uint64_t kWriteBackStretch = 32u << 20;
 
 void CopyFromDisk(const DataRun& run, ImageOutput* out) {

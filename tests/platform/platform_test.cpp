@@ -273,6 +273,29 @@ TEST(PlatformCopyTest, CopiesFromAndToTheCurrentPositions) {
   }
 }
 
+TEST(PlatformCopyTest, WriteBackIsOnlyAHeadStart) {
+  // Started on a file, the bytes stay what was written and the flush still
+  // follows; a pipe has nothing to write back and is no error.
+  TempDir dir;
+  ScopedHandle file;
+  ASSERT_EQ(Open(Wide(dir.path() / "w.bin"), kGenericWrite, 0, Disposition::CreateNew, &file), kSuccess);
+  const std::string bytes = Pattern(1 << 20, 3);
+  std::uint32_t done = 0;
+  ASSERT_EQ(WriteFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done), kSuccess);
+  EXPECT_EQ(StartWriteBack(file.get(), 0, static_cast<std::int64_t>(bytes.size())), kSuccess);
+  EXPECT_EQ(StartWriteBack(file.get(), 4096, 0), kSuccess);
+  EXPECT_EQ(FlushFile(file.get()), kSuccess);
+  ASSERT_EQ(file.Close(), kSuccess);
+  EXPECT_TRUE(ReadAll(dir / "w.bin") == bytes);
+
+  Handle readEnd = kInvalidHandle, writeEnd = kInvalidHandle;
+  ASSERT_EQ(CreatePipe(&readEnd, &writeEnd), kSuccess);
+  EXPECT_EQ(StartWriteBack(writeEnd, 0, 4096), kSuccess);
+  EXPECT_EQ(CloseHandle(readEnd), kSuccess);
+  EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
+  EXPECT_EQ(StartWriteBack(kInvalidHandle, 0, 4096), kErrorInvalidHandle);
+}
+
 TEST(PlatformHandleTest, AccessIsEnforcedPerHandle) {
   TempDir dir;
   const std::u16string path = Wide(dir.WriteFile("a.bin", "abc"));
