@@ -35,7 +35,7 @@ make_folder() {
   for tool in ffmpeg dvdauthor; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool not found" >&2; exit 3; }
   done
-  local work
+  # Global, for the trap that removes it.
   work="$(mktemp -d "${TMPDIR:-/tmp}/image-vs-copy.XXXXXX")"
   trap 'rm -rf "$work"' EXIT
   # A minute of PAL test pattern, used as 110 cells of one title (dvdauthor
