@@ -13,6 +13,10 @@ namespace {
 constexpr std::size_t kWriteChunk = 4u << 20;
 // Progress is reported at least this often while one large file is copied.
 constexpr std::uint64_t kCopyStretch = 64u << 20;
+// The image's write-back to the disk is started each time this much more has
+// been written, so that the disk writes while the rest is copied, instead of
+// only once the flush at the commit asks for all of it.
+constexpr std::uint64_t kWriteBackStretch = 32u << 20;
 
 void CopyFromDisk(const DataRun& run, ImageOutput* out) {
   HandleOwner in;
@@ -140,7 +144,16 @@ void ImageOutput::Flush() {
   }
   done_ += buffer_.size();
   buffer_.clear();
+  StartWriteBack();
   Report();
+}
+
+void ImageOutput::StartWriteBack() {
+  if (done_ - writeBackFrom_ < kWriteBackStretch) return;
+  // Only a head start: what it cannot do, the flush at the commit does, and reports.
+  static_cast<void>(platform::StartWriteBack(file_.handle(), static_cast<std::int64_t>(writeBackFrom_),
+                                             static_cast<std::int64_t>(done_ - writeBackFrom_)));
+  writeBackFrom_ = done_;
 }
 
 std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count, const std::string& sourceName) {
@@ -154,6 +167,7 @@ std::uint64_t ImageOutput::CopyFrom(platform::Handle source, std::uint64_t count
     throw failure::Platform(code, failure::CannotCopy(sourceName, file_.shownName()));
   }
   done_ += static_cast<std::uint64_t>(copied);
+  StartWriteBack();
   Report();
   return static_cast<std::uint64_t>(copied);
 }

@@ -5,8 +5,9 @@
 // then an existing destination is left as it was, and the temporary is removed
 // when the output goes away uncommitted. Writes go through one buffer of 4 MiB;
 // file data on disk is copied by the platform's bulk copy, stream data through
-// the buffer. Every failure throws ImageFailure with the platform's code where
-// the system reported it.
+// the buffer. The write-back of the image is started as it grows, so that the
+// flush has little left to wait for. Every failure throws ImageFailure with the
+// platform's code where the system reported it.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,8 @@ class ImageOutput {
 
  private:
   void Flush();
+  // Starts the write-back of what was written since the last start, once that is kWriteBackStretch or more.
+  void StartWriteBack();
   void Report();
   std::uint64_t ReadInto(platform::Handle source, std::uint64_t count, const std::string& sourceName);
 
@@ -75,6 +78,7 @@ class ImageOutput {
   void* progressContext_;
   std::uint64_t total_;
   std::uint64_t done_ = 0;
+  std::uint64_t writeBackFrom_ = 0;  // the image's bytes before it are on their way to the disk
   burner::ImageSink sink_ = nullptr;
   void* sinkContext_ = nullptr;
   OutputFile file_;

@@ -362,6 +362,12 @@ QUARN_PLATFORM_API ErrorCode QueryEntryStatus(const std::u16string& path, EntryS
 // (fdatasync on POSIX, FlushFileBuffers on Windows). Until then a crash may
 // leave the file empty or partial even though every write succeeded.
 QUARN_PLATFORM_API ErrorCode FlushFile(Handle handle);
+// Starts writing the bytes [offset, offset + count) of the file `handle` to the
+// device and returns without waiting for them (sync_file_range on Linux), so
+// that a FlushFile later finds most of the data already written. Makes nothing
+// durable by itself and reports no write error (FlushFile does); where the
+// system has no such call (Windows) it does nothing. kErrorInvalidHandle for no handle.
+QUARN_PLATFORM_API ErrorCode StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count);
 // Makes the entries of the folder `path` durable, so that a name given by a
 // rename or a link survives a crash (fsync of the folder on POSIX). Windows has
 // no such operation; RenameReplacing writes through there, so this succeeds at once.

@@ -60,6 +60,19 @@ ErrorCode FlushFile(Handle handle) {
   return kSuccess;
 }
 
+ErrorCode StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count) {
+  const int fd = Descriptor(handle);
+  if (fd < 0) return kErrorInvalidHandle;
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // A pipe or a file system that cannot start it early has everything left for FlushFile.
+  if (offset >= 0 && count > 0) static_cast<void>(::sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE));
+#else
+  static_cast<void>(offset);
+  static_cast<void>(count);
+#endif
+  return kSuccess;
+}
+
 ErrorCode FlushDirectory(const std::u16string& path) {
   std::string native;
   const ErrorCode pathError = posix::ToNativePath(path, &native);

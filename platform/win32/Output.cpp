@@ -35,6 +35,12 @@ ErrorCode FlushFile(Handle handle) {
   return code == kErrorInvalidHandle || code == kErrorInvalidFunction ? kSuccess : code;
 }
 
+ErrorCode StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count) {
+  static_cast<void>(offset);
+  static_cast<void>(count);
+  return handle == kInvalidHandle ? kErrorInvalidHandle : kSuccess;
+}
+
 ErrorCode FlushDirectory(const std::u16string& path) {
   if (!win32::IsPassablePath(path)) return kErrorInvalidName;
   return kSuccess;

@@ -210,6 +210,96 @@ TEST(PlatformHandleTest, ReadWriteSeekAndEndOfFile) {
   EXPECT_EQ(GetFileType(kInvalidHandle), FileType::Unknown);
 }
 
+// Bytes that differ at every position, so that a copy shifted by any amount shows.
+std::string Pattern(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+TEST(PlatformCopyTest, CopiesFromAndToTheCurrentPositions) {
+  // The positions are what a disc image gives: a multiple of 2048 bytes, so half
+  // a page on as often as not, against a source read from its start; copies
+  // longer than the in-kernel copy's own pipe take the other way through the
+  // kernel when the two lie at different places within a page.
+  constexpr std::size_t kLong = (3u << 20) + 100;
+  struct Case {
+    const char* name;
+    std::size_t sourceSkip;  // where the source's position stands
+    std::size_t targetSkip;  // bytes already in the target, where its position stands
+    std::size_t size;        // of the source after sourceSkip
+    std::int64_t count;
+    std::int64_t copied;
+  };
+  const std::vector<Case> cases = {
+      {"both on a page boundary", 0, 0, kLong, kLong, kLong},
+      {"target half a page on", 0, 2048, kLong, kLong, kLong},
+      {"source half a page on", 2048, 0, kLong, kLong, kLong},
+      {"both half a page on", 2048, 2048, kLong, kLong, kLong},
+      {"target a sector on, short copy", 0, 2048, 60000, 60000, 60000},
+      {"target odd, count past the end", 0, 4097, kLong, kLong + 5000, kLong},
+      {"target half a page on, count short of the end", 0, 2048, kLong, (2 << 20) + 7, (2 << 20) + 7},
+      {"nothing asked", 0, 2048, 5000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string source = Pattern(c.sourceSkip + c.size, 7);
+    const std::string before = Pattern(c.targetSkip, 11);
+    ScopedHandle in;
+    ScopedHandle out;
+    ASSERT_EQ(Open(Wide(dir.WriteFile("in.bin", source)), kGenericRead, kShareRead, Disposition::OpenExisting, &in),
+              kSuccess);
+    ASSERT_EQ(Open(Wide(dir.WriteFile("out.bin", before)), kGenericWrite, 0, Disposition::OpenExisting, &out),
+              kSuccess);
+    ASSERT_EQ(SetFilePointer(in.get(), static_cast<std::int64_t>(c.sourceSkip), MoveMethod::Begin, nullptr), kSuccess);
+    ASSERT_EQ(SetFilePointer(out.get(), 0, MoveMethod::End, nullptr), kSuccess);
+
+    std::int64_t copied = -1;
+    ASSERT_EQ(CopyFileData(in.get(), out.get(), c.count, &copied), kSuccess);
+    EXPECT_EQ(copied, c.copied);
+    // Both positions moved by what was copied: the next read or write continues there.
+    std::int64_t position = -1;
+    ASSERT_EQ(SetFilePointer(in.get(), 0, MoveMethod::Current, &position), kSuccess);
+    EXPECT_EQ(position, static_cast<std::int64_t>(c.sourceSkip) + c.copied);
+    ASSERT_EQ(SetFilePointer(out.get(), 0, MoveMethod::Current, &position), kSuccess);
+    EXPECT_EQ(position, static_cast<std::int64_t>(c.targetSkip) + c.copied);
+    ASSERT_EQ(out.Close(), kSuccess);
+    const std::string expected = before + source.substr(c.sourceSkip, static_cast<std::size_t>(c.copied));
+    const std::string written = ReadAll(dir / "out.bin");
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at byte "
+                                     << std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                            written.begin();
+  }
+}
+
+TEST(PlatformCopyTest, WriteBackIsOnlyAHeadStart) {
+  // Started on a file, the bytes stay what was written and the flush still
+  // follows; a pipe has nothing to write back and is no error.
+  TempDir dir;
+  ScopedHandle file;
+  ASSERT_EQ(Open(Wide(dir.path() / "w.bin"), kGenericWrite, 0, Disposition::CreateNew, &file), kSuccess);
+  const std::string bytes = Pattern(1 << 20, 3);
+  std::uint32_t done = 0;
+  ASSERT_EQ(WriteFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done), kSuccess);
+  EXPECT_EQ(StartWriteBack(file.get(), 0, static_cast<std::int64_t>(bytes.size())), kSuccess);
+  EXPECT_EQ(StartWriteBack(file.get(), 4096, 0), kSuccess);
+  EXPECT_EQ(FlushFile(file.get()), kSuccess);
+  ASSERT_EQ(file.Close(), kSuccess);
+  EXPECT_TRUE(ReadAll(dir / "w.bin") == bytes);
+
+  Handle readEnd = kInvalidHandle, writeEnd = kInvalidHandle;
+  ASSERT_EQ(CreatePipe(&readEnd, &writeEnd), kSuccess);
+  EXPECT_EQ(StartWriteBack(writeEnd, 0, 4096), kSuccess);
+  EXPECT_EQ(CloseHandle(readEnd), kSuccess);
+  EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
+  EXPECT_EQ(StartWriteBack(kInvalidHandle, 0, 4096), kErrorInvalidHandle);
+}
+
 TEST(PlatformHandleTest, AccessIsEnforcedPerHandle) {
   TempDir dir;
   const std::u16string path = Wide(dir.WriteFile("a.bin", "abc"));
