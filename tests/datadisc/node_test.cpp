@@ -9,6 +9,7 @@
 
 #include "datadisc/DataFile.h"
 #include "quarn/burner/Library.h"
+#include "support/ForwardingNode.h"
 #include "support/TempDir.h"
 #include "support/LeakCheck.h"
 #include "support/Trees.h"
@@ -207,37 +208,12 @@ TEST_F(DataNodeTest, FindByPathIsExactAndCaseSensitive) {
 }
 
 // A node of another implementation: everything is passed on to a node of this library.
-class ForeignNode final : public IDataFile {
+class ForeignNode final : public testsupport::ForwardingNode {
  public:
   static NodeRef Wrap(IDataFile* inner) { return NodeRef::Share(new ForeignNode(inner)); }
 
-  std::int32_t GetSourceKind() override { return inner_->GetSourceKind(); }
-  void SetSourceKind(std::int32_t kind) override { inner_->SetSourceKind(kind); }
-  bool IsFolder() override { return inner_->IsFolder(); }
-  void SetFolder(bool folder) override { inner_->SetFolder(folder); }
-  const char* GetSourcePath() override { return inner_->GetSourcePath(); }
-  const char* GetName() override { return inner_->GetName(); }
-  void SetSize(std::int64_t bytes) override { inner_->SetSize(bytes); }
-  IDataFile* CloneNode(std::int32_t flags) override { return inner_->CloneNode(flags); }
-  IDataFile* FindByPath(const char* path, std::int32_t flags) override { return inner_->FindByPath(path, flags); }
-  quarn::burner::IDataFileList* GetChildren() override { return inner_->GetChildren(); }
-  void Release() override {
-    if (DecrementRef() == 0) delete this;
-  }
-  quarn::burner::IDataStream* GetStream() override { return inner_->GetStream(); }
-  void* GetStreamContext() override { return inner_->GetStreamContext(); }
-  void SetName(const char* name) override { inner_->SetName(name); }
-  void SetSourcePath(const char* path) override { inner_->SetSourcePath(path); }
-  void SetStream(quarn::burner::IDataStream* stream, void* context) override { inner_->SetStream(stream, context); }
-  std::int64_t GetSize() override { return inner_->GetSize(); }
-  std::int64_t GetModificationTime() override { return inner_->GetModificationTime(); }
-  void SetModificationTime(std::int64_t seconds) override { inner_->SetModificationTime(seconds); }
-
  private:
-  explicit ForeignNode(IDataFile* inner) : inner_(NodeRef::Share(inner)) {}
-  ~ForeignNode() override = default;
-
-  NodeRef inner_;
+  explicit ForeignNode(IDataFile* inner) : ForwardingNode(inner) {}
 };
 
 // A folder of many children is looked up through an index of their names; each

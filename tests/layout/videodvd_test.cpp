@@ -11,6 +11,7 @@
 #include "datadisc/DataFile.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
+#include "support/ForwardingNode.h"
 #include "support/DvdFolder.h"
 #include "support/LeakCheck.h"
 #include "support/TempDir.h"
@@ -81,44 +82,21 @@ const char* const kVideoTsInDiscOrder[] = {"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VIDE
 
 // A folder of another implementation whose child list reports a null child
 // before each real one, as a list may that lost an entry.
-class GappyFolder final : public IDataFile, private quarn::burner::IDataFileList {
+class GappyFolder final : public testsupport::ForwardingNode, private quarn::burner::IDataFileList {
  public:
   static NodeRef Wrap(IDataFile* inner) { return NodeRef::Share(new GappyFolder(inner)); }
 
-  std::int32_t GetSourceKind() override { return inner_->GetSourceKind(); }
-  void SetSourceKind(std::int32_t kind) override { inner_->SetSourceKind(kind); }
-  bool IsFolder() override { return inner_->IsFolder(); }
-  void SetFolder(bool folder) override { inner_->SetFolder(folder); }
-  const char* GetSourcePath() override { return inner_->GetSourcePath(); }
-  const char* GetName() override { return inner_->GetName(); }
-  void SetSize(std::int64_t bytes) override { inner_->SetSize(bytes); }
-  IDataFile* CloneNode(std::int32_t flags) override { return inner_->CloneNode(flags); }
-  IDataFile* FindByPath(const char* path, std::int32_t flags) override { return inner_->FindByPath(path, flags); }
   quarn::burner::IDataFileList* GetChildren() override { return this; }
-  void Release() override {
-    if (DecrementRef() == 0) delete this;
-  }
-  quarn::burner::IDataStream* GetStream() override { return inner_->GetStream(); }
-  void* GetStreamContext() override { return inner_->GetStreamContext(); }
-  void SetName(const char* name) override { inner_->SetName(name); }
-  void SetSourcePath(const char* path) override { inner_->SetSourcePath(path); }
-  void SetStream(quarn::burner::IDataStream* stream, void* context) override { inner_->SetStream(stream, context); }
-  std::int64_t GetSize() override { return inner_->GetSize(); }
-  std::int64_t GetModificationTime() override { return inner_->GetModificationTime(); }
-  void SetModificationTime(std::int64_t seconds) override { inner_->SetModificationTime(seconds); }
 
  private:
-  explicit GappyFolder(IDataFile* inner) : inner_(NodeRef::Share(inner)) {}
-  ~GappyFolder() override = default;
+  explicit GappyFolder(IDataFile* inner) : ForwardingNode(inner) {}
 
-  bool Add(IDataFile* node) override { return inner_->GetChildren()->Add(node); }
+  bool Add(IDataFile* node) override { return inner()->GetChildren()->Add(node); }
   IDataFile* GetAt(std::int32_t index) override {
-    return index % 2 == 0 ? nullptr : inner_->GetChildren()->GetAt(index / 2);
+    return index % 2 == 0 ? nullptr : inner()->GetChildren()->GetAt(index / 2);
   }
-  std::int32_t Count() override { return 2 * inner_->GetChildren()->Count(); }
-  bool RemoveAt(std::int32_t index) override { return index % 2 == 1 && inner_->GetChildren()->RemoveAt(index / 2); }
-
-  NodeRef inner_;
+  std::int32_t Count() override { return 2 * inner()->GetChildren()->Count(); }
+  bool RemoveAt(std::int32_t index) override { return index % 2 == 1 && inner()->GetChildren()->RemoveAt(index / 2); }
 };
 
 // Every node and stream a test made is gone once it gave back all it held.
