@@ -37,4 +37,17 @@ fs::path SampleFolder(const std::string& variant, std::string* why) {
   return folder;
 }
 
+void SampleFolderTest::SetUp() {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
+  }
+}
+
+fs::path SampleFolderTest::Sample(const std::string& variant) {
+  std::string why;
+  const fs::path folder = SampleFolder(variant, &why);
+  if (folder.empty()) ADD_FAILURE() << "no sample: " << why;
+  return folder;
+}
+
 }  // namespace testsupport

@@ -104,18 +104,8 @@ TEST(DualLayerTest, EachCellIsJudgedForTheImageAndTheMedium) {
   EXPECT_TRUE(videodvd_tool::PlanLayerBreak(refused, {}, kVideoTs, kBackup, 1600, kLayer0).problem.empty());
 }
 
-class DualLayerToolTest : public ::testing::Test {
+class DualLayerToolTest : public testsupport::SampleFolderTest {
  protected:
-  void SetUp() override {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
-  }
-  fs::path Sample(const std::string& variant) {
-    std::string why;
-    const fs::path folder = testsupport::SampleFolder(variant, &why);
-    if (folder.empty()) ADD_FAILURE() << "no sample: " << why;
-    return folder;
-  }
   // The tool with `args` (each quoted), SOURCE_DATE_EPOCH fixed.
   tooltest::Outcome Tool(const std::vector<std::string>& args) {
     std::string script = "SOURCE_DATE_EPOCH=1700000000 " + ToolCommand();

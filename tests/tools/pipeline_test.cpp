@@ -29,19 +29,8 @@ using tooltest::ReadAll;
 constexpr std::uint64_t kSector = 2048;
 constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1700000000 ";
 
-class PipelineTest : public ::testing::Test {
+class PipelineTest : public testsupport::SampleFolderTest {
  protected:
-  void SetUp() override {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v dvdauthor >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "real DVD-Video samples skipped: ffmpeg or dvdauthor is not installed";
-    }
-  }
-  fs::path Sample(const std::string& variant) {
-    std::string why;
-    const fs::path folder = testsupport::SampleFolder(variant, &why);
-    if (folder.empty()) ADD_FAILURE() << "no sample: " << why;
-    return folder;
-  }
   // Runs `script` with bash; its stdout and stderr apart.
   Outcome Bash(const std::string& script) {
     const std::string n = std::to_string(counter_++);
