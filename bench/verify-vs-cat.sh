@@ -10,6 +10,8 @@
 # Then times RUNS (default 5) runs of `videodvd verify IMAGE` and of
 # `cat IMAGE >/dev/null` in turn, page cache warm, and prints the medians with
 # the bytes each read (verify's own count; cat reads the whole image).
+# With COLD=1 (as root) the page cache is dropped before every run, so that
+# both read from the disk.
 # The tool is taken from VIDEODVD_TOOL (default build-bench/tools/videodvd).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,12 +57,20 @@ fi
 bytes=$(stat -c %s "$image")
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now() { date +%s.%N; }
+cold() {
+  if [ "${COLD:-0}" = 1 ]; then
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+  fi
+}
 verify_times=()
 cat_times=()
 for ((i = 0; i < runs; i++)); do
+  cold
   start=$(now)
   "$tool" verify "$image" --json >"$work/verify.json"
   verify_times+=("$(echo "$(now) - $start" | bc)")
+  cold
   start=$(now)
   cat "$image" >/dev/null
   cat_times+=("$(echo "$(now) - $start" | bc)")
@@ -72,7 +82,7 @@ cat_median=$(printf '%s\n' "${cat_times[@]}" | median)
 
 echo "image: $bytes bytes ($(ls "$folder/VIDEO_TS" | tr '\n' ' '))"
 echo "verify ok: $ok"
-echo "| contender | seconds (median of $runs) | bytes read |"
+echo "| contender | seconds (median of $runs$([ "${COLD:-0}" = 1 ] && echo ", page cache dropped")) | bytes read |"
 echo "|---|---|---|"
 printf '| `videodvd verify IMAGE` | %.3f | %s |\n' "$verify_median" "$read_bytes"
 printf '| `cat IMAGE > /dev/null` | %.3f | %s |\n' "$cat_median" "$bytes"

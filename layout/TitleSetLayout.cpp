@@ -165,13 +165,12 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   std::unique_ptr<C_ADT> titleCells;
   const VTSI& info = *information.GetInfo();
   CheckVideoAddresses(information.ReadTitleCells(&titleCells) ? titleCells.get() : info.vts_c_adt.get(),
-                      info.vts_vobu_admap.get(), number, ifoName, T, "", FromBigEndian32(mat.vtstt_vobs_sector));
+                      info.vts_vobu_admap.get(), number, ifoName, T, "");
   if (hasMenu && m > 0) {
     std::unique_ptr<C_ADT> menuCells;
     std::unique_ptr<VOBU_ADMAP> menuVobus;
     information.ReadMenuAddresses(&menuCells, &menuVobus);
-    CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath),
-                        FromBigEndian32(mat.vtsm_vobs_sector));
+    CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);

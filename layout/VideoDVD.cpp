@@ -75,7 +75,6 @@ bool VideoDVD::GetResultTree(IDataFile** root) {
 void VideoDVD::ReleaseRecords() {
   // What was noted about the records' nodes goes with them.
   namedStarts_.clear();
-  videoUnitMaps_.clear();
   findings_.clear();
   comparedStarts_ = 0;
   titleSetStarts_.clear();

@@ -129,13 +129,12 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // the information file `ifoName` of title set `number`, 0 for the video
   // manager) that lie past the `videoSectors` sectors of their video objects:
   // the title files when `menuFile` is empty, else that menu file.
-  // `videoStart` is where those video objects start, from the title set's first
-  // sector; the VOBU starts are kept for GetVideoUnitStarts.
   void CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number, const std::string& ifoName,
-                           std::int32_t videoSectors, const std::string& menuFile, std::int64_t videoStart);
+                           std::int32_t videoSectors, const std::string& menuFile);
   // The starts the information files name (see LayoutDiagnostic.h), from the
   // first sector of VIDEO_TS.IFO; empty after a failed build.
   std::vector<quarn::burner::NamedFileStart> NamedFileStarts() const;
+  // Reads the information files again, as LayerBreakCandidates does.
   std::vector<quarn::burner::VideoUnitStart> VideoUnitStarts() const;
   // The first sector of title set `titleSet` of the last layout (0 for the video
   // manager), from VIDEO_TS.IFO; -1 for a title set it does not have.
@@ -172,15 +171,6 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
   std::vector<std::int32_t> titleSetStarts_;  // of the last layout, ascending
   std::vector<NamedStart> namedStarts_;
-  // The VOBU address maps of the last layout: for each map, its title set, its
-  // video objects' start (from the title set's start) and the entries' starts.
-  struct VideoUnitMap {
-    std::int32_t titleSet;
-    bool menu;
-    std::int64_t videoStart;
-    std::vector<std::uint32_t> starts;
-  };
-  std::vector<VideoUnitMap> videoUnitMaps_;
   // The title search table of the last layout: each title's title set number
   // and start sector, as the table gives them.
   struct TitlePointer {

@@ -140,8 +140,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     std::unique_ptr<C_ADT> menuCells;
     std::unique_ptr<VOBU_ADMAP> menuVobus;
     information.ReadMenuAddresses(&menuCells, &menuVobus);
-    CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB",
-                        FromBigEndian32(mat.vmgm_vobs_sector));
+    CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
   }
   // The backup copy ends where the video manager ends.
   NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");
