@@ -26,9 +26,8 @@ namespace videodvd_tool {
 using quarn::burner::IDiscImage;
 
 std::uint64_t VerifyReport::errors() const {
-  return static_cast<std::uint64_t>(std::count_if(findings.begin(), findings.end(), [](const VerifyFinding& f) {
-    return f.error;
-  }));
+  return static_cast<std::uint64_t>(
+      std::count_if(findings.begin(), findings.end(), [](const VerifyFinding& f) { return f.error; }));
 }
 
 std::uint64_t VerifyReport::warnings() const { return findings.size() - errors(); }
@@ -187,8 +186,8 @@ class Verifier {
       quarn::burner::LayoutDiagnostic diagnostic{};
       quarn::burner::GetLayoutDiagnostic(dvd.get(), &diagnostic);
       const std::uint32_t code = dvd->GetLastError();
-      Add(true, "information-files", diagnostic.file[0] != '\0' ? "/VIDEO_TS/" + std::string(diagnostic.file) : "",
-          -1, static_cast<std::int64_t>(code),
+      Add(true, "information-files", diagnostic.file[0] != '\0' ? "/VIDEO_TS/" + std::string(diagnostic.file) : "", -1,
+          static_cast<std::int64_t>(code),
           std::string("the information files are refused: ") + quarn::burner::ErrorName(code) + ": " +
               DescribeDiagnostic(diagnostic));
       report_.checked.push_back("the information files, as check reads them");
@@ -205,10 +204,10 @@ class Verifier {
       // where they are, and the placement check below compares that.
       if (f.kind == FindingKind::FileMoved) continue;
       const bool error = f.kind != FindingKind::AmbiguousName && f.kind != FindingKind::MenuEmpty;
-      const char* check = f.kind == FindingKind::CellOutsideVideo   ? "cell-outside-video"
-                          : f.kind == FindingKind::VobuOutsideVideo ? "vobu-outside-video"
-                          : f.kind == FindingKind::AmbiguousName    ? "ambiguous-name"
-                          : f.kind == FindingKind::MenuEmpty        ? "menu-empty"
+      const char* check = f.kind == FindingKind::CellOutsideVideo      ? "cell-outside-video"
+                          : f.kind == FindingKind::VobuOutsideVideo    ? "vobu-outside-video"
+                          : f.kind == FindingKind::AmbiguousName       ? "ambiguous-name"
+                          : f.kind == FindingKind::MenuEmpty           ? "menu-empty"
                           : f.kind == FindingKind::TitleFileUnreadable ? "title-file-unreadable"
                                                                        : "title-pointer";
       Add(error, check, "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual, DescribeFinding(f));
@@ -300,13 +299,11 @@ class Verifier {
       const std::int64_t actual = at - origin;
       if (actual == named.sector) continue;
       Add(true, "placement", "/VIDEO_TS/" + std::string(named.file), named.sector, actual,
-          std::string(named.file) + " starts at sector " + std::to_string(actual) + ", " + named.namedBy +
-              " names " + std::to_string(named.sector) + " (from VIDEO_TS.IFO's first sector, image sector " +
-              std::to_string(origin) + "): a player reads " + std::to_string(named.sector - actual) +
-              " sectors off");
+          std::string(named.file) + " starts at sector " + std::to_string(actual) + ", " + named.namedBy + " names " +
+              std::to_string(named.sector) + " (from VIDEO_TS.IFO's first sector, image sector " +
+              std::to_string(origin) + "): a player reads " + std::to_string(named.sector - actual) + " sectors off");
     }
-    report_.checked.push_back(std::to_string(compared) +
-                              " file starts against the sectors the information files name");
+    report_.checked.push_back(std::to_string(compared) + " file starts against the sectors the information files name");
   }
 
   void CheckBackups(std::int32_t titleSets) {
@@ -373,8 +370,9 @@ class Verifier {
       const std::int64_t at = origin + unit.sector;
       auto known = seen.find(at);
       if (known == seen.end())
-        known = seen.emplace(at, at < report_.imageSectors && image_->ReadSectors(at, 1, sector) &&
-                                     IsNavigationPack(sector)).first;
+        known = seen.emplace(
+                        at, at < report_.imageSectors && image_->ReadSectors(at, 1, sector) && IsNavigationPack(sector))
+                    .first;
       if (known->second) continue;
       std::size_t& missed = misses[{unit.titleSet, unit.menu}];
       if (missed++ >= kToldPerMap) continue;
@@ -383,16 +381,15 @@ class Verifier {
                     static_cast<int>(unit.titleSet));
       Add(true, "navigation-pack", std::string("/VIDEO_TS/") + ifo, -1, unit.sector,
           "entry " + std::to_string(unit.entry) + " of " + ifo + "'s " + (unit.menu ? "menu" : "title") +
-              " VOBU address map names sector " + std::to_string(unit.sector) + " (image sector " +
-              std::to_string(at) + "), which holds no navigation pack");
+              " VOBU address map names sector " + std::to_string(unit.sector) + " (image sector " + std::to_string(at) +
+              "), which holds no navigation pack");
     }
     for (const auto& entry : misses) {
       if (entry.second <= kToldPerMap) continue;
       char ifo[32];
       std::snprintf(ifo, sizeof ifo, entry.first.first == 0 ? "VIDEO_TS.IFO" : "VTS_%02d_0.IFO",
                     static_cast<int>(entry.first.first));
-      Add(true, "navigation-pack", std::string("/VIDEO_TS/") + ifo, -1,
-          static_cast<std::int64_t>(entry.second),
+      Add(true, "navigation-pack", std::string("/VIDEO_TS/") + ifo, -1, static_cast<std::int64_t>(entry.second),
           std::to_string(entry.second - kToldPerMap) + " more entries of " + ifo + "'s " +
               (entry.first.second ? "menu" : "title") + " VOBU address map miss their navigation packs");
     }
@@ -429,7 +426,8 @@ class Verifier {
       else
         Add(true, "against", file.path, -1, -1, file.path + " " + difference);
     }
-    for (const std::string& path : onDisk) Add(true, "against", path, -1, -1, path + " is in " + given + " but not in the image");
+    for (const std::string& path : onDisk)
+      Add(true, "against", path, -1, -1, path + " is in " + given + " but not in the image");
     report_.checked.push_back("every file byte by byte against " + given + " (" + std::to_string(same) + " equal)");
   }
 
@@ -441,7 +439,8 @@ class Verifier {
     std::int64_t offset = 0;
     for (const VerifyExtent& extent : file.extents) {
       for (std::int64_t done = 0; done < extent.bytes;) {
-        const std::int64_t take = std::min<std::int64_t>(extent.bytes - done, std::int64_t{kChunkSectors} * kSectorBytes);
+        const std::int64_t take =
+            std::min<std::int64_t>(extent.bytes - done, std::int64_t{kChunkSectors} * kSectorBytes);
         const auto sectors = static_cast<std::uint32_t>(SectorsOf(take));
         mine->resize(static_cast<std::size_t>(sectors * kSectorBytes));
         if (!image_->ReadSectors(extent.sector + done / kSectorBytes, sectors, mine->data()))
@@ -517,13 +516,15 @@ std::string RenderVerifyReport(const VerifyReport& report) {
 
 std::string RenderVerifyJson(const VerifyReport& report) {
   std::ostringstream out;
-  out << "{\"image\": " << JsonString(report.image) << ", \"ok\": " << (report.readable && report.errors() == 0 ? "true" : "false");
+  out << "{\"image\": " << JsonString(report.image)
+      << ", \"ok\": " << (report.readable && report.errors() == 0 ? "true" : "false");
   if (!report.readable) {
     out << ", \"error\": " << JsonString(report.failure) << "}\n";
     return out.str();
   }
   out << ", \"filesystems\": [";
-  for (std::size_t i = 0; i < report.fileSystems.size(); ++i) out << (i ? ", " : "") << JsonString(report.fileSystems[i]);
+  for (std::size_t i = 0; i < report.fileSystems.size(); ++i)
+    out << (i ? ", " : "") << JsonString(report.fileSystems[i]);
   out << "], \"image_sectors\": " << report.imageSectors << ", \"volume_sectors\": "
       << (report.volumeSectors < 0 ? std::string("null") : std::to_string(report.volumeSectors))
       << ", \"bytes_read\": " << report.bytesRead << ", \"checked\": [";
@@ -532,8 +533,8 @@ std::string RenderVerifyJson(const VerifyReport& report) {
   const auto number = [](std::int64_t value) { return value < 0 ? std::string("null") : std::to_string(value); };
   for (std::size_t i = 0; i < report.findings.size(); ++i) {
     const VerifyFinding& f = report.findings[i];
-    out << (i ? ", " : "") << "{\"severity\": \"" << (f.error ? "error" : "warning") << "\", \"check\": "
-        << JsonString(f.check) << ", \"file\": " << (f.file.empty() ? "null" : JsonString(f.file))
+    out << (i ? ", " : "") << "{\"severity\": \"" << (f.error ? "error" : "warning")
+        << "\", \"check\": " << JsonString(f.check) << ", \"file\": " << (f.file.empty() ? "null" : JsonString(f.file))
         << ", \"expected\": " << number(f.expected) << ", \"actual\": " << number(f.actual)
         << ", \"text\": " << JsonString(f.text) << "}";
   }
@@ -544,7 +545,10 @@ std::string RenderVerifyJson(const VerifyReport& report) {
     const VerifyLayerBreak& lb = report.layerBreak;
     out << "{\"medium\": " << JsonString(lb.medium) << ", \"layer0_sectors\": " << lb.layer0Capacity
         << ", \"given\": " << number(lb.given) << ", \"given_usable\": "
-        << (lb.given < 0 ? "null" : lb.givenUsable ? "true" : "false") << ", \"candidates\": [";
+        << (lb.given < 0     ? "null"
+            : lb.givenUsable ? "true"
+                             : "false")
+        << ", \"candidates\": [";
     for (std::size_t i = 0; i < lb.usable.size(); ++i) {
       const quarn::burner::LayerBreakCandidate& c = lb.usable[i].cell;
       out << (i ? ", " : "") << "{\"sector\": " << lb.usable[i].breakSector << ", \"title_set\": " << c.titleSet
@@ -575,8 +579,8 @@ int RunVerify(const Options& options) {
   if (ParseMedium(options.media, &medium) && IsDualLayer(medium)) {
     request.dualLayer = true;
     request.medium = MediumName(medium);
-    request.layer0Capacity = options.layer0Sectors > 0 ? options.layer0Sectors
-                                                       : static_cast<std::int64_t>(InfoOf(medium).layer0Sectors);
+    request.layer0Capacity =
+        options.layer0Sectors > 0 ? options.layer0Sectors : static_cast<std::int64_t>(InfoOf(medium).layer0Sectors);
   }
   request.layerBreak = options.layerBreak;
   const std::string& image = options.folder;

@@ -17,12 +17,12 @@
 namespace videodvd_tool {
 
 struct VerifyFinding {
-  bool error = true;     // false: a warning
-  std::string check;     // "placement", "backup-differs", ... (the reader's own words for its checks)
-  std::string file;      // the image path concerned, "" when none
+  bool error = true;  // false: a warning
+  std::string check;  // "placement", "backup-differs", ... (the reader's own words for its checks)
+  std::string file;   // the image path concerned, "" when none
   std::int64_t expected = -1;
   std::int64_t actual = -1;
-  std::string text;      // one sentence with the numbers
+  std::string text;  // one sentence with the numbers
 };
 
 struct VerifyExtent {
@@ -39,9 +39,9 @@ struct VerifyFile {
 // A dual-layer disc's break as verify judges it for an image already written:
 // only cells whose first sector lies on a 16-sector block can take it.
 struct VerifyLayerBreak {
-  std::string medium;                // "DVD+R DL"
-  std::int64_t layer0Capacity = 0;   // sectors layer 0 holds
-  std::int64_t given = -1;           // --layer-break N; -1 when none was given
+  std::string medium;               // "DVD+R DL"
+  std::int64_t layer0Capacity = 0;  // sectors layer 0 holds
+  std::int64_t given = -1;          // --layer-break N; -1 when none was given
   bool givenUsable = false;
   // The cells of the titles where this image may change layers, best first,
   // each with its first sector in the image: the break N.
@@ -54,8 +54,8 @@ struct VerifyLayerBreak {
 
 struct VerifyReport {
   std::string image;
-  bool readable = false;        // false: the image could not be read at all
-  std::string failure;          // why, when it could not
+  bool readable = false;                 // false: the image could not be read at all
+  std::string failure;                   // why, when it could not
   std::vector<std::string> fileSystems;  // "UDF", "ISO 9660", "Joliet"
   std::int64_t imageSectors = 0;
   std::int64_t volumeSectors = -1;

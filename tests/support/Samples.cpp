@@ -28,8 +28,8 @@ fs::path SampleFolder(const std::string& variant, std::string* why) {
     *why = "ffmpeg or dvdauthor is not installed (apt-get install ffmpeg dvdauthor)";
     return {};
   }
-  const std::string command = "bash \"" + std::string(VIDEODVD_SOURCE_DIR) + "/scripts/make-sample-dvd.sh\" --reuse \"" +
-                              folder.string() + "\" " + variant;
+  const std::string command = "bash \"" + std::string(VIDEODVD_SOURCE_DIR) +
+                              "/scripts/make-sample-dvd.sh\" --reuse \"" + folder.string() + "\" " + variant;
   if (std::system(command.c_str()) != 0) {
     *why = "scripts/make-sample-dvd.sh " + variant + " failed (its output is above)";
     return {};

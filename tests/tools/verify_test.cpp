@@ -1,6 +1,8 @@
 // verify on images of real DVD-Video folders (made by ffmpeg and dvdauthor):
 // written by the tool and by genisoimage, as they are and broken byte by byte,
 // each fault reported by the finding it should give.
+#include "tools/Verify.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "support/Samples.h"
 #include "support/TempDir.h"
 #include "tools/ToolShell.h"
-#include "tools/Verify.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ TEST_F(VerifyTest, OurImagesOfEverySampleAndGapVariantVerifyClean) {
     std::uint32_t managerGap;
     std::uint32_t titleGap;
   };
-  const Case cases[] = {{"pal-menu", 0, 0},    {"ntsc-menu", 0, 0},    {"pal-nomenu", 0, 0},
-                        {"ntsc-nomenu", 0, 0}, {"pal-menu", 7, 21},    {"ntsc-nomenu", 16, 3}};
+  const Case cases[] = {{"pal-menu", 0, 0},    {"ntsc-menu", 0, 0}, {"pal-nomenu", 0, 0},
+                        {"ntsc-nomenu", 0, 0}, {"pal-menu", 7, 21}, {"ntsc-nomenu", 16, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variant) + " gaps " + std::to_string(c.managerGap) + "/" + std::to_string(c.titleGap));
     const fs::path folder = Folder(c.variant, c.managerGap, c.titleGap);
@@ -263,10 +264,10 @@ TEST_F(VerifyTest, BrokenImagesAreReportedByTheFindingTheyShouldGive) {
        [&](std::vector<std::uint8_t>* b) { (*b)[udfSector("/VIDEO_TS/VTS_01_0.BUP") * kSector + 300] ^= 0xFF; },
        "backup-differs", "/VIDEO_TS/VTS_01_0.BUP"},
       {"the second VOBU's navigation pack overwritten",
-       [&](std::vector<std::uint8_t>* b) { std::fill_n(b->begin() + secondVobu * kSector, 64, 0); },
-       "navigation-pack", "/VIDEO_TS/VTS_01_0.IFO"},
-      {"the image cut short by 40 sectors",
-       [](std::vector<std::uint8_t>* b) { b->resize(b->size() - 40 * kSector); }, "image-short", ""},
+       [&](std::vector<std::uint8_t>* b) { std::fill_n(b->begin() + secondVobu * kSector, 64, 0); }, "navigation-pack",
+       "/VIDEO_TS/VTS_01_0.IFO"},
+      {"the image cut short by 40 sectors", [](std::vector<std::uint8_t>* b) { b->resize(b->size() - 40 * kSector); },
+       "image-short", ""},
       {"VIDEO_TS's file identifier pointing back at the root directory",
        [](std::vector<std::uint8_t>* b) { PointVideoTsAtTheRoot(b); }, "directory-loop", "/VIDEO_TS"},
   };
@@ -303,9 +304,9 @@ TEST_F(VerifyTest, AgainstAFolderEveryFileIsComparedByteByByte) {
   for (const VerifyFinding& f : report.findings) {
     if (f.check == "against") against.push_back(f.text);
   }
-  EXPECT_EQ(against, (std::vector<std::string>{
-                         "/VIDEO_TS/VTS_02_1.VOB differs from the folder's copy from byte 5000",
-                         "/VIDEO_TS/EXTRA.TXT is in " + folder.u8string() + " but not in the image"}))
+  EXPECT_EQ(against,
+            (std::vector<std::string>{"/VIDEO_TS/VTS_02_1.VOB differs from the folder's copy from byte 5000",
+                                      "/VIDEO_TS/EXTRA.TXT is in " + folder.u8string() + " but not in the image"}))
       << Findings(report);
 }
 

@@ -49,11 +49,11 @@ struct DiscImageFinding {
 // One file of the image, as its UDF side records it where that was read,
 // else as its Joliet side, else as its ISO 9660 side.
 struct DiscImageFile {
-  const char* path;            // "/VIDEO_TS/VTS_01_1.VOB"
-  std::int64_t bytes;          // its length
-  std::int64_t firstSector;    // the first sector of its first extent, -1 when it has none
-  std::uint32_t extentCount;   // its extents, each one run of sectors
-  std::uint32_t fileSystems;   // kDiscFileSystem bits of the sides that record it
+  const char* path;           // "/VIDEO_TS/VTS_01_1.VOB"
+  std::int64_t bytes;         // its length
+  std::int64_t firstSector;   // the first sector of its first extent, -1 when it has none
+  std::uint32_t extentCount;  // its extents, each one run of sectors
+  std::uint32_t fileSystems;  // kDiscFileSystem bits of the sides that record it
 };
 
 struct DiscImageExtent {

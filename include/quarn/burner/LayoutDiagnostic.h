@@ -141,10 +141,10 @@ QUARN_VIDEODVD_API bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* finding
 // file lies. A backup copy is named by where it ends, so its start here
 // counts its own length in whole sectors.
 struct NamedFileStart {
-  char file[32];         // "VTS_01_1.VOB"
-  char namedBy[32];      // "VTS_01_0.IFO"
-  std::int32_t titleSet; // 0 for the video manager
-  std::int64_t sector;   // from the first sector of VIDEO_TS.IFO
+  char file[32];          // "VTS_01_1.VOB"
+  char namedBy[32];       // "VTS_01_0.IFO"
+  std::int32_t titleSet;  // 0 for the video manager
+  std::int64_t sector;    // from the first sector of VIDEO_TS.IFO
 };
 
 // The first sector of every video object unit that the VOBU address maps of the
