@@ -266,7 +266,8 @@ TEST(VideoManagerLayoutTest, TheFirstFailingCheckDecides) {
 
 // Once VIDEO_TS.IFO is known missing, the backup copy is not even looked at.
 TEST(VideoManagerLayoutTest, MissingInformationFileLeavesTheBackupUnopened) {
-  DiscFiles files = MakeDiscFiles(DiscShape{});
+  const DiscShape shape;
+  DiscFiles files = MakeDiscFiles(shape);
   RemoveDiscFile(files, "VIDEO_TS.IFO");
   NodeRef tree = testsupport::MakeDiscTree(files);
   NodeRef backup = testsupport::Find(tree.get(), "/VIDEO_TS/VIDEO_TS.BUP");

@@ -149,7 +149,8 @@ TEST(TitleSetLayoutTest, AProgramChainSharedByManyPointersIsReadOnce) {
 
 // A title set that no title names is never laid out: its broken files do not fail the build.
 TEST(TitleSetLayoutTest, TitleSetNoTitleNamesIsNotExamined) {
-  DiscFiles files = MakeDiscFiles(DiscShape{});
+  const DiscShape shape;
+  DiscFiles files = MakeDiscFiles(shape);
   files.push_back({"VTS_02_0.IFO", "not an information file", 0});
   files.push_back({"VTS_02_1.VOB", "", 100});
   NodeRef tree = testsupport::MakeDiscTree(files);

@@ -66,7 +66,11 @@ Files DiscOrder() {
 const Files kDiscOrder = DiscOrder();
 
 // The smallest valid disc: VIDEO_TS.IFO, VIDEO_TS.BUP and one title set of one title file.
-const Files kMinimalDisc = testsupport::StreamTreeFiles(testsupport::MakeDiscFiles(testsupport::DiscShape{}));
+Files MinimalDisc() {
+  const testsupport::DiscShape shape;
+  return testsupport::StreamTreeFiles(testsupport::MakeDiscFiles(shape));
+}
+const Files kMinimalDisc = MinimalDisc();
 
 std::string BytesOf(const Files& files, const std::string& path) {
   for (const auto& [name, bytes] : files) {
