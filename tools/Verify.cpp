@@ -39,6 +39,20 @@ constexpr std::int64_t kOneGibibyte = std::int64_t{1} << 30;
 // Only so many misses of one VOBU address map are told one by one; the rest are counted.
 constexpr std::size_t kToldPerMap = 3;
 
+// "VIDEO_TS" for the video manager (0), "VTS_07_0" for title set 7: the stem of
+// its information file and backup copy.
+std::string InformationStem(std::int32_t titleSet) {
+  char stem[32];
+  if (titleSet == 0)
+    std::snprintf(stem, sizeof stem, "VIDEO_TS");
+  else
+    std::snprintf(stem, sizeof stem, "VTS_%02d_0", static_cast<int>(titleSet));
+  return stem;
+}
+
+// 1234567 => "1,234,567" for the counts of sectors and bytes verify reports.
+std::string Count(std::int64_t value) { return Thousands(static_cast<std::uint64_t>(value < 0 ? 0 : value)); }
+
 std::int64_t SectorsOf(std::int64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
 // True when the sector starts as every VOBU starts: an MPEG-2 pack header, a
@@ -147,7 +161,7 @@ class Verifier {
                 " extents: a player reads a VIDEO_TS file as one run of sectors");
       if (file.bytes >= kOneGibibyte)
         Add(true, "file-size", file.path, kOneGibibyte - 1, file.bytes,
-            file.path + " is " + Thousands(static_cast<std::uint64_t>(file.bytes)) +
+            file.path + " is " + Count(file.bytes) +
                 " bytes: a VIDEO_TS file must be smaller than 1 GiB (1,073,741,824 bytes)");
       if (AsciiUpper(name) != name)
         Add(false, "name-case", file.path, -1, -1,
@@ -247,7 +261,7 @@ class Verifier {
     for (const std::size_t i : here) result.usable.push_back({plan.candidates[i].cell, plan.candidates[i].breakSector});
     std::string line = std::to_string(here.size()) + " of " + std::to_string(cells.size()) +
                        " title cells where this image may change layers on a " + result.medium + " (layer 0 of " +
-                       Thousands(static_cast<std::uint64_t>(result.layer0Capacity)) + " sectors)";
+                       Count(result.layer0Capacity) + " sectors)";
     if (!asked) {
       report_.checked.push_back(line);
       if (here.empty() && !plan.fitsOneLayer)
@@ -258,15 +272,15 @@ class Verifier {
     }
     const std::int64_t n = request_.layerBreak;
     for (const std::size_t i : here) result.givenUsable = result.givenUsable || plan.candidates[i].breakSector == n;
-    report_.checked.push_back(line + ", and the break at sector " + Thousands(static_cast<std::uint64_t>(n)));
+    report_.checked.push_back(line + ", and the break at sector " + Count(n));
     if (result.givenUsable) return;
     std::string why;
     if (n % 16 != 0)
       why = "it is not a multiple of 16";
     else if (n > result.layer0Capacity)
-      why = "layer 0 holds only " + Thousands(static_cast<std::uint64_t>(result.layer0Capacity)) + " sectors";
+      why = "layer 0 holds only " + Count(result.layer0Capacity) + " sectors";
     else if (total - n > n)
-      why = "layer 1 would hold " + Thousands(static_cast<std::uint64_t>(total - n)) + " sectors, more than layer 0";
+      why = "layer 1 would hold " + Count(total - n) + " sectors, more than layer 0";
     else {
       why = "no cell of a title where a break may lie starts there";
       for (const BreakCandidate& c : plan.candidates)
@@ -277,10 +291,9 @@ class Verifier {
     for (const std::size_t i : here) sectors.push_back(plan.candidates[i].breakSector);
     std::sort(sectors.begin(), sectors.end(),
               [n](std::int64_t a, std::int64_t b) { return std::llabs(a - n) < std::llabs(b - n); });
-    for (std::size_t i = 0; i < sectors.size() && i < 3; ++i)
-      nearest += (i ? ", " : "") + Thousands(static_cast<std::uint64_t>(sectors[i]));
+    for (std::size_t i = 0; i < sectors.size() && i < 3; ++i) nearest += (i ? ", " : "") + Count(sectors[i]);
     Add(true, "layer-break", "", -1, n,
-        "a layer break at sector " + Thousands(static_cast<std::uint64_t>(n)) + " is not usable: " + why +
+        "a layer break at sector " + Count(n) + " is not usable: " + why +
             (nearest.empty() ? "; no sector of this image is" : "; the nearest usable ones: " + nearest));
   }
 
@@ -309,13 +322,9 @@ class Verifier {
   void CheckBackups(std::int32_t titleSets) {
     std::size_t pairs = 0;
     for (std::int32_t set = 0; set <= titleSets; ++set) {
-      char stem[32];
-      if (set == 0)
-        std::snprintf(stem, sizeof stem, "VIDEO_TS");
-      else
-        std::snprintf(stem, sizeof stem, "VTS_%02d_0", static_cast<int>(set));
-      const std::string ifoName = std::string(stem) + ".IFO";
-      const std::string bupName = std::string(stem) + ".BUP";
+      const std::string stem = InformationStem(set);
+      const std::string ifoName = stem + ".IFO";
+      const std::string bupName = stem + ".BUP";
       const VerifyFile* ifo = File("/VIDEO_TS/" + ifoName);
       const VerifyFile* bup = File("/VIDEO_TS/" + bupName);
       if (ifo == nullptr || bup == nullptr) continue;
@@ -376,20 +385,16 @@ class Verifier {
       if (known->second) continue;
       std::size_t& missed = misses[{unit.titleSet, unit.menu}];
       if (missed++ >= kToldPerMap) continue;
-      char ifo[32];
-      std::snprintf(ifo, sizeof ifo, unit.titleSet == 0 ? "VIDEO_TS.IFO" : "VTS_%02d_0.IFO",
-                    static_cast<int>(unit.titleSet));
-      Add(true, "navigation-pack", std::string("/VIDEO_TS/") + ifo, -1, unit.sector,
+      const std::string ifo = InformationStem(unit.titleSet) + ".IFO";
+      Add(true, "navigation-pack", "/VIDEO_TS/" + ifo, -1, unit.sector,
           "entry " + std::to_string(unit.entry) + " of " + ifo + "'s " + (unit.menu ? "menu" : "title") +
               " VOBU address map names sector " + std::to_string(unit.sector) + " (image sector " + std::to_string(at) +
               "), which holds no navigation pack");
     }
     for (const auto& entry : misses) {
       if (entry.second <= kToldPerMap) continue;
-      char ifo[32];
-      std::snprintf(ifo, sizeof ifo, entry.first.first == 0 ? "VIDEO_TS.IFO" : "VTS_%02d_0.IFO",
-                    static_cast<int>(entry.first.first));
-      Add(true, "navigation-pack", std::string("/VIDEO_TS/") + ifo, -1, static_cast<std::int64_t>(entry.second),
+      const std::string ifo = InformationStem(entry.first.first) + ".IFO";
+      Add(true, "navigation-pack", "/VIDEO_TS/" + ifo, -1, static_cast<std::int64_t>(entry.second),
           std::to_string(entry.second - kToldPerMap) + " more entries of " + ifo + "'s " +
               (entry.first.second ? "menu" : "title") + " VOBU address map miss their navigation packs");
     }
@@ -494,15 +499,14 @@ std::string RenderVerifyReport(const VerifyReport& report) {
   out << Printable(report.image) << ": " << (sides.empty() ? "no file system" : sides) << ", "
       << Plural(static_cast<std::uint64_t>(report.imageSectors), "sector", "sectors");
   if (report.volumeSectors >= 0 && report.volumeSectors != report.imageSectors)
-    out << " (the volume declares " << Thousands(static_cast<std::uint64_t>(report.volumeSectors)) << ")";
+    out << " (the volume declares " << Count(report.volumeSectors) << ")";
   out << "\nchecked:\n";
   for (const std::string& checked : report.checked) out << "  " << Printable(checked) << "\n";
   if (report.dualLayer && !report.layerBreak.usable.empty()) {
     out << "layer breaks this image allows (best first):\n";
     const auto& usable = report.layerBreak.usable;
     for (std::size_t i = 0; i < usable.size() && i < 5; ++i)
-      out << "  sector " << Thousands(static_cast<std::uint64_t>(usable[i].breakSector)) << ": "
-          << DescribeCell(usable[i].cell) << "\n";
+      out << "  sector " << Count(usable[i].breakSector) << ": " << DescribeCell(usable[i].cell) << "\n";
     if (usable.size() > 5) out << "  and " << usable.size() - 5 << " more\n";
   }
   for (const VerifyFinding& f : report.findings)
