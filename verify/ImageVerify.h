@@ -12,7 +12,7 @@ namespace quarn::verify {
 
 // The report of verifying `image` (opened by the caller) and, when `against`
 // is not empty, of comparing it with that folder, named `shownAs` in the
-// sentences. The pure core of IImageVerify::Verify.
+// sentences: the work of IImageVerify::Verify.
 Report VerifyImage(burner::IDiscImage* image, const std::string& against, const std::string& shownAs,
                    const Progress& progress);
 
