@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the native build the ways a user would and builds examples/disc-plan
-# against each installed tree:
+# and examples/disc-verify against each installed tree:
 #
-#   1. cmake --install into a temporary prefix; the example built with CMake
-#      (find_package(videodvd)) and with pkg-config, run on sample folders, its
-#      output compared with what the tool says about them; the installed tool run.
+#   1. cmake --install into a temporary prefix; the examples built with CMake
+#      (find_package(videodvd)) and with pkg-config; disc-plan run on sample
+#      folders, its output compared with what the tool's plan and check say about
+#      them; disc-verify run on the tool's images of the four samples and on
+#      three images broken byte by byte, its findings compared with those of
+#      `videodvd verify --json`; the installed tool run.
 #   2. cpack -G DEB; the three packages' control fields shown and checked, apt-get
 #      asked whether it would install them (--simulate), and their files unpacked
 #      into a fresh folder tree with dpkg -x, against which the example is built
@@ -21,6 +24,8 @@ need_packages "${BUILD_PACKAGES[@]}"
 # pkg-config for the example, help2man for the manual page, dpkg-dev (dpkg-shlibdeps)
 # and file for the packages' dependencies.
 need_packages pkg-config help2man dpkg-dev file ffmpeg dvdauthor
+# jq reads the tool's verify JSON; python3 breaks the images byte by byte.
+need_packages jq python3
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -38,8 +43,64 @@ for variant in pal-menu pal-nomenu; do
   samples+=("$build_dir/samples/$variant")
 done
 
+# The tool's images of every sample, and three copies of one broken byte by
+# byte: a byte of a backup changed, a VOBU's navigation pack overwritten, the
+# image cut short.
+images=()
+for variant in pal-menu ntsc-menu pal-nomenu ntsc-nomenu; do
+  bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$build_dir/samples/$variant" "$variant" >/dev/null
+  SOURCE_DATE_EPOCH=1700000000 "$tool" image "$build_dir/samples/$variant" -o "$work/$variant.iso" 2>/dev/null
+  images+=("$work/$variant.iso")
+done
+"$tool" verify "$work/pal-menu.iso" --json >"$work/pal-menu.json"
+python3 - "$work" "$build_dir/samples/pal-menu/VIDEO_TS/VTS_01_0.IFO" <<'PY'
+import json, sys
+work, ifo_path = sys.argv[1], sys.argv[2]
+sector = 2048
+files = {f["path"]: f["extents"][0]["sector"] for f in json.load(open(work + "/pal-menu.json"))["files"]}
+good = open(work + "/pal-menu.iso", "rb").read()
+ifo = open(ifo_path, "rb").read()
+be32 = lambda b, at: int.from_bytes(b[at:at + 4], "big")
+# The second entry of title set 1's title VOBU address map (its sector at 0xE4).
+second_vobu = files["/VIDEO_TS/VTS_01_1.VOB"] + be32(ifo, be32(ifo, 0xE4) * sector + 8)
+def broken(name, edit):
+    image = bytearray(good)
+    edit(image)
+    open(work + "/" + name + ".iso", "wb").write(image)
+def backup(b): b[files["/VIDEO_TS/VTS_01_0.BUP"] * sector + 300] ^= 0xFF
+def navigation_pack(b): b[second_vobu * sector:second_vobu * sector + 64] = bytes(64)
+def short(b): del b[len(b) - 40 * sector:]
+broken("broken-backup", backup)
+broken("broken-navigation-pack", navigation_pack)
+broken("broken-short", short)
+PY
+images+=("$work/broken-backup.iso" "$work/broken-navigation-pack.iso" "$work/broken-short.iso")
+
 status=0
 fail() { echo "FAILED: $*"; status=1; }
+
+# disc_verify_expected IMAGE: what examples/disc-verify must print for IMAGE,
+# taken from the tool's verify --json: one line per finding, then the counts.
+disc_verify_expected() {
+  "$tool" verify "$1" --json | jq -r '
+    (.findings[] | [.severity, .check, (.file // "-"), (.expected // "-" | tostring),
+                    (.actual // "-" | tostring), .text] | join("\t")),
+    "\([.findings[] | select(.severity == "error")] | length) errors, \([.findings[] | select(.severity == "warning")] | length) warnings, \(.checked | length) checks"'
+}
+
+# run_verify_example WHAT PROGRAM: runs disc-verify on every image and compares
+# its findings with the tool's.
+run_verify_example() {
+  local what="$1" program="$2" image out
+  for image in "${images[@]}"; do
+    out="$("$program" "$image")" || [ $? -eq 1 ] || fail "$what: disc-verify ${image##*/} could not read the image"
+    if diff <(disc_verify_expected "$image") <(printf '%s\n' "$out"); then
+      echo "$what: disc-verify ${image##*/}: $(printf '%s\n' "$out" | tail -n 1)"
+    else
+      fail "$what: disc-verify ${image##*/} differs from the tool's verify (above)"
+    fi
+  done
+}
 
 # run_example WHAT PROGRAM: runs the example on every sample and compares its
 # output with the tool's plan and check of the same folder.
@@ -66,6 +127,10 @@ build_examples() {
   cmake --build "$work/$what-cmake" >/dev/null
   grep '^videodvd_DIR:' "$work/$what-cmake/CMakeCache.txt"
   run_example "$what, CMake" "$work/$what-cmake/disc-plan"
+  cmake -S "$VIDEODVD_ROOT/examples/disc-verify" -B "$work/$what-verify-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
+  cmake --build "$work/$what-verify-cmake" >/dev/null
+  run_verify_example "$what, CMake" "$work/$what-verify-cmake/disc-verify"
 
   echo "== $what: the example with pkg-config"
   libdir="$(dirname "$(find "$prefix" -name quarn-videodvd.pc -print -quit)")"
@@ -74,6 +139,10 @@ build_examples() {
   c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$VIDEODVD_ROOT/examples/disc-plan/main.cpp" \
     $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs quarn-videodvd) -o "$work/$what-disc-plan"
   LD_LIBRARY_PATH="$libdir/.." run_example "$what, pkg-config" "$work/$what-disc-plan"
+  # shellcheck disable=SC2046
+  c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$VIDEODVD_ROOT/examples/disc-verify/main.cpp" \
+    $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs quarn-videodvd) -o "$work/$what-disc-verify"
+  LD_LIBRARY_PATH="$libdir/.." run_verify_example "$what, pkg-config" "$work/$what-disc-verify"
 }
 
 # The installed tool finds its libraries through its own run path, not the build's.
@@ -140,5 +209,5 @@ done
 build_examples deb "$root/usr"
 check_installed_tool deb "$root/usr/bin/videodvd"
 
-[ "$status" -eq 0 ] && echo "== install, packages and example: all good"
+[ "$status" -eq 0 ] && echo "== install, packages and examples: all good"
 exit "$status"

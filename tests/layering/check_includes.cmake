@@ -1,6 +1,6 @@
 # Fails when an #include runs against the layering of the code:
 #
-#   platform <- io <- fileaccess <- ifo <- layout
+#   platform <- io <- fileaccess <- ifo <- layout <- verify
 #   include  <- datadisc <- platform
 #   tools on top, through the public headers only
 #
@@ -18,13 +18,14 @@ set(allowed_io "io;platform")
 set(allowed_fileaccess "fileaccess;io;quarn/burner")
 set(allowed_ifo "ifo;fileaccess;io;quarn/burner")
 set(allowed_layout "layout;ifo;fileaccess;io;quarn/burner")
+set(allowed_verify "verify;layout;ifo;fileaccess;io;quarn/burner")
 set(allowed_datadisc "datadisc;platform;quarn/burner")
 set(allowed_tools "tools;quarn/burner")
-set(folders include/quarn/burner platform io fileaccess ifo layout datadisc tools)
+set(folders include/quarn/burner platform io fileaccess ifo layout verify datadisc tools)
 # Headers of an operating system (or of a standard library part that reaches
 # it behind the platform layer's back); the libraries see them only in platform/.
 set(os_headers_regex "^(windows|winbase|shellapi|shlwapi|io|direct|unistd|fcntl|dirent|langinfo|strings|pthread|dlfcn|filesystem)(\\.h)?$|^sys/")
-set(library_folders include/quarn/burner io fileaccess ifo layout datadisc)
+set(library_folders include/quarn/burner io fileaccess ifo layout verify datadisc)
 
 set(violations "")
 set(files_checked 0)

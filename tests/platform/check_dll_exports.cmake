@@ -115,7 +115,7 @@ set(system_dlls "^kernel32\\.dll$" "^msvcrt\\.dll$" "^ucrtbase\\.dll$" "^api-ms-
   "^advapi32\\.dll$" "^ntdll\\.dll$" "^shell32\\.dll$" "^ole32\\.dll$")
 
 set(records LBA MSF TOCTRACK RAWTOCTRACK READTRACKINFO READTRACKINFOEX Library)
-set(videodvd_required "quarn::burner::Library::CreateVideoDVD()")
+set(videodvd_required "quarn::burner::Library::CreateVideoDVD()" "quarn::burner::Library::CreateImageVerify()")
 foreach(record IN LISTS records)
   list(APPEND videodvd_required "quarn::burner::${record}::operator=(quarn::burner::${record} const&)")
 endforeach()

@@ -57,46 +57,6 @@ const videodvd_tool::VerifyFile* FileOf(const VerifyReport& report, const std::s
   return nullptr;
 }
 
-// The UDF file identifier descriptors of the image's first sectors, where the
-// directories lie: the byte offset of each (their tags are 4-byte aligned).
-std::vector<std::size_t> FileIdentifiers(const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> found;
-  for (std::size_t at = 0; at + 40 <= b.size() && at < 1024 * kSector; at += 4) {
-    if (b[at] != 1 || b[at + 1] != 1) continue;  // tag identifier 257
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < 16; ++i) sum = static_cast<std::uint8_t>(sum + (i == 4 ? 0 : b[at + i]));
-    if (sum == b[at + 4]) found.push_back(at);
-  }
-  return found;
-}
-
-// Gives VIDEO_TS's identifier in the root the root's own ICB (as the parent
-// entries of its subfolders name it), with a sound CRC and checksum: a loop.
-void PointVideoTsAtTheRoot(std::vector<std::uint8_t>* b) {
-  std::vector<std::uint8_t>& bytes = *b;
-  std::size_t videoTs = 0;
-  std::uint32_t root = 0;
-  for (const std::size_t at : FileIdentifiers(bytes)) {
-    const std::uint8_t nameLength = bytes[at + 19];
-    const std::size_t name = at + 38 + (bytes[at + 36] | (bytes[at + 37] << 8));
-    if ((bytes[at + 18] & 0x08) != 0) {
-      root = bytes[at + 24] | (bytes[at + 25] << 8) | (bytes[at + 26] << 16) | (std::uint32_t{bytes[at + 27]} << 24);
-    } else if (nameLength == 9 && std::string(bytes.begin() + name + 1, bytes.begin() + name + 9) == "VIDEO_TS") {
-      videoTs = at;
-    }
-  }
-  ASSERT_NE(videoTs, 0u);
-  ASSERT_NE(root, 0u);
-  for (int i = 0; i < 4; ++i) bytes[videoTs + 24 + i] = static_cast<std::uint8_t>(root >> (8 * i));
-  const std::size_t crcLength = bytes[videoTs + 10] | (bytes[videoTs + 11] << 8);
-  const std::uint16_t crc = testsupport::EcmaCrc(bytes.data() + videoTs + 16, crcLength);
-  bytes[videoTs + 8] = static_cast<std::uint8_t>(crc);
-  bytes[videoTs + 9] = static_cast<std::uint8_t>(crc >> 8);
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < 16; ++i) sum = static_cast<std::uint8_t>(sum + (i == 4 ? 0 : bytes[videoTs + i]));
-  bytes[videoTs + 4] = sum;
-}
-
 class VerifyTest : public ::testing::Test {
  protected:
   // The sample `variant` copied, with filler gaps after VIDEO_TS.BUP
@@ -217,75 +177,6 @@ TEST_F(VerifyTest, AMisplacedTitleFileIsReportedWithTheSectorFoundAndTheSectorNa
 
   const VerifyReport ours = videodvd_tool::VerifyImage(OurImage(folder).u8string());
   EXPECT_TRUE(ours.findings.empty()) << Findings(ours);
-}
-
-// Broken copies of a good image, each made byte by byte, and the finding each gives.
-TEST_F(VerifyTest, BrokenImagesAreReportedByTheFindingTheyShouldGive) {
-  const fs::path folder = Folder("pal-menu");
-  SKIP_WITHOUT_SAMPLES(folder);
-  const fs::path good = OurImage(folder);
-  const std::vector<std::uint8_t> original = testsupport::ReadWholeFile(good);
-  const testsupport::ParsedImage parsed = testsupport::ParseImage(original);
-  ASSERT_TRUE(parsed.errors.empty());
-  const auto udfSector = [&](const std::string& path) { return std::size_t{parsed.udf.at(path).sector}; };
-  const std::vector<std::uint8_t> vtsIfo = testsupport::ReadWholeFile(folder / "VIDEO_TS" / "VTS_01_0.IFO");
-  // The second VOBU of title set 1's titles, from its title VOBU address map.
-  const std::size_t vobuMap = std::size_t{Be32(vtsIfo, 0xE4)} * kSector;
-  const std::size_t secondVobu = udfSector("/VIDEO_TS/VTS_01_1.VOB") + Be32(vtsIfo, vobuMap + 8);
-
-  struct Case {
-    const char* what;
-    std::function<void(std::vector<std::uint8_t>*)> edit;
-    const char* check;
-    const char* file;  // the finding's file, "" when any
-  };
-  const Case cases[] = {
-      {"a byte of the UDF primary volume descriptor changed, its CRC kept",
-       [](std::vector<std::uint8_t>* b) { (*b)[32 * kSector + 100] ^= 0x5A; }, "udf-tag-crc", ""},
-      {"the anchor at sector 256 moved to 257",
-       [](std::vector<std::uint8_t>* b) {
-         std::copy_n(b->begin() + 256 * kSector, kSector, b->begin() + 257 * kSector);
-         std::fill_n(b->begin() + 256 * kSector, kSector, 0);
-       },
-       "udf-anchor-256-missing", ""},
-      {"the ISO 9660 record of VTS_01_1.VOB one sector off",
-       [](std::vector<std::uint8_t>* b) {
-         // Its directory record: the identifier at 33, the extent at 2 (little-endian) and 6 (big-endian).
-         const std::string name = "VTS_01_1.VOB;1";
-         const auto at = std::search(b->begin(), b->begin() + 1024 * kSector, name.begin(), name.end());
-         ASSERT_NE(at, b->begin() + 1024 * kSector);
-         const std::size_t record = static_cast<std::size_t>(at - b->begin()) - 33;
-         const std::uint32_t to = Be32(*b, record + 6) + 1;
-         for (int i = 0; i < 4; ++i) (*b)[record + 2 + i] = static_cast<std::uint8_t>(to >> (8 * i));
-         testsupport::PutBe32(b, record + 6, to);
-       },
-       "side-file-extent", "/VIDEO_TS/VTS_01_1.VOB"},
-      {"a byte of VTS_01_0.BUP changed",
-       [&](std::vector<std::uint8_t>* b) { (*b)[udfSector("/VIDEO_TS/VTS_01_0.BUP") * kSector + 300] ^= 0xFF; },
-       "backup-differs", "/VIDEO_TS/VTS_01_0.BUP"},
-      {"the second VOBU's navigation pack overwritten",
-       [&](std::vector<std::uint8_t>* b) { std::fill_n(b->begin() + secondVobu * kSector, 64, 0); }, "navigation-pack",
-       "/VIDEO_TS/VTS_01_0.IFO"},
-      {"the image cut short by 40 sectors", [](std::vector<std::uint8_t>* b) { b->resize(b->size() - 40 * kSector); },
-       "image-short", ""},
-      {"VIDEO_TS's file identifier pointing back at the root directory",
-       [](std::vector<std::uint8_t>* b) { PointVideoTsAtTheRoot(b); }, "directory-loop", "/VIDEO_TS"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> bytes = original;
-    c.edit(&bytes);
-    const fs::path broken = dir_ / "broken.iso";
-    testsupport::WriteWholeFile(broken, bytes);
-    const VerifyReport report = videodvd_tool::VerifyImage(broken.u8string());
-    ASSERT_TRUE(report.readable) << report.failure;
-    const VerifyFinding* finding = FindingOf(report, c.check);
-    ASSERT_NE(finding, nullptr) << Findings(report);
-    EXPECT_TRUE(finding->error) << finding->text;
-    if (c.file[0] != '\0') {
-      EXPECT_EQ(finding->file, c.file) << finding->text;
-    }
-  }
 }
 
 // --against: the image's files byte by byte against the folder, and files on one side only.

@@ -7,6 +7,7 @@
 #include "quarn/burner/IDataFileList.h"
 #include "quarn/burner/IDataStream.h"
 #include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/ImageVerify.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/SharedRecords.h"

@@ -1,16 +1,17 @@
 // The factories of the disc-authoring libraries.
 //
-// Library holds no state. CreateVideoDVD and the copy assignment are exported by
-// quarn_videodvd; CreateDataDisc and CreateDataFile by quarn_datadisc. Each
+// Library holds no state. CreateVideoDVD, CreateImageVerify and the copy
+// assignment are exported by quarn_videodvd; CreateDataDisc and CreateDataFile by quarn_datadisc. Each
 // factory returns a new object with one reference that the caller gives back
 // with Release; only an allocation failure makes one throw.
 #pragma once
 
-#include "quarn/burner/Export.h"
 #include "quarn/burner/DiscImage.h"
+#include "quarn/burner/Export.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/ImageVerify.h"
 
 namespace quarn::burner {
 
@@ -24,6 +25,8 @@ class Library {
   QUARN_DATADISC_API static IDataFile* CreateDataFile();
   // A new image reader with nothing opened.
   QUARN_DATADISC_API static IDiscImage* CreateDiscImage();
+  // A new image verification with no report (exported by quarn_videodvd).
+  QUARN_VIDEODVD_API static IImageVerify* CreateImageVerify();
 
   Library() = default;
   Library(const Library&) = default;

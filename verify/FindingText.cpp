@@ -1,0 +1,130 @@
+#include "verify/FindingText.h"
+
+#include <cstdio>
+
+#include "quarn/burner/VideoDVDError.h"
+
+namespace quarn::verify {
+
+using burner::LayoutCheck;
+using burner::LayoutDiagnostic;
+
+namespace {
+
+std::string TitleSetFile(int number, const char* suffix) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "VTS_%02d_%s", number, suffix);
+  return buffer;
+}
+
+std::string TitleFiles(int titleSet) {
+  return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
+}
+
+}  // namespace
+
+std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
+  const std::string file = d.file;
+  const std::string ifo = d.titleSet > 0 ? TitleSetFile(d.titleSet, "0.IFO") : "VIDEO_TS.IFO";
+  std::string where;
+  if (d.titleSet > 0)
+    where = " (title set " + std::to_string(d.titleSet) +
+            (d.titleSetCount > 0 ? " of " + std::to_string(d.titleSetCount) : std::string()) + ")";
+  const std::string actual = std::to_string(d.actual);
+  const std::string expected = std::to_string(d.expected);
+  switch (d.check) {
+    case LayoutCheck::None:
+      return "no check failed";
+    case LayoutCheck::FolderUnreadable:
+      return "the folder could not be read";
+    case LayoutCheck::VideoTsMissing:
+      return "there is no VIDEO_TS folder in the folder (the name must be upper case)";
+    case LayoutCheck::FileMissing:
+      return file + " is missing or cannot be opened" + where;
+    case LayoutCheck::TitleSearchTable:
+      return "VIDEO_TS.IFO: its title search pointer table is cut short or holds a refused value";
+    case LayoutCheck::InformationTooShort:
+      return file + " is too short for its own tables" + where;
+    case LayoutCheck::InformationBadValue:
+      return file + " holds a field value that is not allowed" + where;
+    case LayoutCheck::BackupLengthDiffers:
+      return file + " is " + actual + " sectors long, but " + ifo + " is " + expected + where;
+    case LayoutCheck::TitleSetCountDiffers:
+      return "VIDEO_TS.IFO lists " + expected + " title sets, but its titles start at " + actual + " distinct sectors";
+    case LayoutCheck::ManagerTooSmall:
+      return "VIDEO_TS.IFO gives the video manager " + actual + " sectors, but its files need at least " + expected;
+    case LayoutCheck::MenuNotNamed:
+      return file + " exists, but " + ifo + " names no menu" + where;
+    case LayoutCheck::MenuNamedButMissing:
+      return ifo + " names a menu, but " + file + " is missing" + where;
+    case LayoutCheck::MenuEmpty:
+      return file + " holds no whole sector (" + actual + " bytes)" + where;
+    case LayoutCheck::NoTitleVideo:
+      return TitleSetFile(d.titleSet, "1.VOB") + " to " + TitleSetFile(d.titleSet, "9.VOB") + " hold no whole sector" +
+             where;
+    case LayoutCheck::FileTooLarge:
+      return file + " is " + actual + " bytes, more sectors than a sector number can count (at most " + expected +
+             " bytes)" + where;
+    case LayoutCheck::TitleFileUnreadable:
+      return file + (d.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
+             ", and no other title file holds a whole sector" + where;
+    case LayoutCheck::InformationBudget:
+      return file + ": its tables ask for more reading than the file can justify" + where;
+    case LayoutCheck::InformationUnreadable: {
+      std::string text(256, '\0');
+      const std::uint32_t length = burner::SystemErrorText(static_cast<std::uint32_t>(d.actual), text.data(),
+                                                           static_cast<std::uint32_t>(text.size()));
+      text.resize(length < text.size() ? length : text.size() - 1);
+      if (d.actual == 0 || text.empty()) text = "its source reported a read failure";
+      return file + " could not be read: " + text + where;
+    }
+    case LayoutCheck::TitleSetTooSmall:
+      return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
+  }
+  return "an unknown check failed";
+}
+
+// The sentence for one finding, such as "VTS_02_0.IFO will start at sector
+// 1450, VIDEO_TS.IFO names 1447", with the file that shifts it where the
+// library names one.
+std::string DescribeFinding(const burner::LayoutFinding& f) {
+  using burner::FindingKind;
+  const std::string item = std::to_string(f.item);
+  const std::string actual = std::to_string(f.actual);
+  const std::string expected = std::to_string(f.expected);
+  switch (f.kind) {
+    case FindingKind::FileMoved: {
+      std::string sentence =
+          std::string(f.file) + " will start at sector " + actual + ", " + f.namedBy + " names " + expected;
+      if (f.cause[0] != '\0')
+        sentence += " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) +
+                    " bytes, not a whole number of sectors)";
+      return sentence;
+    }
+    case FindingKind::TitleSetUnknown:
+      return "title " + item + " of VIDEO_TS.IFO names title set " + actual + ", but the disc has " + expected +
+             (f.expected == 1 ? " title set" : " title sets");
+    case FindingKind::TitleSetElsewhere:
+      return "title " + item + " of VIDEO_TS.IFO names title set " + std::to_string(f.titleSet) + " at sector " +
+             actual + ", but " + f.file + " lies at sector " + expected;
+    case FindingKind::CellOutsideVideo:
+    case FindingKind::VobuOutsideVideo: {
+      const bool menu = f.cause[0] != '\0';
+      return (f.kind == FindingKind::CellOutsideVideo ? "cell " : "VOBU ") + item + " of " + f.file +
+             (menu ? "'s menu" : "") + (f.kind == FindingKind::CellOutsideVideo ? " ends" : " starts") + " at sector " +
+             actual + (menu ? " of the menu video, but " : " of the title video, but ") +
+             (menu ? std::string(f.cause) + " holds " : TitleFiles(f.titleSet) + " hold ") + expected + " sectors";
+    }
+    case FindingKind::TitleFileUnreadable:
+      return std::string(f.file) + (f.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
+             "; the title files after it move into its place";
+    case FindingKind::AmbiguousName:
+      return std::string(f.file) + " in VIDEO_TS is no DVD-Video file, but disc readers can take it for " + f.cause +
+             " (they ignore case and cut names to 8 + 3 characters)";
+    case FindingKind::MenuEmpty:
+      return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
+  }
+  return "an unknown finding";
+}
+
+}  // namespace quarn::verify

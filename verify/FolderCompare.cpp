@@ -1,0 +1,181 @@
+// Every file of the image against the folder it was made from. The folder is
+// listed by the data-disc library's folder loading and read through the
+// support layer's file stream, so that a name reads the same on every system.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "fileaccess/TextConversion.h"
+#include "io/Directory.h"
+#include "io/Exception.h"
+#include "io/File.h"
+#include "io/FileStream.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/IDataFileList.h"
+#include "quarn/burner/Library.h"
+#include "quarn/burner/Sector.h"
+#include "quarn/burner/VideoDVDError.h"
+#include "verify/Checks.h"
+
+namespace quarn::verify {
+
+namespace {
+
+constexpr std::int64_t kSectorBytes = burner::kSectorSize;
+// The image is read and compared in runs of this many sectors (1 MiB).
+constexpr std::uint32_t kChunkSectors = 512;
+// The Win32 code of a path that names nothing.
+constexpr std::uint32_t kFileNotFound = 2;
+// Folders nested deeper than this are not walked (a tree of the folder
+// loading has no cycle; the bound keeps the recursion's stack small).
+constexpr int kDeepestFolder = 256;
+
+// Every file below `folder`: its path in the image's form ("/VIDEO_TS/VTS_01_1.VOB")
+// and its source path on disk.
+void ListFiles(burner::IDataFile* folder, const std::string& path, int depth,
+               std::map<std::string, std::string>* files) {
+  burner::IDataFileList* children = folder->GetChildren();
+  const std::int32_t count = children != nullptr && depth <= kDeepestFolder ? children->Count() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    Ref<burner::IDataFile> child = Ref<burner::IDataFile>::Adopt(children->GetAt(i));
+    if (!child) continue;
+    const std::string childPath = path + "/" + (child->GetName() != nullptr ? child->GetName() : "");
+    if (child->IsFolder())
+      ListFiles(child.get(), childPath, depth + 1, files);
+    else
+      (*files)[childPath] = child->GetSourcePath() != nullptr ? child->GetSourcePath() : "";
+  }
+}
+
+// Why the folder at `folder` could not be listed: the system's words for a
+// path that names nothing, else the folder loading's sentence.
+std::string WhyUnreadable(const std::string& folder, burner::IDataDisc* disc) {
+  const std::u16string wide = ToWide(folder.c_str());
+  if (!io::Directory::Exists(wide) && !io::File::Exists(wide)) {
+    char text[256];
+    burner::SystemErrorText(kFileNotFound, text, sizeof text);
+    return text;
+  }
+  return disc->GetLoadErrorText();
+}
+
+// Reads up to `count` bytes into `buffer`, as many as the file still holds.
+std::int64_t ReadFully(io::FileStream& stream, std::uint8_t* buffer, std::int64_t count) {
+  std::int64_t got = 0;
+  while (got < count) {
+    const std::int32_t n = stream.Read(buffer, static_cast<std::int32_t>(got), static_cast<std::int32_t>(count - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
+class FileComparison {
+ public:
+  FileComparison(Session& session, std::uint64_t total) : session_(session), total_(total) {}
+
+  // "" when the image's `file` holds the bytes of the file at `source`, else
+  // how it differs.
+  std::string Compare(const File& file, const std::string& source) {
+    const std::uint64_t end = done_ + static_cast<std::uint64_t>(std::max<std::int64_t>(file.bytes, 0));
+    std::string difference;
+    try {
+      std::unique_ptr<io::FileStream> stream = io::FileStream::OpenNativeForReading(ToWide(source.c_str()));
+      difference = CompareStream(file, *stream);
+    } catch (const Exception&) {
+      difference = "cannot be read from the folder";
+    }
+    Skip(end, file.path);
+    return difference;
+  }
+
+  // Counts the bytes of a file not compared as done, up to `end`.
+  void Skip(std::uint64_t end, const std::string& item) {
+    done_ = std::max(done_, std::min(end, total_));
+    session_.progress()(burner::kVerifyPhaseFolder, done_, total_, item);
+  }
+  std::uint64_t done() const { return done_; }
+
+ private:
+  std::string CompareStream(const File& file, io::FileStream& in) {
+    std::int64_t offset = 0;
+    for (const Extent& extent : file.extents) {
+      for (std::int64_t done = 0; done < extent.bytes;) {
+        const std::int64_t take =
+            std::min<std::int64_t>(extent.bytes - done, std::int64_t{kChunkSectors} * kSectorBytes);
+        const auto sectors = static_cast<std::uint32_t>(SectorsOf(take));
+        mine_.resize(static_cast<std::size_t>(sectors * kSectorBytes));
+        if (!session_.image()->ReadSectors(extent.sector + done / kSectorBytes, sectors, mine_.data()))
+          return "cannot be read from the image at byte " + std::to_string(offset);
+        theirs_.resize(static_cast<std::size_t>(take));
+        if (ReadFully(in, theirs_.data(), take) != take) return "is longer in the image than in the folder";
+        if (std::memcmp(mine_.data(), theirs_.data(), static_cast<std::size_t>(take)) != 0) {
+          const auto at = std::mismatch(theirs_.begin(), theirs_.end(), mine_.begin());
+          return "differs from the folder's copy from byte " + std::to_string(offset + (at.first - theirs_.begin()));
+        }
+        done += take;
+        offset += take;
+        done_ = std::min(done_ + static_cast<std::uint64_t>(take), total_);
+        session_.progress()(burner::kVerifyPhaseFolder, done_, total_, file.path);
+      }
+    }
+    std::uint8_t more = 0;
+    if (ReadFully(in, &more, 1) != 0) return "is shorter in the image than in the folder";
+    return "";
+  }
+
+  Session& session_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  std::vector<std::uint8_t> mine_;
+  std::vector<std::uint8_t> theirs_;
+};
+
+}  // namespace
+
+void CompareWithFolder(Session& session, const std::string& folder, const std::string& shownAs) {
+  Ref<burner::IDataDisc> disc = Ref<burner::IDataDisc>::Adopt(burner::Library::CreateDataDisc());
+  // Only read, and only compared: a link is followed wherever it leads, as the person who named the folder would.
+  Ref<burner::IDataFile> root;
+  if (disc->LoadFolder(folder.c_str(), burner::kLoadFolderFollowLinksOut)) {
+    burner::IDataFile* node = nullptr;
+    if (disc->GetRoot(&node) && node != nullptr) root = Ref<burner::IDataFile>::Adopt(node);
+  }
+  if (!root) {
+    session.Add(true, "against", "", -1, -1,
+                "the folder " + shownAs + " cannot be read: " + WhyUnreadable(folder, disc.get()));
+    return;
+  }
+  std::map<std::string, std::string> onDisk;  // image path => source path
+  ListFiles(root.get(), "", 0, &onDisk);
+
+  std::uint64_t total = 0;
+  for (const File& file : session.report().files)
+    total += static_cast<std::uint64_t>(std::max<std::int64_t>(file.bytes, 0));
+  FileComparison comparison(session, total);
+  session.progress()(burner::kVerifyPhaseFolder, 0, total, "");
+  std::size_t same = 0;
+  for (const File& file : session.report().files) {
+    const auto found = onDisk.find(file.path);
+    if (found == onDisk.end()) {
+      comparison.Skip(comparison.done() + static_cast<std::uint64_t>(std::max<std::int64_t>(file.bytes, 0)), file.path);
+      session.Add(true, "against", file.path, -1, -1, file.path + " is in the image but not in " + shownAs);
+      continue;
+    }
+    const std::string source = found->second;
+    onDisk.erase(found);
+    const std::string difference = comparison.Compare(file, source);
+    if (difference.empty())
+      ++same;
+    else
+      session.Add(true, "against", file.path, -1, -1, file.path + " " + difference);
+  }
+  comparison.Skip(total, "");
+  for (const auto& entry : onDisk)
+    session.Add(true, "against", entry.first, -1, -1, entry.first + " is in " + shownAs + " but not in the image");
+  session.Checked("every file byte by byte against " + shownAs + " (" + std::to_string(same) + " equal)");
+}
+
+}  // namespace quarn::verify

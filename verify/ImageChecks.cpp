@@ -1,0 +1,103 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/Library.h"
+#include "quarn/burner/VideoDVDError.h"
+#include "verify/CheckNames.h"
+#include "verify/Checks.h"
+#include "verify/FindingText.h"
+
+namespace quarn::verify {
+
+namespace {
+
+constexpr std::int64_t kOneGibibyte = std::int64_t{1} << 30;
+
+}  // namespace
+
+bool FindVideoTs(Session& session) {
+  const std::vector<File>& files = session.report().files;
+  for (const File& file : files) {
+    if (file.path.rfind("/VIDEO_TS/", 0) == 0) return true;
+  }
+  std::string elsewhere;
+  for (const File& file : files) {
+    const std::size_t at = AsciiUpper(file.path).find("/VIDEO_TS/");
+    if (at != std::string::npos) {
+      elsewhere = file.path.substr(0, at + 9);
+      break;
+    }
+  }
+  session.Add(true, "video-ts", elsewhere, -1, -1,
+              elsewhere.empty() ? "the image holds no VIDEO_TS folder: it is no DVD-Video disc"
+                                : "the image holds no VIDEO_TS folder directly under its root, only " + elsewhere +
+                                      ": a player looks for /VIDEO_TS only");
+  return false;
+}
+
+void CheckVideoTsFiles(Session& session) {
+  std::size_t count = 0;
+  for (const File& file : session.report().files) {
+    if (file.path.rfind("/VIDEO_TS/", 0) != 0) continue;
+    ++count;
+    const std::string name = file.path.substr(10);
+    if (file.extents.size() > 1)
+      session.Add(true, "extents", file.path, 1, static_cast<std::int64_t>(file.extents.size()),
+                  file.path + " is recorded in " + std::to_string(file.extents.size()) +
+                      " extents: a player reads a VIDEO_TS file as one run of sectors");
+    if (file.bytes >= kOneGibibyte)
+      session.Add(true, "file-size", file.path, kOneGibibyte - 1, file.bytes,
+                  file.path + " is " + Count(file.bytes) +
+                      " bytes: a VIDEO_TS file must be smaller than 1 GiB (1,073,741,824 bytes)");
+    if (AsciiUpper(name) != name)
+      session.Add(false, "name-case", file.path, -1, -1,
+                  file.path + " has a lower-case name: players and reading libraries look for upper-case names");
+  }
+  session.Checked("the " + std::to_string(count) +
+                  " files of /VIDEO_TS: one extent each, below 1 GiB, upper-case names");
+}
+
+void CheckInformationFiles(Session& session) {
+  Ref<burner::IDataFile> root;
+  {
+    burner::IDataFile* node = nullptr;
+    if (!session.image()->GetRoot(&node) || node == nullptr) return;
+    root = Ref<burner::IDataFile>::Adopt(node);
+  }
+  Ref<burner::IVideoDVD> dvd = Ref<burner::IVideoDVD>::Adopt(burner::Library::CreateVideoDVD());
+  if (!dvd->BuildFromTree(root.get())) {
+    burner::LayoutDiagnostic diagnostic{};
+    burner::GetLayoutDiagnostic(dvd.get(), &diagnostic);
+    const std::uint32_t code = dvd->GetLastError();
+    session.Add(true, "information-files",
+                diagnostic.file[0] != '\0' ? "/VIDEO_TS/" + std::string(diagnostic.file) : "", -1,
+                static_cast<std::int64_t>(code),
+                std::string("the information files are refused: ") + burner::ErrorName(code) + ": " +
+                    DescribeDiagnostic(diagnostic));
+    session.Checked("the information files, as check reads them");
+    return;
+  }
+  std::uint32_t count = 0;
+  burner::GetLayoutFindings(dvd.get(), nullptr, 0, &count, nullptr);
+  std::vector<burner::LayoutFinding> findings(count);
+  burner::GetLayoutFindings(dvd.get(), findings.data(), count, &count, nullptr);
+  for (const burner::LayoutFinding& f : findings) {
+    // Where a writer would put the files is no question here: the image says
+    // where they are, and the placement check compares that.
+    if (f.kind == burner::FindingKind::FileMoved) continue;
+    session.Add(IsError(f.kind), CheckName(f.kind), "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual,
+                DescribeFinding(f));
+  }
+  session.Checked("the information files, as check reads them, and their cells' and VOBUs' addresses");
+
+  const std::int64_t origin = session.Start("VIDEO_TS.IFO");
+  if (origin < 0) return;
+  std::int32_t titleSets = 0;
+  CheckPlacement(session, dvd.get(), origin, &titleSets);
+  CheckBackups(session, titleSets);
+  CheckNavigationPacks(session, dvd.get(), origin);
+}
+
+}  // namespace quarn::verify

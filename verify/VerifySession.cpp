@@ -1,0 +1,99 @@
+#include "verify/VerifySession.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "quarn/burner/Sector.h"
+
+namespace quarn::verify {
+
+void Session::Add(bool error, const std::string& check, const std::string& file, std::int64_t expected,
+                  std::int64_t actual, const std::string& text) {
+  report_.findings.push_back({error, check, file, expected, actual, text});
+}
+
+void Session::ReadFileSystems() {
+  const std::uint32_t sides = image_->GetFileSystems();
+  report_.fileSystems = sides;
+  if (sides & burner::kDiscFileSystemUdf) report_.fileSystemNames.push_back("UDF");
+  if (sides & burner::kDiscFileSystemIso9660) report_.fileSystemNames.push_back("ISO 9660");
+  if (sides & burner::kDiscFileSystemJoliet) report_.fileSystemNames.push_back("Joliet");
+  report_.imageSectors = image_->GetImageSectors();
+  report_.volumeSectors = image_->GetVolumeSectors();
+  for (std::uint32_t i = 0; i < image_->GetFindingCount(); ++i) {
+    burner::DiscImageFinding f{};
+    if (!image_->GetFinding(i, &f)) continue;
+    Add(f.severity == burner::kDiscFindingError, f.check, f.file, f.expected, f.actual, f.text);
+  }
+  for (std::uint32_t i = 0; i < image_->GetFileCount(); ++i) {
+    burner::DiscImageFile file{};
+    if (!image_->GetFile(i, &file)) continue;
+    File entry;
+    entry.path = file.path;
+    entry.bytes = file.bytes;
+    for (std::uint32_t e = 0; e < file.extentCount; ++e) {
+      burner::DiscImageExtent extent{};
+      if (image_->GetFileExtent(i, e, &extent)) entry.extents.push_back({extent.sector, extent.bytes});
+    }
+    byPath_[entry.path] = report_.files.size();
+    report_.files.push_back(std::move(entry));
+  }
+  std::string sides_text;
+  for (const std::string& side : report_.fileSystemNames) sides_text += (sides_text.empty() ? "" : ", ") + side;
+  Checked("the descriptors of " + sides_text + " and the files each names (" + std::to_string(report_.files.size()) +
+          " files)");
+}
+
+const File* Session::FindFile(const std::string& path) const {
+  const auto it = byPath_.find(path);
+  return it == byPath_.end() ? nullptr : &report_.files[it->second];
+}
+
+std::int64_t Session::Start(const std::string& name) const {
+  const File* file = FindFile("/VIDEO_TS/" + name);
+  return file == nullptr || file->extents.empty() ? -1 : file->extents.front().sector;
+}
+
+bool Session::ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const {
+  bytes->clear();
+  const std::int64_t wanted = std::min(file.bytes, limit);
+  std::vector<std::uint8_t> buffer;
+  for (const Extent& extent : file.extents) {
+    if (static_cast<std::int64_t>(bytes->size()) >= wanted) break;
+    const std::int64_t take = std::min(extent.bytes, wanted - static_cast<std::int64_t>(bytes->size()));
+    const auto sectors = static_cast<std::uint32_t>(SectorsOf(take));
+    buffer.resize(static_cast<std::size_t>(sectors) * burner::kSectorSize);
+    if (sectors > 0 && !image_->ReadSectors(extent.sector, sectors, buffer.data())) return false;
+    bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + take);
+  }
+  return true;
+}
+
+std::string Count(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? 0 : value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+std::string AsciiUpper(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+std::int64_t SectorsOf(std::int64_t bytes) {
+  const std::int64_t sector = burner::kSectorSize;
+  return (bytes + sector - 1) / sector;
+}
+
+std::string InformationStem(std::int32_t titleSet) {
+  char stem[32];
+  if (titleSet == 0)
+    std::snprintf(stem, sizeof stem, "VIDEO_TS");
+  else
+    std::snprintf(stem, sizeof stem, "VTS_%02d_0", static_cast<int>(titleSet));
+  return stem;
+}
+
+}  // namespace quarn::verify

@@ -1,0 +1,94 @@
+// The state of one verification: the image being read, the report being
+// written, and the progress reports. Every check of this folder writes into a
+// session through Add and reads the image's files through it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/DiscImage.h"
+#include "quarn/burner/ImageVerify.h"
+
+namespace quarn::verify {
+
+struct Finding {
+  bool error = true;  // false: a warning
+  std::string check;  // the stable check name ("placement", "backup-differs", ...)
+  std::string file;   // the image path concerned, "" when none
+  std::int64_t expected = -1;
+  std::int64_t actual = -1;
+  std::string text;  // one sentence with the numbers
+};
+
+struct Extent {
+  std::int64_t sector = 0;
+  std::int64_t bytes = 0;
+};
+
+struct File {
+  std::string path;  // "/VIDEO_TS/VTS_01_1.VOB"
+  std::int64_t bytes = 0;
+  std::vector<Extent> extents;
+};
+
+struct Report {
+  std::uint32_t fileSystems = 0;             // kDiscFileSystem bits
+  std::vector<std::string> fileSystemNames;  // "UDF", "ISO 9660", "Joliet"
+  std::int64_t imageSectors = 0;
+  std::int64_t volumeSectors = -1;
+  std::vector<std::string> checked;  // what was checked, one phrase each
+  std::vector<Finding> findings;
+  std::vector<File> files;
+  std::uint64_t bytesRead = 0;
+};
+
+struct Progress {
+  burner::ImageVerifyProgressCallback callback = nullptr;
+  void* context = nullptr;
+  void operator()(std::uint32_t phase, std::uint64_t done, std::uint64_t total, const std::string& item) const {
+    if (callback != nullptr) callback(context, phase, done, total, item.c_str());
+  }
+};
+
+class Session {
+ public:
+  Session(Report* report, burner::IDiscImage* image, const Progress& progress)
+      : report_(*report), image_(image), progress_(progress) {}
+
+  Report& report() { return report_; }
+  burner::IDiscImage* image() const { return image_; }
+  const Progress& progress() const { return progress_; }
+
+  void Add(bool error, const std::string& check, const std::string& file, std::int64_t expected, std::int64_t actual,
+           const std::string& text);
+  void Checked(const std::string& phrase) { report_.checked.push_back(phrase); }
+
+  // Takes the image reader's file systems, files and findings into the report.
+  void ReadFileSystems();
+  // The file at the image path `path`, null when the image has none.
+  const File* FindFile(const std::string& path) const;
+  // The first sector of a file of VIDEO_TS ("VIDEO_TS.IFO"), -1 when it has none.
+  std::int64_t Start(const std::string& name) const;
+  // A file's bytes (at most `limit`) read from its extents; false when a read fails.
+  bool ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const;
+
+ private:
+  Report& report_;
+  burner::IDiscImage* image_;
+  Progress progress_;
+  std::map<std::string, std::size_t> byPath_;
+};
+
+// 1234567 => "1,234,567"; a negative value counts as 0.
+std::string Count(std::int64_t value);
+// ASCII letters upper-cased: "vts_01_1.vob" => "VTS_01_1.VOB".
+std::string AsciiUpper(const std::string& text);
+// Whole sectors that hold `bytes`: 2049 => 2.
+std::int64_t SectorsOf(std::int64_t bytes);
+// "VIDEO_TS" for the video manager (0), "VTS_07_0" for title set 7: the stem of
+// its information file and backup copy.
+std::string InformationStem(std::int32_t titleSet);
+
+}  // namespace quarn::verify
