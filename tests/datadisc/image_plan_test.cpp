@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/ImagePlan.h"
-#include "datadisc/Iso9660Writer.h"
-#include "datadisc/UdfWriter.h"
+#include "datadisc/writer/ImagePlan.h"
+#include "datadisc/writer/Iso9660Writer.h"
+#include "datadisc/writer/UdfWriter.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Sector.h"
 
