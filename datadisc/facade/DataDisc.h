@@ -1,4 +1,5 @@
-// The data-disc object of this library and the folder reader behind LoadFolder.
+// The data-disc object of this library: a tree, a mode and a label, and the
+// image written from them.
 #pragma once
 
 #include <cstdint>
@@ -63,16 +64,5 @@ class DataDisc final : public burner::IDataDisc {
   std::string recordedLabels_[4];
   std::int32_t videoTsShift_ = 0;
 };
-
-// Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes
-// (`followLinksOut`: kLoadFolderFollowLinksOut); the root with one reference
-// for the caller, or null with `why` (may be null) set when the folder or
-// anything below it cannot be read.
-burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why);
-
-// The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `root` whose
-// bytes lie in the file at the UTF-8 path `destination`, or "" when none does
-// (or nothing is there): replacing that file would destroy a source.
-std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination);
 
 }  // namespace quarn::datadisc

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datadisc/format/Bytes.h"
+#include "datadisc/tree/Text.h"
 
 namespace quarn::datadisc::udf {
 
@@ -344,6 +345,23 @@ void WriteRecognitionSequence(std::uint8_t* sectors) {
     d.structure_version[0] = 1;
     std::memcpy(sectors + i * kSectorSize, &d, sizeof(d));
   }
+}
+
+bool DecodeCs0(const std::uint8_t* bytes, std::size_t length, std::string* utf8) {
+  utf8->clear();
+  if (length == 0) return true;
+  const std::uint8_t id = bytes[0];
+  std::u16string text;
+  if (id == 8 || id == 254) {
+    for (std::size_t i = 1; i < length; ++i) text += static_cast<char16_t>(bytes[i]);
+  } else if (id == 16 || id == 255) {
+    if ((length - 1) % 2 != 0) return false;
+    for (std::size_t i = 1; i + 1 < length; i += 2) text += static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
+  } else {
+    return false;
+  }
+  *utf8 = EncodeUtf8(text);
+  return true;
 }
 
 }  // namespace quarn::datadisc::udf

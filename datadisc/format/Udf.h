@@ -53,6 +53,9 @@ void FinishTag(std::uint8_t* descriptor, std::uint16_t identifier, std::uint32_t
 // OSTA CS0 form of a UTF-16 name: compression id 8 and one byte per character
 // when every unit is below 256, else id 16 and big-endian units.
 std::vector<std::uint8_t> EncodeCs0(const std::u16string& text);
+// OSTA compressed unicode (compression id 8 or 16; 254 and 255 of UDF 2.50 alike)
+// as UTF-8; false for another id or an odd count of 16-bit bytes.
+bool DecodeCs0(const std::uint8_t* bytes, std::size_t length, std::string* utf8);
 // What a dstring field of `fieldLength` bytes holds of `text`: all of it when
 // it fits, else the longer of its first characters below 256 up to
 // fieldLength - 2 (8-bit CS0) and its first (fieldLength - 2) / 2 units

@@ -12,8 +12,7 @@
 #include "datadisc/reader/Iso9660Reader.h"
 #include "datadisc/reader/UdfReader.h"
 #include "datadisc/tree/DataFile.h"
-#include "datadisc/writer/ImageFailure.h"
-#include "quarn/burner/Library.h"
+#include "datadisc/tree/Text.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc {
@@ -291,14 +290,14 @@ bool DiscImage::GetFileExtent(std::uint32_t index, std::uint32_t extent, burner:
 bool DiscImage::BuildTree() {
   const Side* side = SideOf(primary_);
   if (side == nullptr || !side->read.found) return false;
-  Ref<burner::IDataFile> root = Ref<burner::IDataFile>::Adopt(burner::Library::CreateDataFile());
+  Ref<burner::IDataFile> root = Ref<burner::IDataFile>::Adopt(NewDataFile());
   root->SetFolder(true);
   std::vector<burner::IDataFile*> folders(side->read.entries.size(), nullptr);  // held by the tree
   for (std::size_t i = 0; i < side->read.entries.size(); ++i) {
     const ReadEntry& e = side->read.entries[i];
     burner::IDataFile* parent = e.parent >= 0 ? folders[static_cast<std::size_t>(e.parent)] : root.get();
     if (parent == nullptr) continue;
-    Ref<burner::IDataFile> node = Ref<burner::IDataFile>::Adopt(burner::Library::CreateDataFile());
+    Ref<burner::IDataFile> node = Ref<burner::IDataFile>::Adopt(NewDataFile());
     node->SetName(e.name.c_str());
     if (e.modified != burner::kNoModificationTime) node->SetModificationTime(e.modified);
     if (e.isFolder) {
@@ -336,13 +335,3 @@ void DiscImage::Release() {
 }
 
 }  // namespace quarn::datadisc
-
-namespace quarn::burner {
-
-IDiscImage* Library::CreateDiscImage() {
-  auto* image = new datadisc::DiscImage();
-  image->AddRef();
-  return image;
-}
-
-}  // namespace quarn::burner

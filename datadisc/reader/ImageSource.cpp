@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "datadisc/tree/SystemError.h"
 #include "datadisc/tree/Text.h"
-#include "datadisc/writer/ImageFailure.h"
 
 namespace quarn::datadisc {
 
@@ -85,7 +85,7 @@ std::shared_ptr<ImageSource> OpenImageFile(const std::string& path, std::string*
       platform::OpenFile(wide, platform::kGenericRead, platform::kShareRead | platform::kShareWrite,
                          platform::Disposition::OpenExisting, platform::kAttributeNormal, &handle);
   if (opened != platform::kSuccess) {
-    *why = failure::Platform(opened, "Cannot open the image " + failure::Quote(path)).message;
+    *why = SystemFailureText(opened, "Cannot open the image " + failure::Quote(path));
     return nullptr;
   }
   // A device reports no file size everywhere; seeking to its end tells its length.
@@ -94,7 +94,7 @@ std::shared_ptr<ImageSource> OpenImageFile(const std::string& path, std::string*
     const platform::ErrorCode sought = platform::SetFilePointer(handle, 0, platform::MoveMethod::End, &size);
     if (sought != platform::kSuccess) {
       platform::CloseHandle(handle);
-      *why = failure::Platform(sought, "Cannot learn the length of the image " + failure::Quote(path)).message;
+      *why = SystemFailureText(sought, "Cannot learn the length of the image " + failure::Quote(path));
       return nullptr;
     }
   }

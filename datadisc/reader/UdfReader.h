@@ -27,8 +27,4 @@ struct UdfVolume {
 // the image carries data past its volume.
 UdfVolume ReadUdf(MetadataReader& reader, ReadFindings& findings, std::int64_t isoVolumeSectors, ReadSide* side);
 
-// OSTA compressed unicode (compression id 8 or 16; 254 and 255 of UDF 2.50 alike)
-// as UTF-8; false for another id or an odd count of 16-bit bytes.
-bool DecodeCs0(const std::uint8_t* bytes, std::size_t length, std::string* utf8);
-
 }  // namespace quarn::datadisc

@@ -6,7 +6,6 @@
 
 #include "datadisc/tree/Text.h"
 #include "platform/Platform.h"
-#include "quarn/burner/Library.h"
 
 namespace quarn::datadisc {
 namespace {
@@ -247,6 +246,12 @@ burner::IDataFile* DataFile::FindByPath(const char* path, std::int32_t flags) {
   }
 }
 
+burner::IDataFile* NewDataFile() {
+  auto* node = new DataFile();
+  node->AddRef();
+  return node;
+}
+
 bool AddChild(burner::IDataFile* folder, burner::IDataFile* fresh) {
   if (auto* ours = dynamic_cast<DataFile*>(folder)) {
     ours->children().Append(fresh);
@@ -256,13 +261,3 @@ bool AddChild(burner::IDataFile* folder, burner::IDataFile* fresh) {
 }
 
 }  // namespace quarn::datadisc
-
-namespace quarn::burner {
-
-IDataFile* Library::CreateDataFile() {
-  auto* node = new datadisc::DataFile();
-  node->AddRef();
-  return node;
-}
-
-}  // namespace quarn::burner

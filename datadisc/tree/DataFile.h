@@ -124,6 +124,11 @@ class DataFile final : public burner::IDataFile {
   DataFileList children_;
 };
 
+// A new node (a file, empty, no name) with one reference for the caller: what
+// Library::CreateDataFile hands out, and what the folder reader and the image
+// reader build their trees of.
+burner::IDataFile* NewDataFile();
+
 // Adds `fresh`, a node made by this load that holds no node above it, to the
 // children of `folder`: directly where the list is this library's own (its
 // cycle check would walk `fresh`'s whole subtree, which a deep tree pays once

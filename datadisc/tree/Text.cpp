@@ -94,4 +94,10 @@ std::string EncodeUtf8(const std::u16string& text) {
   return out;
 }
 
+namespace failure {
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace failure
+
 }  // namespace quarn::datadisc

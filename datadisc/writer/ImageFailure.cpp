@@ -1,11 +1,10 @@
 #include "datadisc/writer/ImageFailure.h"
 
+#include "datadisc/tree/SystemError.h"
 #include "datadisc/tree/Text.h"
 #include "quarn/burner/IDataDisc.h"
 
 namespace quarn::datadisc::failure {
-
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Thousands(std::uint64_t value) {
   std::string digits = std::to_string(value);
@@ -180,10 +179,7 @@ ImageFailure Unexpected(const char* what) {
 }
 
 ImageFailure Platform(platform::ErrorCode code, const std::string& what) {
-  std::string reason = EncodeUtf8(platform::SystemErrorText(code));
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
-  if (reason.empty()) reason = "error " + std::to_string(code);
-  return {code, what + ": " + reason};
+  return {code, SystemFailureText(code, what)};
 }
 
 std::string CannotCreate(const std::string& file) { return "Cannot create the image file " + Quote(file); }

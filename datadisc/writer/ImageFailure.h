@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "datadisc/tree/Text.h"
 #include "platform/Platform.h"
 
 namespace quarn::datadisc {
@@ -22,8 +23,6 @@ struct ImageFailure {
 
 namespace failure {
 
-// "\"text\"".
-std::string Quote(const std::string& text);
 // 1234567 => "1,234,567".
 std::string Thousands(std::uint64_t value);
 
@@ -84,7 +83,7 @@ ImageFailure Cancelled(const std::string& destination);
 ImageFailure SinkRefused(const std::string& destination, std::uint64_t written, std::uint64_t planned);
 ImageFailure Unexpected(const char* what);
 
-// "<what>: <the system's text for code>", with the platform's code as the code.
+// "<what>: <the system's text for code>" (SystemFailureText), with the platform's code as the code.
 ImageFailure Platform(platform::ErrorCode code, const std::string& what);
 std::string CannotCreate(const std::string& file);
 std::string CannotWrite(const std::string& file);

@@ -5,7 +5,7 @@
 #include <random>
 #include <utility>
 
-#include "datadisc/facade/DataDisc.h"
+#include "datadisc/tree/FolderTree.h"
 #include "datadisc/tree/Text.h"
 #include "platform/Platform.h"
 #include "quarn/burner/IDataDisc.h"
@@ -83,21 +83,6 @@ std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
   std::u16string path;
   if (!DecodeUtf8(utf8, &path)) throw failure::PathNotUtf8(role, utf8);
   return platform::VerbatimPath(path);
-}
-
-bool IsTemporaryName(const std::string& name) {
-  const std::string suffix = ".part";
-  if (name.size() < 1 + suffix.size() + 2 || name[0] != '.' ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return false;
-  }
-  const std::string stem = name.substr(1, name.size() - 1 - suffix.size());
-  const std::size_t dot = stem.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == stem.size()) return false;
-  const std::string mark = stem.substr(dot + 1);
-  const bool decimal = mark.find_first_not_of("0123456789") == std::string::npos;
-  const bool random = mark.size() == 16 && mark.find_first_not_of("0123456789abcdef") == std::string::npos;
-  return decimal || random;
 }
 
 OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {}

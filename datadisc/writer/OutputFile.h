@@ -9,11 +9,10 @@
 // (Linux's O_TMPFILE) one that has no name until it is complete, so that even a
 // killed process leaves nothing; elsewhere a name no other run can predict
 // (".NAME.<16 hex digits>.part"), so that a leftover is never in the way of the
-// next run. Commit flushes the data to the disk, gives the file the permission
-// bits of the file it replaces, puts it at the destination in one step and
-// flushes the folder, so that after a crash the destination holds the old file
-// or the new one, complete. An uncommitted file is removed when it goes away.
-// Every failure throws ImageFailure.
+// next run (IsTemporaryName, datadisc/tree/FolderTree.h, knows both forms). Commit flushes the data to the disk, gives
+// the file the permission bits of the file it replaces, puts it at the destination in one step and flushes the folder,
+// so that after a crash the destination holds the old file or the new one, complete. An uncommitted file is removed
+// when it goes away. Every failure throws ImageFailure.
 #pragma once
 
 #include <string>
@@ -57,11 +56,6 @@ class OutputFile {
   std::uint32_t permissions_ = 0;
   bool committed_ = false;
 };
-
-// True for the names OutputFile gives its temporaries, ".NAME.<16 hex
-// digits>.part", and for the ".NAME.<n>.part" of earlier versions: what a
-// killed writer may have left, which loading a folder leaves out.
-bool IsTemporaryName(const std::string& name);
 
 // `utf8`, a path of the system (as a caller or a folder listing gives it), as
 // a platform path that reaches it under any name the system allows
