@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/ImageWriter.h"
+#include "datadisc/writer/ImageWriter.h"
 
 namespace {
 

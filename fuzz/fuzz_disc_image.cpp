@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "datadisc/DiscImage.h"
-#include "datadisc/ImageRead.h"
-#include "datadisc/ImageSource.h"
+#include "datadisc/reader/DiscImage.h"
+#include "datadisc/reader/ImageRead.h"
+#include "datadisc/reader/ImageSource.h"
 #include "fuzz/FuzzNode.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IDataFileList.h"

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
 #include "support/ImageCheck.h"

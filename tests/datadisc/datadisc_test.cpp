@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
 #include "support/TempDir.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"

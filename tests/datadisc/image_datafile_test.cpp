@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "datadisc/ImageWriter.h"
+#include "datadisc/writer/ImageWriter.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
 #include "support/ImageCheck.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/ImageWriter.h"
+#include "datadisc/writer/ImageWriter.h"
 #include "support/DvdreadCheck.h"
 #include "support/ImageCheck.h"
 #include "support/TempDir.h"
@@ -64,7 +64,6 @@ fs::path MakeSample(const TempDir& dir, const std::string& variant, std::string*
   }
   return out / "VIDEO_TS";
 }
-
 
 std::uint32_t SectorsOf(const fs::path& path) {
   return fs::exists(path) ? static_cast<std::uint32_t>((fs::file_size(path) + kSector - 1) / kSector) : 0;

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "datadisc/ImageBytes.h"
-#include "datadisc/Iso9660.h"
-#include "datadisc/Udf.h"
+#include "datadisc/format/Bytes.h"
+#include "datadisc/format/Iso9660.h"
+#include "datadisc/format/Udf.h"
 #include "support/ImageCheck.h"
 
 namespace {

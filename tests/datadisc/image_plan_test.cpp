@@ -1,4 +1,4 @@
-// The placement rules of the image plan (datadisc/ImagePlan.h), as tables on
+// The placement rules of the image plan (datadisc/writer/ImagePlan.h), as tables on
 // the plan itself: no image is written and no source is read, so the trees
 // name sources that do not exist.
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/ImagePlan.h"
-#include "datadisc/Iso9660Writer.h"
-#include "datadisc/UdfWriter.h"
+#include "datadisc/writer/ImagePlan.h"
+#include "datadisc/writer/Iso9660Writer.h"
+#include "datadisc/writer/UdfWriter.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Sector.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "datadisc/ImageText.h"
+#include "datadisc/tree/Text.h"
 
 using quarn::datadisc::DecodeUtf8;
 using quarn::datadisc::EncodeUtf8;

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "datadisc/ImageWriter.h"
+#include "datadisc/writer/ImageWriter.h"
 #include "platform/Platform.h"
 #include "quarn/burner/Sector.h"
 #include "support/ImageCheck.h"

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "quarn/burner/Library.h"
 #include "support/ForwardingNode.h"
-#include "support/TempDir.h"
 #include "support/LeakCheck.h"
+#include "support/TempDir.h"
 #include "support/Trees.h"
 
 using quarn::burner::IDataFile;

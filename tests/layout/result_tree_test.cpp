@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Library.h"
 #include "support/Trees.h"

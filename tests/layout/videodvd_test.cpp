@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
-#include "support/ForwardingNode.h"
 #include "support/DvdFolder.h"
+#include "support/ForwardingNode.h"
 #include "support/LeakCheck.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "datadisc/DataFile.h"
+#include "datadisc/tree/DataFile.h"
 #include "support/Trees.h"
 
 namespace testsupport {

@@ -1,0 +1,148 @@
+#include "datadisc/facade/DataDisc.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datadisc/tree/FolderTree.h"
+#include "datadisc/writer/ImageFailure.h"
+#include "datadisc/writer/ImageWriter.h"
+#include "quarn/burner/ReferenceCounted.h"
+
+namespace quarn::datadisc {
+
+DataDisc::~DataDisc() {
+  if (root_ != nullptr) root_->Release();
+}
+
+void DataDisc::Release() {
+  if (DecrementRef() == 0) delete this;
+}
+
+bool DataDisc::LoadFolder(const char* path, std::int32_t flags) {
+  if (path == nullptr || (flags & ~burner::kLoadFolderFollowLinksOut) != 0) {
+    loadErrorText_ = path == nullptr ? "No folder was given" : "Unknown flags " + std::to_string(flags);
+    return false;
+  }
+  burner::IDataFile* root = ReadFolderTree(path, (flags & burner::kLoadFolderFollowLinksOut) != 0, &loadErrorText_);
+  if (root == nullptr) return false;
+  loadErrorText_.clear();
+  if (root_ != nullptr) root_->Release();
+  root_ = root;
+  return true;
+}
+
+bool DataDisc::SetMode(std::int32_t mode) {
+  if (mode != burner::kDataDiscModeDvdVideo) return false;
+  mode_ = mode;
+  return true;
+}
+
+bool DataDisc::GetRoot(burner::IDataFile** root) {
+  if (root == nullptr) return false;
+  *root = root_;
+  if (root_ == nullptr) return false;
+  root_->AddRef();
+  return true;
+}
+
+bool DataDisc::SetRoot(burner::IDataFile* root) {
+  if (root != nullptr && !root->IsFolder()) return false;
+  if (root != nullptr) root->AddRef();
+  if (root_ != nullptr) root_->Release();
+  root_ = root;
+  return true;
+}
+
+bool DataDisc::Outcome(bool ok, ImageFailure failure) {
+  imageError_ = ok ? 0 : failure.code;
+  imageErrorText_ = ok ? std::string() : std::move(failure.message);
+  return ok;
+}
+
+void DataDisc::KeepPlan(const ImageResult& result) {
+  imageNotes_.clear();
+  for (const std::string& note : result.notes) imageNotes_ += note + "\n";
+  for (int i = 0; i < 4; ++i) recordedLabels_[i] = result.labels[i];
+}
+
+bool DataDisc::GetImageSize(std::uint64_t* bytes) {
+  KeepPlan(ImageResult{});
+  if (bytes == nullptr) return Outcome(false, failure::NoPlaceForSize());
+  if (root_ == nullptr) return Outcome(false, failure::NoTree());
+  if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
+  ImageOptions image;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
+  ImageResult result;
+  const bool planned = PlanDiscImage(root_, image, &result);
+  KeepPlan(result);
+  if (!planned) return Outcome(false, {result.error, std::move(result.message)});
+  *bytes = result.imageBytes;
+  imageBytes_ = result.imageBytes;
+  imageFiles_ = std::move(result.files);
+  return Outcome(true, {});
+}
+
+bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) {
+  KeepPlan(ImageResult{});
+  if (utf8Path == nullptr || *utf8Path == '\0') return Outcome(false, failure::NoDestinationGiven());
+  if (root_ == nullptr) return Outcome(false, failure::NoTree());
+  if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
+  const std::string source = SourceHeldAt(root_, utf8Path);
+  if (!source.empty()) return Outcome(false, failure::DestinationIsSource(utf8Path, source));
+  ImageOptions image;
+  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
+  image.destination = utf8Path;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
+  ImageResult result;
+  const bool ok = WriteDiscImage(root_, image, &result);
+  KeepPlan(result);
+  return Outcome(ok, {result.error, std::move(result.message)});
+}
+
+bool DataDisc::WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
+                            const burner::ImageWriteOptions* options) {
+  if (sink == nullptr) return Outcome(false, failure::NoDestinationGiven());
+  if (root_ == nullptr) return Outcome(false, failure::NoTree());
+  if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
+  ImageOptions image;
+  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
+  image.destination = utf8Name != nullptr && *utf8Name != '\0' ? utf8Name : "the output";
+  image.sink = sink;
+  image.sinkContext = sinkContext;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
+  ImageResult result;
+  const bool ok = WriteDiscImage(root_, image, &result);
+  return Outcome(ok, {result.error, std::move(result.message)});
+}
+
+bool DataDisc::SetVideoTsShift(std::int32_t sectors) {
+  if (sectors < 0 || sectors > 15) return false;
+  videoTsShift_ = sectors;
+  return true;
+}
+
+std::int64_t DataDisc::GetImageFileSector(const char* utf8TreePath) {
+  if (utf8TreePath == nullptr) return -1;
+  for (const ImageFileStart& file : imageFiles_) {
+    if (file.path == utf8TreePath) return static_cast<std::int64_t>(file.offset / burner::kSectorSize);
+  }
+  return -1;
+}
+
+const char* DataDisc::GetImageFileAt(std::uint64_t offset) {
+  if (offset >= imageBytes_) return "";
+  const auto after = std::upper_bound(imageFiles_.begin(), imageFiles_.end(), offset,
+                                      [](std::uint64_t at, const ImageFileStart& file) { return at < file.offset; });
+  return after == imageFiles_.begin() ? "" : std::prev(after)->path.c_str();
+}
+
+}  // namespace quarn::datadisc

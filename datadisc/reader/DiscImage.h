@@ -1,0 +1,77 @@
+// The image reader behind burner::IDiscImage (include/quarn/burner/DiscImage.h):
+// it reads the ISO 9660 side first (its volume size tells where the closing
+// UDF anchor lies when data follows the volume), then the UDF side, then
+// compares what each side records and builds the tree of stream nodes from
+// the side that GetFile reports.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datadisc/reader/ImageRead.h"
+#include "datadisc/reader/ImageSource.h"
+#include "quarn/burner/DiscImage.h"
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/ReferenceCounted.h"
+
+namespace quarn::datadisc {
+
+class DiscImage final : public burner::IDiscImage {
+ public:
+  DiscImage() { Reset(); }
+
+  bool Open(const char* path) override;
+  // Open over a source made by the caller (bytes in memory, say); `name` stands for the path in messages.
+  bool OpenSource(std::shared_ptr<ImageSource> source, const std::string& name);
+  const char* GetOpenErrorText() override { return openError_.c_str(); }
+  std::uint32_t GetFileSystems() override { return fileSystems_; }
+  std::int64_t GetImageSectors() override { return imageSectors_; }
+  std::int64_t GetVolumeSectors() override { return volumeSectors_; }
+  std::uint32_t GetFindingCount() override { return static_cast<std::uint32_t>(findings_.list().size()); }
+  bool GetFinding(std::uint32_t index, burner::DiscImageFinding* finding) override;
+  std::uint32_t GetFileCount() override { return GetSideFileCount(primary_); }
+  bool GetFile(std::uint32_t index, burner::DiscImageFile* file) override { return GetSideFile(primary_, index, file); }
+  bool GetFileExtent(std::uint32_t index, std::uint32_t extent, burner::DiscImageExtent* out) override;
+  std::uint32_t GetSideFileCount(std::uint32_t fileSystem) override;
+  bool GetSideFile(std::uint32_t fileSystem, std::uint32_t index, burner::DiscImageFile* file) override;
+  bool GetRoot(burner::IDataFile** root) override;
+  bool ReadSectors(std::int64_t sector, std::uint32_t count, void* buffer) override;
+  std::uint64_t GetBytesRead() override { return source_ ? source_->bytesRead() : 0; }
+  void Release() override;
+
+ private:
+  // A file of one side, with the sides that record it.
+  struct SideFile {
+    std::int32_t entry = -1;  // its index in the side's entries
+    std::uint32_t fileSystems = 0;
+    std::int32_t match = -1;  // the primary side's file it matches, -1 for none (other sides)
+  };
+  struct Side {
+    std::uint32_t bit = 0;
+    const char* name = "";
+    ReadSide read;
+    std::vector<SideFile> files;
+  };
+
+  ~DiscImage() override = default;
+  void Reset();
+  Side* SideOf(std::uint32_t fileSystem);
+  void Compare(Side& other);
+  void CheckExtents();
+  void CheckOverlaps();
+  bool BuildTree();
+
+  std::shared_ptr<ImageSource> source_;
+  std::string openError_;
+  std::uint32_t fileSystems_ = 0;
+  std::int64_t imageSectors_ = 0;
+  std::int64_t volumeSectors_ = -1;
+  ReadFindings findings_;
+  Side sides_[3];
+  std::uint32_t primary_ = 0;
+  Ref<burner::IDataFile> root_;
+};
+
+}  // namespace quarn::datadisc

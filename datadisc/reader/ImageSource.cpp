@@ -1,0 +1,108 @@
+#include "datadisc/reader/ImageSource.h"
+
+#include <cstring>
+#include <utility>
+
+#include "datadisc/tree/SystemError.h"
+#include "datadisc/tree/Text.h"
+
+namespace quarn::datadisc {
+
+namespace {
+
+// The handle of an open image, closed with the source.
+class FileImageSource final : public ImageSource {
+ public:
+  FileImageSource(platform::Handle handle, std::int64_t size) : ImageSource(size), handle_(handle) {}
+  ~FileImageSource() override { platform::CloseHandle(handle_); }
+  FileImageSource(const FileImageSource&) = delete;
+  FileImageSource& operator=(const FileImageSource&) = delete;
+
+ protected:
+  bool ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
+    if (position_ != offset) {
+      std::int64_t reached = -1;
+      if (platform::SetFilePointer(handle_, offset, platform::MoveMethod::Begin, &reached) != platform::kSuccess ||
+          reached != offset) {
+        position_ = -1;
+        return false;
+      }
+      position_ = offset;
+    }
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+      const std::uint32_t want = count > (1u << 30) ? (1u << 30) : static_cast<std::uint32_t>(count);
+      std::uint32_t done = 0;
+      if (platform::ReadFile(handle_, out, want, &done) != platform::kSuccess || done == 0) {
+        position_ = -1;
+        return false;
+      }
+      out += done;
+      count -= done;
+      position_ += done;
+    }
+    return true;
+  }
+
+ private:
+  platform::Handle handle_;
+  std::int64_t position_ = -1;  // where the next read starts without a seek; -1 unknown
+};
+
+class MemoryImageSource final : public ImageSource {
+ public:
+  explicit MemoryImageSource(std::vector<std::uint8_t> bytes)
+      : ImageSource(static_cast<std::int64_t>(bytes.size())), bytes_(std::move(bytes)) {}
+
+ protected:
+  bool ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
+    if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+bool ImageSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  if (offset < 0 || offset > size_ || static_cast<std::uint64_t>(size_ - offset) < count) return false;
+  if (!ReadBytes(offset, buffer, count)) return false;
+  bytesRead_ += count;
+  return true;
+}
+
+std::shared_ptr<ImageSource> OpenImageFile(const std::string& path, std::string* why) {
+  std::u16string wide;
+  if (!DecodeUtf8(path, &wide) || wide.empty()) {
+    *why = "The image path " + failure::Quote(path) + " is not a valid UTF-8 path";
+    return nullptr;
+  }
+  platform::Handle handle = platform::kInvalidHandle;
+  // Others may go on reading or even writing the file; what this reader sees is what it reports.
+  const platform::ErrorCode opened =
+      platform::OpenFile(wide, platform::kGenericRead, platform::kShareRead | platform::kShareWrite,
+                         platform::Disposition::OpenExisting, platform::kAttributeNormal, &handle);
+  if (opened != platform::kSuccess) {
+    *why = SystemFailureText(opened, "Cannot open the image " + failure::Quote(path));
+    return nullptr;
+  }
+  // A device reports no file size everywhere; seeking to its end tells its length.
+  std::int64_t size = 0;
+  if (platform::GetFileSize(handle, &size) != platform::kSuccess || size <= 0) {
+    const platform::ErrorCode sought = platform::SetFilePointer(handle, 0, platform::MoveMethod::End, &size);
+    if (sought != platform::kSuccess) {
+      platform::CloseHandle(handle);
+      *why = SystemFailureText(sought, "Cannot learn the length of the image " + failure::Quote(path));
+      return nullptr;
+    }
+  }
+  return std::make_shared<FileImageSource>(handle, size);
+}
+
+std::shared_ptr<ImageSource> MemoryImage(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<MemoryImageSource>(std::move(bytes));
+}
+
+}  // namespace quarn::datadisc

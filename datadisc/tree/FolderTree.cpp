@@ -1,0 +1,252 @@
+#include "datadisc/tree/FolderTree.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "datadisc/tree/DataFile.h"
+#include "datadisc/tree/SystemError.h"
+#include "datadisc/tree/Text.h"
+#include "platform/Platform.h"
+#include "quarn/burner/ReferenceCounted.h"
+
+namespace quarn::datadisc {
+
+namespace {
+
+using NodeRef = quarn::Ref<burner::IDataFile>;
+
+bool IsSeparator(char c) { return platform::IsNativeSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))); }
+
+// "/home/dvd/" => "/home/dvd", "C:\dvd\" => "C:\dvd"; a root ("/", "C:\") stays.
+std::string WithoutFinalSeparator(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  return path;
+}
+
+// "/home/dvd" => "dvd", "C:\dvd" => "dvd" (Windows); "/" and "C:\" => "". On POSIX "/m/a\b" => "a\b".
+std::string LastName(const std::string& path) {
+  std::size_t separator = path.size();
+  while (separator > 0 && !IsSeparator(path[separator - 1])) --separator;
+  std::size_t start = separator;
+  separator = separator == 0 ? std::string::npos : separator - 1;
+  if (separator == std::string::npos && path.size() >= 2 && path[1] == ':') start = 2;
+  return path.substr(start);
+}
+
+std::string Utf8(const std::u16string& text) { return EncodeUtf8(text); }
+
+// A file time (100-nanosecond steps since 1601) as whole seconds since 1970.
+std::int64_t SecondsSince1970(std::uint64_t fileTime) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t k1601To1970Seconds = 11644473600;
+  return static_cast<std::int64_t>(fileTime / kTicksPerSecond) - k1601To1970Seconds;
+}
+
+struct Entry {
+  std::string name;  // UTF-8
+  std::u16string path;
+  platform::FileKind kind;
+};
+
+struct IdentityHash {
+  std::size_t operator()(const platform::FileIdentity& identity) const {
+    return std::hash<std::uint64_t>()(identity.index * 0x9E3779B97F4A7C15ull ^ identity.volume);
+  }
+};
+
+// What one load carries down the tree.
+struct Load {
+  bool followLinksOut = false;
+  std::u16string root;  // the folder with every link resolved, and a final separator
+  // Every folder already read: a second link to one would read it again (and
+  // a link back to one that is being read would repeat the tree forever), so
+  // it is left out. Each folder's identity is looked up once.
+  std::unordered_set<platform::FileIdentity, IdentityHash> folders;
+  std::string failure;  // set on failure: the sentence naming the entry and why
+};
+
+bool Inside(const std::u16string& path, const std::u16string& root) {
+  return path.size() + 1 == root.size() ? root.compare(0, path.size(), path) == 0
+                                        : path.compare(0, root.size(), root) == 0;
+}
+
+// Fills `folder` with the entries of the directory `directory`, recursively;
+// `treePath` is the folder's path in the tree ("" for the root). False when
+// anything cannot be read or a link leads out of the folder without leave;
+// the partly filled folder is then dropped by the caller.
+bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, Load& load) {
+  std::vector<platform::DirectoryEntry> listed;
+  const platform::ErrorCode listing = platform::ListDirectory(platform::VerbatimPath(directory), &listed);
+  if (listing != platform::kSuccess) {
+    load.failure = SystemFailureText(listing, "Cannot read the folder " + failure::Quote(Utf8(directory)));
+    return false;
+  }
+  std::vector<Entry> entries;
+  entries.reserve(listed.size());
+  for (platform::DirectoryEntry& entry : listed) {
+    std::string name = Utf8(entry.name);
+    // What a killed image writer left is not part of what the folder holds.
+    if (IsTemporaryName(name)) continue;
+    entries.push_back({std::move(name), std::move(entry.path), entry.kind});
+  }
+  // Byte order of the UTF-8 names: the same on every system and in every locale.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+  for (const Entry& entry : entries) {
+    const std::string entryTreePath = treePath + "/" + entry.name;
+    if (entry.kind == platform::FileKind::SymbolicLink && !load.followLinksOut) {
+      std::u16string target;
+      if (platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) != platform::kSuccess) {
+        load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to nothing";
+        return false;
+      }
+      if (!Inside(target, load.root)) {
+        // A root process imaging a folder it was handed must not read any file of the system through it.
+        load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to " +
+                       failure::Quote(Utf8(target)) + ", outside the folder";
+        return false;
+      }
+    }
+    platform::FileStatus status;
+    const platform::ErrorCode queried =
+        platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
+    if (queried != platform::kSuccess) {
+      load.failure = SystemFailureText(queried, "Cannot read " + failure::Quote(Utf8(entry.path)));
+      return false;
+    }
+    if (status.kind == platform::FileKind::Directory && !load.folders.insert(status.identity).second) continue;
+    NodeRef node = NodeRef::Adopt(NewDataFile());
+    node->SetName(entry.name.c_str());
+    node->SetSourceKind(burner::kSourceKindFile);
+    node->SetSourcePath(Utf8(entry.path).c_str());
+    node->SetModificationTime(SecondsSince1970(status.lastWriteTime));
+    if (status.kind == platform::FileKind::Directory) {
+      node->SetFolder(true);
+      if (!ReadInto(node.get(), entry.path, entryTreePath, load)) return false;
+    } else if (status.kind == platform::FileKind::File) {
+      node->SetSize(status.size);
+    } else {
+      // A device, a pipe or a socket has no bytes a disc could hold.
+      load.failure = failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
+      return false;
+    }
+    if (!AddChild(folder, node.get())) {
+      load.failure = "Cannot add " + failure::Quote(entryTreePath) + " to the tree";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `folder`
+// whose bytes lie in the file `destination` (of identity `target`), or "" when
+// none does. Renaming the finished image over such a file would destroy the source.
+static std::string SourceAt(burner::IDataFile* folder, const platform::FileIdentity& target, const std::string& path,
+                            int depth) {
+  burner::IDataFileList* children = folder->GetChildren();
+  const std::int32_t count = children != nullptr && depth <= 1000 ? children->Count() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    NodeRef child = NodeRef::Adopt(children->GetAt(i));
+    if (!child) continue;
+    const std::string childPath = path + "/" + (child->GetName() != nullptr ? child->GetName() : "");
+    if (child->IsFolder()) {
+      std::string found = SourceAt(child.get(), target, childPath, depth + 1);
+      if (!found.empty()) return found;
+    } else if (child->GetSourceKind() == burner::kSourceKindFile && child->GetSourcePath() != nullptr &&
+               *child->GetSourcePath() != '\0') {
+      std::u16string source;
+      platform::FileStatus status;
+      if (DecodeUtf8(child->GetSourcePath(), &source) &&
+          platform::QueryFileStatus(platform::VerbatimPath(source), &status) == platform::kSuccess &&
+          status.identity == target) {
+        return childPath;
+      }
+    }
+  }
+  return {};
+}
+
+std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination) {
+  std::u16string path;
+  platform::FileStatus existing;
+  if (root == nullptr || !DecodeUtf8(destination, &path) ||
+      platform::QueryFileStatus(platform::VerbatimPath(path), &existing) != platform::kSuccess) {
+    return {};
+  }
+  return SourceAt(root, existing.identity, "", 0);
+}
+
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  std::u16string given;
+  if (path.empty() || !DecodeUtf8(path, &given)) {
+    *why = "The folder's path is empty or not UTF-8";
+    return nullptr;
+  }
+  std::u16string absolute;
+  const platform::ErrorCode made = platform::AbsolutePath(platform::VerbatimPath(given), &absolute);
+  if (made != platform::kSuccess) {
+    *why = SystemFailureText(made, "Cannot read the folder " + failure::Quote(path));
+    return nullptr;
+  }
+  platform::FileStatus status;
+  const platform::ErrorCode queried = platform::QueryFileStatus(platform::VerbatimPath(absolute), &status);
+  if (queried != platform::kSuccess || status.kind != platform::FileKind::Directory) {
+    *why = queried != platform::kSuccess ? SystemFailureText(queried, "Cannot read the folder " + failure::Quote(path))
+                                         : failure::Quote(path) + " is not a folder";
+    return nullptr;
+  }
+  Load load;
+  load.followLinksOut = followLinksOut;
+  if (!followLinksOut) {
+    const platform::ErrorCode resolved = platform::ResolvedPath(platform::VerbatimPath(absolute), &load.root);
+    if (resolved != platform::kSuccess) {
+      *why = SystemFailureText(resolved, "Cannot read the folder " + failure::Quote(path));
+      return nullptr;
+    }
+    if (load.root.empty() || (load.root.back() != u'/' && load.root.back() != u'\\')) {
+      load.root +=
+          absolute.find(u'\\') != std::u16string::npos && absolute.find(u'/') == std::u16string::npos ? u'\\' : u'/';
+    }
+  }
+  load.folders.insert(status.identity);
+
+  // "C:\dvd\" and "/home/dvd/" name the folder "dvd", as their last name does.
+  const std::string named = WithoutFinalSeparator(Utf8(absolute));
+  NodeRef root = NodeRef::Adopt(NewDataFile());
+  root->SetName(LastName(named).c_str());
+  root->SetSourceKind(burner::kSourceKindFile);
+  root->SetSourcePath(named.c_str());
+  root->SetFolder(true);
+  root->SetModificationTime(SecondsSince1970(status.lastWriteTime));
+  if (!ReadInto(root.get(), absolute, "", load)) {
+    *why = load.failure;
+    return nullptr;
+  }
+  return root.Detach();
+}
+
+bool IsTemporaryName(const std::string& name) {
+  const std::string suffix = ".part";
+  if (name.size() < 1 + suffix.size() + 2 || name[0] != '.' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string stem = name.substr(1, name.size() - 1 - suffix.size());
+  const std::size_t dot = stem.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == stem.size()) return false;
+  const std::string mark = stem.substr(dot + 1);
+  const bool decimal = mark.find_first_not_of("0123456789") == std::string::npos;
+  const bool random = mark.size() == 16 && mark.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return decimal || random;
+}
+
+}  // namespace quarn::datadisc

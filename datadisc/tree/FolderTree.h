@@ -1,0 +1,27 @@
+// The folder reader behind IDataDisc::LoadFolder, and the questions a writer
+// asks of a tree's sources before it replaces a file.
+#pragma once
+
+#include <string>
+
+#include "quarn/burner/IDataFile.h"
+
+namespace quarn::datadisc {
+
+// Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes
+// (`followLinksOut`: kLoadFolderFollowLinksOut); the root with one reference
+// for the caller, or null with `why` (may be null) set when the folder or
+// anything below it cannot be read.
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why);
+
+// The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `root` whose
+// bytes lie in the file at the UTF-8 path `destination`, or "" when none does
+// (or nothing is there): replacing that file would destroy a source.
+std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination);
+
+// True for the names the library's output files take while they are written,
+// ".NAME.<16 hex digits>.part", and for the ".NAME.<n>.part" of earlier
+// versions: what a killed writer may have left, which loading a folder leaves out.
+bool IsTemporaryName(const std::string& name);
+
+}  // namespace quarn::datadisc

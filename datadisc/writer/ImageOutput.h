@@ -1,0 +1,95 @@
+// The image file while it is written, and the copy of the sources into it.
+//
+// The image goes to an OutputFile (OutputFile.h): checked destination, a
+// temporary that is put in place only by Commit, flushed to the disk; until
+// then an existing destination is left as it was, and the temporary is removed
+// when the output goes away uncommitted. Writes go through one buffer of 4 MiB;
+// file data on disk is copied by the platform's bulk copy, stream data through
+// the buffer. The write-back of the image is started as it grows, so that the
+// flush has little left to wait for. Every failure throws ImageFailure with the
+// platform's code where the system reported it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datadisc/writer/ImageFailure.h"
+#include "datadisc/writer/ImagePlan.h"
+#include "datadisc/writer/OutputFile.h"
+#include "platform/Platform.h"
+#include "quarn/burner/IDataDisc.h"
+
+namespace quarn::datadisc {
+
+// An open platform handle, closed when it goes away.
+class HandleOwner {
+ public:
+  HandleOwner() = default;
+  ~HandleOwner() { static_cast<void>(Close()); }
+  HandleOwner(const HandleOwner&) = delete;
+  HandleOwner& operator=(const HandleOwner&) = delete;
+  platform::Handle* out() { return &handle_; }
+  platform::Handle get() const { return handle_; }
+  // Closes the handle (once); the platform's code for the close.
+  [[nodiscard]] platform::ErrorCode Close();
+
+ private:
+  platform::Handle handle_ = platform::kInvalidHandle;
+};
+
+class ImageOutput {
+ public:
+  // `total` is the planned size of the image: Commit refuses any other.
+  ImageOutput(const std::string& destination, burner::ImageProgressCallback progress, void* progressContext,
+              std::uint64_t total);
+  ~ImageOutput() = default;
+  ImageOutput(const ImageOutput&) = delete;
+  ImageOutput& operator=(const ImageOutput&) = delete;
+
+  // Sends the image to `sink` instead of a file (before Open): the destination
+  // then only names it in messages.
+  void SendTo(burner::ImageSink sink, void* sinkContext);
+  // Checks the destination, creates the temporary file (not for a sink) and reports progress 0.
+  void Open();
+  void Write(const std::uint8_t* data, std::size_t count);
+  void WriteZeros(std::uint64_t count);
+  // Room for `count` bytes at the end of the buffer, which the caller fills;
+  // Unreserve gives back what it did not fill.
+  std::uint8_t* Reserve(std::size_t count);
+  void Unreserve(std::size_t count);
+  // The bytes Reserve can hand out without a flush (flushing a full buffer first).
+  std::size_t Room();
+  // Appends up to `count` bytes of `source` from its current position; the number appended.
+  std::uint64_t CopyFrom(platform::Handle source, std::uint64_t count, const std::string& sourceName);
+  // Flushes, checks the size and puts the file at the destination (OutputFile::Commit);
+  // for a sink, flushes and checks the size.
+  void Commit();
+
+ private:
+  void Flush();
+  // Starts the write-back of what was written since the last start, once that is kWriteBackStretch or more.
+  void StartWriteBack();
+  void Report();
+  std::uint64_t ReadInto(platform::Handle source, std::uint64_t count, const std::string& sourceName);
+
+  std::string destination_;
+  burner::ImageProgressCallback progress_;
+  void* progressContext_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  std::uint64_t writeBackFrom_ = 0;  // the image's bytes before it are on their way to the disk
+  burner::ImageSink sink_ = nullptr;
+  void* sinkContext_ = nullptr;
+  OutputFile file_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// Checks, before anything is written, that every file on disk is still there
+// with the size its node gives.
+void CheckSources(const std::vector<DataRun>& runs);
+// Copies the bytes of the file run `run` (not a zero run) into `out`, then its
+// sector's zero tail; fails when the source is shorter or longer than its node says.
+void CopySource(const DataRun& run, ImageOutput* out);
+
+}  // namespace quarn::datadisc

@@ -1,0 +1,136 @@
+#include "datadisc/writer/ImageWriter.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "datadisc/tree/Text.h"
+#include "datadisc/writer/ImageFailure.h"
+#include "datadisc/writer/ImageOutput.h"
+#include "datadisc/writer/ImagePlan.h"
+#include "platform/Platform.h"
+#include "quarn/burner/Sector.h"
+
+namespace quarn::datadisc {
+
+namespace {
+
+using burner::kSectorSize;
+
+// File times count 100-nanosecond steps from 1601; the image records seconds from 1970.
+constexpr std::uint64_t kFileTimeTicksPerSecond = 10000000;
+constexpr std::uint64_t kFileTimeTo1970Seconds = 11644473600;
+
+std::int64_t ImageTimestamp(const ImageOptions& options) {
+  if (options.timestamp >= 0) return options.timestamp;
+  return static_cast<std::int64_t>(platform::GetSystemTimeAsFileTime() / kFileTimeTicksPerSecond -
+                                   kFileTimeTo1970Seconds);
+}
+
+void Fail(ImageResult* result, const ImageFailure& failure) {
+  if (result == nullptr) return;
+  result->error = failure.code;
+  result->message = failure.message;
+}
+
+void Describe(const ImagePlan& plan, ImageResult* result) {
+  if (result == nullptr) return;
+  result->imageBytes = plan.ImageBytes();
+  result->notes = plan.Notes();
+  const RecordedLabels& labels = plan.Labels();
+  result->labels[burner::kLabelIso9660] = EncodeUtf8(labels.iso9660);
+  result->labels[burner::kLabelJoliet] = EncodeUtf8(labels.joliet);
+  result->labels[burner::kLabelUdfVolume] = EncodeUtf8(labels.udfVolume);
+  result->labels[burner::kLabelUdfLogicalVolume] = EncodeUtf8(labels.udfLogicalVolume);
+}
+
+// 16 MiB of metadata at a time; the first window also holds every structure
+// at a fixed sector.
+constexpr std::uint32_t kMetadataWindowSectors = 8192;
+static_assert(kMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+
+void CheckMode(const ImageOptions& options) {
+  if (options.mode != burner::kDataDiscModeDvdVideo) throw failure::UnsupportedMode(options.mode);
+}
+
+// Writes the planned image: the writers' structures, the data area in plan
+// order, the writers' last sector; then commits the file.
+void Write(const ImagePlan& plan, const ImageOptions& options) {
+  CheckSources(plan.Runs());
+  ImageOutput out(options.destination, options.progress, options.progressContext, plan.ImageBytes());
+  if (options.sink != nullptr) out.SendTo(options.sink, options.sinkContext);
+  out.Open();
+
+  // The metadata goes out a window at a time: a tree of many files has a
+  // file entry sector for each, far more than is worth holding at once.
+  const std::uint32_t metadataSectors = plan.MetadataSectors();
+  std::vector<std::uint8_t> window(std::size_t{std::min(metadataSectors, kMetadataWindowSectors)} * kSectorSize);
+  for (std::uint32_t first = 0; first < metadataSectors; first += kMetadataWindowSectors) {
+    const std::uint32_t count = std::min(kMetadataWindowSectors, metadataSectors - first);
+    std::fill(window.begin(), window.end(), std::uint8_t{0});
+    const MetadataWindow part(window.data(), first, count);
+    for (const FileSystemWriter* writer : plan.Writers()) writer->WriteMetadata(plan, part);
+    out.Write(window.data(), std::size_t{count} * kSectorSize);
+  }
+  std::uint64_t position = std::uint64_t{metadataSectors} * kSectorSize;
+  for (const DataRun& run : plan.Runs()) {
+    const std::uint64_t start = static_cast<std::uint64_t>(run.sector) * kSectorSize;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(run.sectors) * kSectorSize;
+    out.WriteZeros(start - position);
+    if (run.zero) {
+      out.WriteZeros(bytes);
+    } else {
+      CopySource(run, &out);
+    }
+    position = start + bytes;
+  }
+  std::vector<std::uint8_t> last(kSectorSize, 0);
+  for (const FileSystemWriter* writer : plan.Writers()) writer->WriteLastSector(plan, last.data());
+  out.WriteZeros(static_cast<std::uint64_t>(plan.TotalSectors() - 1) * kSectorSize - position);
+  out.Write(last.data(), last.size());
+  out.Commit();
+}
+
+}  // namespace
+
+bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result) {
+  if (result != nullptr) *result = ImageResult{};
+  try {
+    CheckMode(options);
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
+                         options.videoTsShift);
+    Describe(plan, result);
+    if (result != nullptr) {
+      for (const DataRun& run : plan.Runs()) {
+        if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
+      }
+    }
+    return true;
+  } catch (const ImageFailure& failure) {
+    Fail(result, failure);
+    return false;
+  }
+}
+
+bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result) {
+  if (result != nullptr) *result = ImageResult{};
+  try {
+    CheckMode(options);
+    if (options.destination.empty()) throw failure::NoDestination();
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
+                         options.videoTsShift);
+    Describe(plan, result);
+    Write(plan, options);
+    return true;
+  } catch (const ImageFailure& failure) {
+    Fail(result, failure);
+    return false;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(result, failure::Unexpected(e.what()));
+    return false;
+  }
+}
+
+}  // namespace quarn::datadisc

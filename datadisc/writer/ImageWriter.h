@@ -1,0 +1,87 @@
+// Writes a tree of folders and files as a disc image: UDF 1.02 with an ISO 9660
+// and Joliet bridge, both describing the same file extents, as standalone
+// DVD-Video players and DVD reading libraries expect.
+//
+// The work is split the way the image is: ImagePlan.h decides every sector
+// (and states the placement rules), Iso9660Writer.h and UdfWriter.h size and
+// write the structures of their file system, ImageOutput.h writes the file and
+// commits it. The codes and the options are those of the public
+// include/quarn/burner/IDataDisc.h.
+//
+// Safety: the image is written under a temporary name in the destination's
+// folder and renamed over the destination only when complete. On any failure
+// the temporary is removed, an existing destination is left as it was, and the
+// result names the file and the reason. The same tree, label and timestamp give
+// a byte-identical image.
+//
+// Thread-safety: one call works on its own data; the caller must not change the
+// tree or the source files while it runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datadisc/writer/ImageTree.h"
+#include "quarn/burner/IDataDisc.h"
+
+namespace quarn::burner {
+class IDataFile;
+}
+
+namespace quarn::datadisc {
+
+// What WriteImage is given (timestamp and progress, as burner::ImageWriteOptions
+// says), with what the data-disc object adds: where, which label, which mode.
+struct ImageOptions : burner::ImageWriteOptions {
+  std::string destination;  // UTF-8 path of the image file to write
+  std::string volumeLabel;  // UTF-8; each file system records as much of it as it can; empty: "DVD_VIDEO"
+  std::int32_t mode = burner::kDataDiscModeDvdVideo;
+  // Sectors (0 to 15) by which VIDEO_TS starts later than it would (ImagePlan.h).
+  std::int64_t videoTsShift = 0;
+  // Not null: the image goes to this sink, in order, and `destination` only
+  // names it in messages; no file is made.
+  burner::ImageSink sink = nullptr;
+  void* sinkContext = nullptr;
+};
+
+// Where one file's data begins in the image, in image order.
+struct ImageFileStart {
+  std::uint64_t offset = 0;  // bytes from the image's start
+  std::string path;          // the tree path
+};
+
+struct ImageResult {
+  std::uint32_t error = 0;            // 0 on success, else a burner::kImageError code or the system's
+  std::string message;                // UTF-8; on failure names the file and why; empty on success
+  std::uint64_t imageBytes = 0;       // size of the image (planned size when the writing failed)
+  std::vector<ImageFileStart> files;  // PlanDiscImage only: every file with data, in image order
+  // What readers will see otherwise than given (ImagePlan::Notes), once planned.
+  std::vector<std::string> notes;
+  // The label as each identifier records it, UTF-8, in the order of
+  // burner::kLabelIso9660 ... kLabelUdfLogicalVolume; empty until planned.
+  std::string labels[4];
+};
+
+// Writes `root` (a folder; its own name is not recorded) as an image. True on
+// success. `result` may be null.
+[[nodiscard]] bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result);
+
+// The same for a tree of data-disc nodes: folders, files of source kind 0 (a
+// file on disk) or 1 (the node's stream) and fillers (kind 3). The tree is read
+// once into the writer's own form; the caller keeps its references and the
+// nodes are only read.
+[[nodiscard]] bool WriteDiscImage(burner::IDataFile* root, const ImageOptions& options, ImageResult* result);
+
+// The size the image of `root` would have (in result->imageBytes), without
+// writing anything: what a caller needs to warn about a medium that is too
+// small. False (with `result` set) when the tree cannot be written.
+[[nodiscard]] bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result);
+[[nodiscard]] bool PlanDiscImage(burner::IDataFile* root, const ImageOptions& options, ImageResult* result);
+
+// The writer's tree for the data-disc tree `root`; false with `result` set when
+// a node cannot be written (not a folder at the root, a kind the image cannot
+// hold, a size that cannot be read, a tree nested too deeply).
+[[nodiscard]] bool ToImageTree(burner::IDataFile* root, ImageNode* tree, ImageResult* result);
+
+}  // namespace quarn::datadisc

@@ -1,0 +1,241 @@
+#include "datadisc/writer/OutputFile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include "datadisc/tree/FolderTree.h"
+#include "datadisc/tree/Text.h"
+#include "platform/Platform.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/OutputFile.h"
+
+namespace quarn::datadisc {
+
+namespace {
+
+// Attempts at a fresh name before giving up: with 64 random bits a clash is
+// already a sign that something else is wrong.
+constexpr int kNameAttempts = 16;
+
+// The part of `path` up to and including its last separator (or its drive,
+// "C:" of "C:x.iso"): where a sibling of the file it names goes.
+bool IsSeparator(char c) { return platform::IsNativeSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))); }
+
+std::string FolderPrefix(const std::string& path) {
+  std::size_t separator = path.size();
+  while (separator > 0 && !IsSeparator(path[separator - 1])) --separator;
+  separator = separator == 0 ? std::string::npos : separator - 1;
+  if (separator != std::string::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
+// "dir/" => "dir", "/" => "/", "C:" => "C:", "" => ".".
+std::string FolderOf(const std::string& prefix) {
+  if (prefix.empty()) return ".";
+  std::string folder = prefix;
+  if (folder.size() > 1 && IsSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == ':')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+std::string RandomDigits() {
+  static std::random_device device;
+  const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  static const char* const kHex = "0123456789abcdef";
+  std::string digits(16, '0');
+  for (int i = 0; i < 16; ++i) digits[static_cast<std::size_t>(i)] = kHex[(value >> (60 - 4 * i)) & 0xF];
+  return digits;
+}
+
+bool IsMissing(platform::ErrorCode code) {
+  return code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound;
+}
+
+const char* KindName(platform::EntryKind kind) {
+  switch (kind) {
+    case platform::EntryKind::File:
+      return "a regular file";
+    case platform::EntryKind::Directory:
+      return "a folder";
+    case platform::EntryKind::SymbolicLink:
+      return "a symbolic link";
+    case platform::EntryKind::CharacterDevice:
+      return "a character device";
+    case platform::EntryKind::BlockDevice:
+      return "a block device";
+    case platform::EntryKind::Pipe:
+      return "a FIFO";
+    case platform::EntryKind::Socket:
+      return "a socket";
+    case platform::EntryKind::Other:
+      break;
+  }
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
+  std::u16string path;
+  if (!DecodeUtf8(utf8, &path)) throw failure::PathNotUtf8(role, utf8);
+  return platform::VerbatimPath(path);
+}
+
+OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {}
+
+OutputFile::~OutputFile() {
+  if (committed_) return;
+  // Nothing more can be reported from here: the failure that brought us here is
+  // already on its way, and a temporary that stays is only litter.
+  if (handle_ != platform::kInvalidHandle) static_cast<void>(platform::CloseHandle(handle_));
+  if (!temporary_.empty()) static_cast<void>(platform::DeleteFile(temporary_));
+}
+
+void OutputFile::CheckDestination(bool atCommit) {
+  platform::EntryStatus status;
+  const platform::ErrorCode code = platform::QueryEntryStatus(destinationPath_, &status);
+  if (code != platform::kSuccess) {
+    if (atCommit && replacing_ && IsMissing(code)) replacing_ = false;
+    // A destination that cannot be looked at fails where it is created or renamed, with the system's reason.
+    return;
+  }
+  if (status.kind == platform::EntryKind::Directory) throw failure::DestinationIsFolder(destination_);
+  if (status.kind != platform::EntryKind::File) throw failure::DestinationNotFile(destination_, KindName(status.kind));
+  replacing_ = true;
+  permissions_ = status.permissions;
+}
+
+void OutputFile::Open() {
+  destinationPath_ = PlatformPath(destination_, "destination");
+  folderPrefix_ = FolderPrefix(destination_);
+  folder_ = PlatformPath(FolderOf(folderPrefix_), "destination");
+  CheckDestination(false);
+
+  const platform::ErrorCode unnamed = platform::CreateUnnamedFile(folder_, &handle_);
+  if (unnamed == platform::kSuccess) {
+    unnamed_ = true;
+    shownName_ = destination_;
+    return;
+  }
+  if (unnamed != platform::kErrorNotSupported) throw failure::Platform(unnamed, failure::CannotCreate(destination_));
+  const std::string base = folderPrefix_ + "." + destination_.substr(folderPrefix_.size()) + ".";
+  for (int attempt = 1;; ++attempt) {
+    const std::string candidate = base + RandomDigits() + ".part";
+    const std::u16string path = PlatformPath(candidate, "temporary");
+    const platform::ErrorCode code =
+        platform::OpenFile(path, platform::kGenericWrite, platform::kShareRead, platform::Disposition::CreateNew,
+                           platform::kAttributeNormal, &handle_);
+    if (code == platform::kSuccess) {
+      temporary_ = path;
+      shownName_ = candidate;
+      return;
+    }
+    if ((code != platform::kErrorFileExists && code != platform::kErrorAlreadyExists) || attempt >= kNameAttempts) {
+      throw failure::Platform(code, failure::CannotCreate(candidate));
+    }
+  }
+}
+
+void OutputFile::CloseHandle(const std::string& shown) {
+  const platform::ErrorCode code = platform::CloseHandle(handle_);
+  handle_ = platform::kInvalidHandle;
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(shown));
+}
+
+void OutputFile::Commit() {
+  const platform::ErrorCode flushed = platform::FlushFile(handle_);
+  if (flushed != platform::kSuccess) throw failure::Platform(flushed, failure::CannotWrite(shownName_));
+  // Whatever came to the destination while we wrote, only a regular file is replaced.
+  CheckDestination(true);
+  if (replacing_) {
+    const platform::ErrorCode code = platform::SetFilePermissions(handle_, permissions_);
+    if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotWrite(shownName_));
+  }
+  if (unnamed_) {
+    platform::ErrorCode named = platform::NameUnnamedFile(handle_, destinationPath_);
+    if (named == platform::kErrorFileExists) {
+      // Linking never replaces: the file gets a name of its own first, which the rename then moves over the old one.
+      const std::string base = folderPrefix_ + "." + destination_.substr(folderPrefix_.size()) + ".";
+      for (int attempt = 1;; ++attempt) {
+        const std::string candidate = base + RandomDigits() + ".part";
+        const std::u16string path = PlatformPath(candidate, "temporary");
+        named = platform::NameUnnamedFile(handle_, path);
+        if (named == platform::kSuccess) {
+          temporary_ = path;
+          shownName_ = candidate;
+          break;
+        }
+        if (named != platform::kErrorFileExists || attempt >= kNameAttempts) {
+          throw failure::Platform(named, failure::CannotCreate(candidate));
+        }
+      }
+    } else if (named != platform::kSuccess) {
+      throw failure::Platform(named, failure::CannotCreate(destination_));
+    }
+  }
+  CloseHandle(shownName_);
+  if (!temporary_.empty()) {
+    const platform::ErrorCode renamed = platform::RenameReplacing(temporary_, destinationPath_);
+    if (renamed != platform::kSuccess)
+      throw failure::Platform(renamed, failure::CannotRename(shownName_, destination_));
+  }
+  committed_ = true;
+  // The rename is what a crash must not undo; the file is already complete either way.
+  const platform::ErrorCode folder = platform::FlushDirectory(folder_);
+  if (folder != platform::kSuccess) {
+    throw failure::Platform(folder, failure::CannotWrite(FolderOf(folderPrefix_)));
+  }
+}
+
+}  // namespace quarn::datadisc
+
+namespace quarn::burner {
+
+bool WriteWholeFile(const char* utf8Path, const void* data, std::uint64_t size, IDataFile* sources,
+                    std::uint32_t* error, char* message, std::uint32_t messageCapacity) {
+  datadisc::ImageFailure failure;
+  try {
+    if (utf8Path == nullptr || *utf8Path == '\0') throw datadisc::failure::NoDestinationGiven();
+    if (data == nullptr && size > 0) throw datadisc::ImageFailure{kImageErrorInvalidParameter, "No bytes to write"};
+    const std::string source = datadisc::SourceHeldAt(sources, utf8Path);
+    if (!source.empty()) throw datadisc::failure::DestinationIsSource(utf8Path, source);
+    datadisc::OutputFile file(utf8Path);
+    file.Open();
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+      const std::uint32_t chunk = size > (1u << 30) ? (1u << 30) : static_cast<std::uint32_t>(size);
+      std::uint32_t done = 0;
+      const platform::ErrorCode code = platform::WriteFile(file.handle(), bytes, chunk, &done);
+      if (code != platform::kSuccess) {
+        throw datadisc::failure::Platform(code, datadisc::failure::CannotWrite(file.shownName()));
+      }
+      if (done == 0) throw datadisc::failure::WriteStopped(file.shownName());
+      bytes += done;
+      size -= done;
+    }
+    file.Commit();
+    if (error != nullptr) *error = 0;
+    if (message != nullptr && messageCapacity > 0) *message = '\0';
+    return true;
+  } catch (const datadisc::ImageFailure& caught) {
+    failure = caught;
+  }
+  if (error != nullptr) *error = failure.code;
+  if (message != nullptr && messageCapacity > 0) {
+    std::size_t length = failure.message.size() < messageCapacity - 1 ? failure.message.size() : messageCapacity - 1;
+    // Never cut a UTF-8 sequence in two.
+    while (length > 0 && length < failure.message.size() &&
+           (static_cast<unsigned char>(failure.message[length]) & 0xC0) == 0x80) {
+      --length;
+    }
+    std::memcpy(message, failure.message.data(), length);
+    message[length] = '\0';
+  }
+  return false;
+}
+
+}  // namespace quarn::burner
