@@ -310,8 +310,8 @@ void PrintLayerBreakJson(const LayerBreakPlan& lb, std::ostream& out) {
   if (chosen) {
     const BreakCandidate& c = lb.candidates[lb.chosen];
     out << "{\"candidate\": " << lb.chosen << ", \"break_sector\": " << c.verdict.breakSector
-        << ", \"shift\": " << c.verdict.shift << ", \"layer0_sectors\": " << c.verdict.breakSector
-        << ", \"layer1_sectors\": " << c.verdict.layer1Sectors << ", \"why\": " << JsonString(WhyChosen(c)) << "}";
+        << ", \"shift\": " << c.verdict.shift << ", \"layer1_sectors\": " << c.verdict.layer1Sectors
+        << ", \"why\": " << JsonString(WhyChosen(c)) << "}";
   } else {
     out << "null";
   }

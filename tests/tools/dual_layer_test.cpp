@@ -153,6 +153,46 @@ class DualLayerToolTest : public testsupport::SampleFolderTest {
   testsupport::TempDir temp_;
 };
 
+// plan --json, size --json and verify --json name the layer-0 capacity
+// layer0_capacity and the break break_sector, each once.
+TEST_F(DualLayerToolTest, PlanSizeAndVerifyNameTheBreakAlike) {
+  const fs::path folder = Sample("pal-menu");
+  if (folder.empty()) return;
+  const std::int64_t layer0 = ImageSectors(folder) * 3 / 4;
+  const std::vector<std::string> medium = {"--media", "dvd+r-dl", "--layer0-sectors", std::to_string(layer0)};
+  const json lb = PlanJson(folder, medium).at("layer_break");
+  EXPECT_EQ(lb.at("layer0_capacity"), layer0);
+  const json& chosen = lb.at("chosen");
+  ASSERT_FALSE(chosen.is_null()) << lb.dump(1);
+  const std::int64_t breakSector = chosen.at("break_sector");
+  EXPECT_EQ(chosen.count("layer0_sectors"), 0u) << chosen.dump();
+
+  std::vector<std::string> size = {"size", folder.string(), "--json"};
+  size.insert(size.end(), medium.begin(), medium.end());
+  const tooltest::Outcome sized = Tool(size);
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  const json sizeJson = json::parse(sized.out);
+  EXPECT_EQ(sizeJson.at("layer0_capacity"), layer0);
+  EXPECT_EQ(sizeJson.at("break_sector"), breakSector);
+  // A single-layer medium has neither.
+  const json single = json::parse(Tool({"size", folder.string(), "--json"}).out);
+  EXPECT_EQ(single.count("layer0_capacity") + single.count("break_sector"), 0u) << single.dump();
+
+  const fs::path image = Out("vocabulary.iso");
+  std::vector<std::string> write = {"image", folder.string(), "-o", image.string()};
+  write.insert(write.end(), medium.begin(), medium.end());
+  ASSERT_EQ(Tool(write).status, 0);
+  const tooltest::Outcome verified = Tool({"verify", image.string(), "--json", "--layer0-sectors",
+                                           std::to_string(layer0), "--layer-break", std::to_string(breakSector)});
+  ASSERT_EQ(verified.status, 0) << verified.out << verified.err;
+  const json verifyBreak = json::parse(verified.out).at("layer_break");
+  EXPECT_EQ(verifyBreak.at("layer0_capacity"), layer0);
+  EXPECT_EQ(verifyBreak.count("layer0_sectors"), 0u);
+  ASSERT_FALSE(verifyBreak.at("candidates").empty());
+  EXPECT_EQ(verifyBreak.at("candidates").at(0).at("break_sector"), breakSector);
+  EXPECT_EQ(verifyBreak.at("candidates").at(0).count("sector"), 0u);
+}
+
 // The image's sector N starts layer 1: a multiple of 16, within the medium's
 // rules, the first sector of a cell of the title (a navigation pack), and the
 // disc still reads through libdvdread as the folder holds it.
