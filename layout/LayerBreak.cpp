@@ -1,5 +1,5 @@
 // Layer-break candidates: the cells of every title, read from the title sets'
-// program chains, and the rule that picks the break of a dual-layer image.
+// program chains (the rule that judges them is in LayerBreakRule.cpp).
 #include "quarn/burner/LayerBreak.h"
 
 #include <algorithm>
@@ -144,34 +144,6 @@ bool GetLayerBreakCellCategoryBytes(IVideoDVD* dvd, std::int64_t* offsets, std::
   object->LayerBreakCandidates(&all);
   *count = static_cast<std::uint32_t>(all.size());
   for (std::uint32_t i = 0; i < capacity && i < all.size() && offsets != nullptr; ++i) offsets[i] = all[i];
-  return true;
-}
-
-bool ChooseLayerBreak(const LayerBreakCandidate* candidates, std::uint32_t count, std::int64_t videoTsSector,
-                      std::int64_t imageSectors, std::int64_t layer0Capacity, LayerBreakChoice* choice) {
-  if (choice == nullptr || (candidates == nullptr && count > 0)) return false;
-  *choice = LayerBreakChoice{};
-  choice->fitsOneLayer = imageSectors <= layer0Capacity ? 1 : 0;
-  constexpr std::int64_t kBlock = 16;  // one ECC block
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const LayerBreakCandidate& candidate = candidates[i];
-    if (candidate.usable == 0) continue;
-    const std::int64_t at = videoTsSector + candidate.sector;
-    // Moving VIDEO_TS by up to 15 sectors puts this cell's first sector on a block boundary.
-    const std::int64_t shift = (kBlock - at % kBlock) % kBlock;
-    const std::int64_t layer0 = at + shift;
-    const std::int64_t layer1 = imageSectors + shift - layer0;
-    if (layer1 > layer0 || layer0 > layer0Capacity) continue;
-    const bool better =
-        choice->found == 0 || (candidate.preferred != 0 && candidates[choice->candidate].preferred == 0) ||
-        (candidate.preferred == candidates[choice->candidate].preferred && layer0 > choice->breakSector);
-    if (!better) continue;
-    choice->found = 1;
-    choice->candidate = i;
-    choice->shift = shift;
-    choice->breakSector = layer0;
-    choice->layer1Sectors = layer1;
-  }
   return true;
 }
 

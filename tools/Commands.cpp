@@ -285,43 +285,46 @@ std::string FlagNames(std::uint32_t flags) {
   return text + "]";
 }
 
-std::string CandidateJson(const BreakCandidate& c) {
+std::string CandidateJson(const BreakCandidate& c, std::int64_t layer0Capacity) {
   return "{\"title_set\": " + std::to_string(c.cell.titleSet) + ", \"title\": " + std::to_string(c.cell.title) +
          ", \"chapter\": " + std::to_string(c.cell.chapter) + ", \"cell\": " + std::to_string(c.cell.cell) +
          ", \"start_ms\": " + std::to_string(c.cell.startMilliseconds) +
          ", \"time\": " + JsonString(PlaybackTime(c.cell.startMilliseconds)) +
          ", \"cell_sector\": " + std::to_string(c.cell.sector) +
          ", \"category_byte\": " + std::to_string(c.categoryByte) + ", \"flags\": " + FlagNames(c.cell.flags) +
-         ", \"preferred\": " + (c.cell.preferred ? "true" : "false") + ", \"shift\": " + std::to_string(c.shift) +
-         ", \"break_sector\": " + std::to_string(c.breakSector) +
-         ", \"layer1_sectors\": " + std::to_string(c.layer1Sectors) +
-         ", \"usable\": " + (c.refusal.empty() ? "true" : "false") +
-         ", \"refusal\": " + (c.refusal.empty() ? "null" : JsonString(c.refusal)) + "}";
+         ", \"preferred\": " + (c.cell.preferred ? "true" : "false") +
+         ", \"shift\": " + std::to_string(c.verdict.shift) +
+         ", \"break_sector\": " + std::to_string(c.verdict.breakSector) +
+         ", \"layer1_sectors\": " + std::to_string(c.verdict.layer1Sectors) +
+         ", \"usable\": " + (c.usable() ? "true" : "false") +
+         ", \"refusal\": " + (c.usable() ? "null" : JsonString(RefusalText(c.verdict, layer0Capacity))) + "}";
 }
 
 // The "layer_break" member of plan --json on dual-layer media.
 void PrintLayerBreakJson(const LayerBreakPlan& lb, std::ostream& out) {
   const bool chosen = lb.found && !lb.fitsOneLayer;
-  out << ", \"layer_break\": {\"medium\": " << JsonString(lb.medium) << ", \"layer0_capacity\": " << lb.layer0Capacity
-      << ", \"image_sectors\": " << lb.imageSectors << ", \"video_ts_sector\": " << lb.videoTsSector
+  out << ", \"layer_break\": {\"medium\": " << JsonString(lb.medium)
+      << ", \"layer0_capacity\": " << lb.image.layer0Capacity << ", \"image_sectors\": " << lb.image.imageSectors
+      << ", \"video_ts_sector\": " << lb.image.videoTsSector
       << ", \"fits_one_layer\": " << (lb.fitsOneLayer ? "true" : "false") << ", \"chosen\": ";
   if (chosen) {
     const BreakCandidate& c = lb.candidates[lb.chosen];
-    out << "{\"candidate\": " << lb.chosen << ", \"break_sector\": " << c.breakSector << ", \"shift\": " << c.shift
-        << ", \"layer0_sectors\": " << c.breakSector << ", \"layer1_sectors\": " << c.layer1Sectors
+    out << "{\"candidate\": " << lb.chosen << ", \"break_sector\": " << c.verdict.breakSector
+        << ", \"shift\": " << c.verdict.shift << ", \"layer1_sectors\": " << c.verdict.layer1Sectors
         << ", \"why\": " << JsonString(WhyChosen(c)) << "}";
   } else {
     out << "null";
   }
   out << ", \"problem\": " << (lb.problem.empty() ? "null" : JsonString(lb.problem)) << ", \"candidates\": [";
-  for (std::size_t i = 0; i < lb.candidates.size(); ++i) out << (i ? ", " : "") << CandidateJson(lb.candidates[i]);
+  for (std::size_t i = 0; i < lb.candidates.size(); ++i)
+    out << (i ? ", " : "") << CandidateJson(lb.candidates[i], lb.image.layer0Capacity);
   out << "]}";
 }
 
 // The layer-break part of plan's text on dual-layer media.
 void PrintLayerBreak(const LayerBreakPlan& lb, std::ostream& out) {
-  out << "\nLayer break on a " << lb.medium << " (layer 0 holds " << Thousands(lb.layer0Capacity)
-      << " sectors), image of " << Thousands(lb.imageSectors) << " sectors:\n";
+  out << "\nLayer break on a " << lb.medium << " (layer 0 holds " << Thousands(lb.image.layer0Capacity)
+      << " sectors), image of " << Thousands(lb.image.imageSectors) << " sectors:\n";
   if (!lb.problem.empty()) {
     out << "  none possible: " << lb.problem << "\n";
     return;
@@ -333,21 +336,22 @@ void PrintLayerBreak(const LayerBreakPlan& lb, std::ostream& out) {
     return;
   }
   const BreakCandidate& c = lb.candidates[lb.chosen];
-  out << "  break at sector " << Thousands(c.breakSector) << " of the image: " << DescribeCell(c.cell) << "\n"
+  const quarn::burner::LayerBreakVerdict& v = c.verdict;
+  out << "  break at sector " << Thousands(v.breakSector) << " of the image: " << DescribeCell(c.cell) << "\n"
       << "  (the cell starts " << Thousands(c.cell.sector) << " sectors after VIDEO_TS.IFO)\n"
       << "  why: " << WhyChosen(c) << "\n"
-      << "  VIDEO_TS moves " << c.shift << (c.shift == 1 ? " sector" : " sectors")
+      << "  VIDEO_TS moves " << v.shift << (v.shift == 1 ? " sector" : " sectors")
       << " later in the image, so that the cell starts a 16-sector block\n"
-      << "  layer 0: " << Thousands(c.breakSector) << " sectors, layer 1: " << Thousands(c.layer1Sectors)
+      << "  layer 0: " << Thousands(v.breakSector) << " sectors, layer 1: " << Thousands(v.layer1Sectors)
       << " sectors\n";
-  const std::vector<std::size_t> ranked = RankedCandidates(lb);
+  const std::vector<std::uint32_t>& ranked = lb.ranking;
   out << "  best candidates (" << ranked.size() << " of " << lb.candidates.size() << " cells usable):\n"
       << "      sector    layer 1  shift  cell\n";
   for (std::size_t i = 0; i < ranked.size() && i < kShownCandidates; ++i) {
     const BreakCandidate& r = lb.candidates[ranked[i]];
-    out << "  " << std::setw(10) << Thousands(r.breakSector) << " " << std::setw(10) << Thousands(r.layer1Sectors)
-        << " " << std::setw(6) << r.shift << "  " << DescribeCell(r.cell) << (r.cell.preferred ? "" : " (seamless)")
-        << "\n";
+    out << "  " << std::setw(10) << Thousands(r.verdict.breakSector) << " " << std::setw(10)
+        << Thousands(r.verdict.layer1Sectors) << " " << std::setw(6) << r.verdict.shift << "  " << DescribeCell(r.cell)
+        << (r.cell.preferred ? "" : " (seamless)") << "\n";
   }
 }
 

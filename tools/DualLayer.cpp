@@ -11,25 +11,12 @@ using quarn::burner::LayerBreakCandidate;
 
 namespace {
 
-constexpr std::int64_t kBlock = 16;  // one ECC block: a layer holds whole ones
-
 std::string Sectors(std::int64_t value) { return Thousands(static_cast<std::uint64_t>(value < 0 ? 0 : value)); }
 
-// Why no break may lie at `c` on this image and medium; "" when one may.
-std::string Refusal(const BreakCandidate& c, std::int64_t backupDistance, std::int64_t layer0Capacity) {
-  if ((c.cell.flags & quarn::burner::kCellInterleaved) != 0) return "an interleaved cell";
-  if ((c.cell.flags & quarn::burner::kCellInAngleBlock) != 0) return "a cell of an angle block";
-  if (c.cell.usable == 0) return "not a place for a break";
-  // The writer puts VIDEO_TS.IFO the BUP's distance before a block's end; that
-  // much more shift would carry the IFO into the BUP's block.
-  if (backupDistance > 0 && backupDistance < kBlock && c.shift >= backupDistance)
-    return "moving VIDEO_TS " + std::to_string(c.shift) +
-           " sectors would put VIDEO_TS.IFO and VIDEO_TS.BUP in one 16-sector block";
-  if (c.breakSector > layer0Capacity)
-    return "layer 0 would hold " + Sectors(c.breakSector) + " sectors, more than its " + Sectors(layer0Capacity);
-  if (c.layer1Sectors > c.breakSector)
-    return "layer 1 would hold " + Sectors(c.layer1Sectors) + " sectors, more than layer 0's " + Sectors(c.breakSector);
-  return {};
+std::vector<LayerBreakCandidate> CellsOf(const LayerBreakPlan& plan) {
+  std::vector<LayerBreakCandidate> cells;
+  for (const BreakCandidate& c : plan.candidates) cells.push_back(c.cell);
+  return cells;
 }
 
 }  // namespace
@@ -39,80 +26,70 @@ LayerBreakPlan PlanLayerBreak(const std::vector<LayerBreakCandidate>& cells,
                               std::int64_t backupDistance, std::int64_t imageSectors, std::int64_t layer0Capacity) {
   LayerBreakPlan plan;
   plan.dualLayer = true;
-  plan.layer0Capacity = layer0Capacity;
-  plan.imageSectors = imageSectors;
-  plan.videoTsSector = videoTsSector;
-  plan.backupDistance = backupDistance;
-  std::vector<LayerBreakCandidate> judged = cells;
+  plan.image = {videoTsSector, backupDistance, imageSectors, layer0Capacity, 1};
+  const auto count = static_cast<std::uint32_t>(cells.size());
+  std::vector<quarn::burner::LayerBreakVerdict> verdicts(count);
+  plan.ranking.resize(count);
+  std::uint32_t ranked = 0;
+  quarn::burner::LayerBreakChoice choice{};
+  quarn::burner::JudgeLayerBreak(cells.data(), count, &plan.image, verdicts.data(), plan.ranking.data(), &ranked,
+                                 &choice);
+  plan.ranking.resize(ranked);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     BreakCandidate c;
     c.cell = cells[i];
     if (i < categoryBytes.size()) c.categoryByte = categoryBytes[i];
-    const std::int64_t at = videoTsSector + c.cell.sector;
-    c.shift = (kBlock - at % kBlock) % kBlock;
-    c.breakSector = at + c.shift;
-    c.layer1Sectors = imageSectors + c.shift - c.breakSector;
-    c.refusal = Refusal(c, backupDistance, layer0Capacity);
-    // The library's rule chooses; it is told of the cells ruled out here.
-    if (!c.refusal.empty()) judged[i].usable = 0;
+    c.verdict = verdicts[i];
     plan.candidates.push_back(c);
   }
-  quarn::burner::LayerBreakChoice choice{};
-  quarn::burner::ChooseLayerBreak(judged.data(), static_cast<std::uint32_t>(judged.size()), videoTsSector, imageSectors,
-                                  layer0Capacity, &choice);
   plan.fitsOneLayer = choice.fitsOneLayer != 0;
-  plan.found = choice.found != 0 && choice.candidate < plan.candidates.size() &&
-               plan.candidates[choice.candidate].refusal.empty();
+  plan.found = choice.found != 0;
   plan.chosen = plan.found ? choice.candidate : 0;
   if (!plan.found && !plan.fitsOneLayer) plan.problem = WhyNoBreak(plan);
   return plan;
 }
 
-std::vector<std::size_t> RankedCandidates(const LayerBreakPlan& plan) {
-  std::vector<std::size_t> ranked;
-  for (std::size_t i = 0; i < plan.candidates.size(); ++i) {
-    if (plan.candidates[i].refusal.empty()) ranked.push_back(i);
-  }
-  std::stable_sort(ranked.begin(), ranked.end(), [&](std::size_t a, std::size_t b) {
-    const BreakCandidate& x = plan.candidates[a];
-    const BreakCandidate& y = plan.candidates[b];
-    if (x.cell.preferred != y.cell.preferred) return x.cell.preferred > y.cell.preferred;
-    return x.breakSector > y.breakSector;
-  });
-  return ranked;
+quarn::burner::LayerBreakSectorVerdict JudgeBreakSector(const LayerBreakPlan& plan, std::int64_t sector) {
+  const std::vector<LayerBreakCandidate> cells = CellsOf(plan);
+  quarn::burner::LayerBreakSectorVerdict verdict{};
+  quarn::burner::JudgeLayerBreakSector(cells.data(), static_cast<std::uint32_t>(cells.size()), &plan.image, sector,
+                                       &verdict);
+  return verdict;
 }
 
-std::int64_t CandidateAt(const LayerBreakPlan& plan, std::int64_t sector) {
-  for (std::size_t i = 0; i < plan.candidates.size(); ++i) {
-    const BreakCandidate& c = plan.candidates[i];
-    if (c.refusal.empty() && c.breakSector == sector) return static_cast<std::int64_t>(i);
+std::string RefusalText(const quarn::burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity) {
+  switch (static_cast<quarn::burner::LayerBreakRefusal>(verdict.refusal)) {
+    case quarn::burner::kBreakUsable:
+      return {};
+    case quarn::burner::kBreakInterleaved:
+      return "an interleaved cell";
+    case quarn::burner::kBreakInAngleBlock:
+      return "a cell of an angle block";
+    case quarn::burner::kBreakNotUsable:
+      return "not a place for a break";
+    case quarn::burner::kBreakOffBlock:
+      return "a cell whose first sector, " + Sectors(verdict.breakSector) + ", starts no 16-sector block";
+    case quarn::burner::kBreakJoinsBackup:
+      return "moving VIDEO_TS " + std::to_string(verdict.shift) +
+             " sectors would put VIDEO_TS.IFO and VIDEO_TS.BUP in one 16-sector block";
+    case quarn::burner::kBreakPastLayer0:
+      return "layer 0 would hold " + Sectors(verdict.breakSector) + " sectors, more than its " +
+             Sectors(layer0Capacity);
+    case quarn::burner::kBreakLayer1Larger:
+      return "layer 1 would hold " + Sectors(verdict.layer1Sectors) + " sectors, more than layer 0's " +
+             Sectors(verdict.breakSector);
   }
-  return -1;
-}
-
-std::vector<std::size_t> NearestCandidates(const LayerBreakPlan& plan, std::int64_t sector, std::size_t count) {
-  std::vector<std::size_t> usable;
-  for (std::size_t i = 0; i < plan.candidates.size(); ++i) {
-    if (plan.candidates[i].refusal.empty()) usable.push_back(i);
-  }
-  const auto distance = [&](std::size_t i) {
-    const std::int64_t d = plan.candidates[i].breakSector - sector;
-    return d < 0 ? -d : d;
-  };
-  std::stable_sort(usable.begin(), usable.end(),
-                   [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
-  if (usable.size() > count) usable.resize(count);
-  return usable;
+  return "not a place for a break";
 }
 
 std::string WhyChosen(const BreakCandidate& candidate) {
-  const std::uint32_t flags = candidate.cell.flags;
+  const std::uint32_t pauses = candidate.verdict.pauses;
   std::vector<std::string> reasons;
-  if ((flags & quarn::burner::kCellSeamless) == 0) reasons.push_back("not seamless");
-  if ((flags & quarn::burner::kCellStcDiscontinuity) != 0) reasons.push_back("the system clock starts anew");
-  if ((flags & quarn::burner::kCellStartsChain) != 0) {
+  if ((pauses & quarn::burner::kPauseNotSeamless) != 0) reasons.push_back("not seamless");
+  if ((pauses & quarn::burner::kPauseStcDiscontinuity) != 0) reasons.push_back("the system clock starts anew");
+  if ((pauses & quarn::burner::kPauseStartsChain) != 0) {
     reasons.push_back("its program chain starts here");
-  } else if ((flags & quarn::burner::kCellStartsChapter) != 0) {
+  } else if ((pauses & quarn::burner::kPauseStartsChapter) != 0) {
     reasons.push_back("a chapter starts here");
   }
   if (reasons.empty()) return "a seamless cell: no cell where a player pauses anyway fits";
@@ -123,16 +100,28 @@ std::string WhyChosen(const BreakCandidate& candidate) {
 
 std::string WhyNoBreak(const LayerBreakPlan& plan) {
   if (plan.candidates.empty()) return "the titles have no cells";
-  std::size_t blocks = 0, backup = 0, layer0 = 0, layer1 = 0;
+  std::size_t blocks = 0, offBlock = 0, backup = 0, layer0 = 0, layer1 = 0;
   for (const BreakCandidate& c : plan.candidates) {
-    if (c.cell.usable == 0) {
-      ++blocks;
-    } else if (c.refusal.find("VIDEO_TS.BUP") != std::string::npos) {
-      ++backup;
-    } else if (c.breakSector > plan.layer0Capacity) {
-      ++layer0;
-    } else if (c.layer1Sectors > c.breakSector) {
-      ++layer1;
+    switch (static_cast<quarn::burner::LayerBreakRefusal>(c.verdict.refusal)) {
+      case quarn::burner::kBreakInterleaved:
+      case quarn::burner::kBreakInAngleBlock:
+      case quarn::burner::kBreakNotUsable:
+        ++blocks;
+        break;
+      case quarn::burner::kBreakOffBlock:
+        ++offBlock;
+        break;
+      case quarn::burner::kBreakJoinsBackup:
+        ++backup;
+        break;
+      case quarn::burner::kBreakPastLayer0:
+        ++layer0;
+        break;
+      case quarn::burner::kBreakLayer1Larger:
+        ++layer1;
+        break;
+      case quarn::burner::kBreakUsable:
+        break;
     }
   }
   const auto count = [](std::size_t n, const char* one, const char* many) {
@@ -140,9 +129,10 @@ std::string WhyNoBreak(const LayerBreakPlan& plan) {
   };
   std::vector<std::string> parts;
   if (blocks > 0) parts.push_back(count(blocks, "cell lies", "cells lie") + " in an angle block or interleaved block");
+  if (offBlock > 0) parts.push_back(count(offBlock, "cell starts", "cells start") + " no 16-sector block");
   if (layer1 > 0) parts.push_back(count(layer1, "cell leaves", "cells leave") + " layer 1 larger than layer 0");
   if (layer0 > 0)
-    parts.push_back(count(layer0, "cell lies", "cells lie") + " past the " + Sectors(plan.layer0Capacity) +
+    parts.push_back(count(layer0, "cell lies", "cells lie") + " past the " + Sectors(plan.image.layer0Capacity) +
                     " sectors of layer 0");
   if (backup > 0)
     parts.push_back(count(backup, "cell needs", "cells need") +

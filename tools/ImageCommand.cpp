@@ -223,23 +223,22 @@ int ChooseBreak(const Options& options, PreparedImage* prepared) {
   const LayerBreakPlan& lb = prepared->build.plan.layerBreak;
   if (!lb.dualLayer) return kExitOk;
   if (options.layerBreak >= 0) {
-    const std::int64_t index = CandidateAt(lb, options.layerBreak);
-    if (index < 0) {
+    const quarn::burner::LayerBreakSectorVerdict given = JudgeBreakSector(lb, options.layerBreak);
+    if (given.refusal != quarn::burner::kBreakSectorUsable) {
       std::cerr << "videodvd: no layer break at sector " << Thousands(static_cast<std::uint64_t>(options.layerBreak))
                 << ": no usable cell starts a 16-sector block there in this image";
-      const std::vector<std::size_t> nearest = NearestCandidates(lb, options.layerBreak, 3);
-      if (nearest.empty()) {
+      if (given.nearestCount == 0) {
         std::cerr << ", and none does anywhere (" << Printable(WhyNoBreak(lb)) << ")\n";
       } else {
         std::cerr << "; the nearest usable ones:\n";
-        for (const std::size_t i : nearest) {
-          std::cerr << "  --layer-break " << lb.candidates[i].breakSector << "  ("
-                    << DescribeCell(lb.candidates[i].cell) << ")\n";
+        for (std::uint32_t n = 0; n < given.nearestCount; ++n) {
+          std::cerr << "  --layer-break " << given.nearestSectors[n] << "  ("
+                    << DescribeCell(lb.candidates[given.nearest[n]].cell) << ")\n";
         }
       }
       return kExitUsage;
     }
-    prepared->breakCandidate = index;
+    prepared->breakCandidate = static_cast<std::int64_t>(given.candidate);
   } else if (lb.fitsOneLayer) {
     if (options.command != "image") return kExitOk;
     std::cerr << "videodvd: note: the image fits layer 0 of a " << lb.medium
@@ -260,7 +259,7 @@ int ChooseBreak(const Options& options, PreparedImage* prepared) {
     prepared->breakCandidate = static_cast<std::int64_t>(lb.chosen);
   }
   prepared->bytes +=
-      static_cast<std::uint64_t>(lb.candidates[static_cast<std::size_t>(prepared->breakCandidate)].shift) *
+      static_cast<std::uint64_t>(lb.candidates[static_cast<std::size_t>(prepared->breakCandidate)].verdict.shift) *
       quarn::burner::kSectorSize;
   return kExitOk;
 }
@@ -351,7 +350,17 @@ int RunSize(const Options& options) {
   const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
   if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
   if (options.json) {
-    std::cout << "{\"sectors\": " << sectors << ", \"bytes\": " << prepared.bytes << "}\n";
+    // On dual-layer media, the break in the names plan --json and verify --json use.
+    const LayerBreakPlan& lb = prepared.build.plan.layerBreak;
+    std::cout << "{\"sectors\": " << sectors << ", \"bytes\": " << prepared.bytes;
+    if (lb.dualLayer) {
+      std::cout << ", \"layer0_capacity\": " << lb.image.layer0Capacity << ", \"break_sector\": "
+                << (prepared.breakCandidate < 0
+                        ? std::string("null")
+                        : std::to_string(
+                              lb.candidates[static_cast<std::size_t>(prepared.breakCandidate)].verdict.breakSector));
+    }
+    std::cout << "}\n";
   } else {
     std::cout << (options.bytes ? prepared.bytes : sectors) << "\n";
   }
@@ -379,16 +388,17 @@ int RunImage(const Options& options) {
                                   ? &layerBreak.candidates[static_cast<std::size_t>(prepared.breakCandidate)]
                                   : nullptr;
   if (cut != nullptr) {
-    disc->SetVideoTsShift(static_cast<std::int32_t>(cut->shift));
+    disc->SetVideoTsShift(static_cast<std::int32_t>(cut->verdict.shift));
     if (options.nonSeamlessBreak) {
-      std::string why;
-      const FlagOutcome flag =
-          ClearSeamlessFlag(prepared.build.root.get(), cut->cell.titleSet, cut->categoryByte, &why);
-      if (flag == FlagOutcome::Failed) {
-        std::cerr << "videodvd: cannot clear the seamless flag of the break cell: " << Printable(why) << "\n";
+      quarn::burner::SeamlessFlagResult flag{};
+      quarn::burner::ClearLayerBreakSeamlessFlag(prepared.build.root.get(), cut->cell.titleSet, cut->categoryByte,
+                                                 &flag);
+      if (flag.outcome == quarn::burner::kSeamlessFlagFailed) {
+        std::cerr << "videodvd: cannot clear the seamless flag of the break cell: "
+                  << Printable(SeamlessFlagFailureText(flag, cut->cell.titleSet, cut->categoryByte)) << "\n";
         return kExitUsage;
       }
-      if (flag == FlagOutcome::AlreadyClear)
+      if (flag.outcome == quarn::burner::kSeamlessFlagAlreadyClear)
         std::cerr << "videodvd: note: the break cell is not seamless already; its information file stays as it is\n";
     }
   }
@@ -403,9 +413,10 @@ int RunImage(const Options& options) {
     // The break lies where the plan put it only if VIDEO_TS.IFO moved exactly by the shift.
     const std::int64_t ifo = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO");
     breakSector = ifo + cut->cell.sector;
-    if (ifo != layerBreak.videoTsSector + cut->shift || breakSector != cut->breakSector || breakSector % 16 != 0) {
+    if (ifo != layerBreak.image.videoTsSector + cut->verdict.shift || breakSector != cut->verdict.breakSector ||
+        breakSector % 16 != 0) {
       std::cerr << "videodvd: cannot write '" << shown << "': the image would put the layer break at sector "
-                << breakSector << ", not at " << cut->breakSector << "\n";
+                << breakSector << ", not at " << cut->verdict.breakSector << "\n";
       return kExitUsage;
     }
   }
@@ -459,7 +470,7 @@ int RunImage(const Options& options) {
               << (options.nonSeamlessBreak ? ", not seamless in the image" : "") << "; layer 0 "
               << Thousands(static_cast<std::uint64_t>(breakSector)) << " sectors, layer 1 "
               << Thousands(static_cast<std::uint64_t>(total - breakSector)) << " sectors of a " << layerBreak.medium
-              << " (layer 0 holds " << Thousands(static_cast<std::uint64_t>(layerBreak.layer0Capacity)) << ")\n";
+              << " (layer 0 holds " << Thousands(static_cast<std::uint64_t>(layerBreak.image.layer0Capacity)) << ")\n";
   }
   if (layerBreak.dualLayer && (cut != nullptr || layerBreak.fitsOneLayer)) {
     std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector) << "\n";

@@ -152,10 +152,10 @@ std::string RenderSvgMap(const Plan& plan) {
     } else if (layerBreak.fitsOneLayer) {
       line = "fits layer 0 of a " + layerBreak.medium + " alone: no layer break (a single-layer disc takes it)";
     } else {
-      line = "layer break (red) at sector " + Thousands(static_cast<std::uint64_t>(cut->breakSector)) + " of a " +
-             layerBreak.medium + ": " + DescribeCell(cut->cell) + "; layer 0 " +
-             Thousands(static_cast<std::uint64_t>(cut->breakSector)) + " sectors, layer 1 " +
-             Thousands(static_cast<std::uint64_t>(cut->layer1Sectors));
+      line = "layer break (red) at sector " + Thousands(static_cast<std::uint64_t>(cut->verdict.breakSector)) +
+             " of a " + layerBreak.medium + ": " + DescribeCell(cut->cell) + "; layer 0 " +
+             Thousands(static_cast<std::uint64_t>(cut->verdict.breakSector)) + " sectors, layer 1 " +
+             Thousands(static_cast<std::uint64_t>(cut->verdict.layer1Sectors));
     }
     svg << "<text class=\"layer-break-note\" x=\"" << Number(kMargin) << "\" y=\"66\" font-size=\"12\" fill=\""
         << (cut != nullptr ? "#c0392b" : "#555555") << "\">" << Escape(line) << "</text>\n";
@@ -179,9 +179,10 @@ std::string RenderSvgMap(const Plan& plan) {
           const double bx = x + (w - 2) * static_cast<double>(at - item->start) / static_cast<double>(item->sectors);
           std::ostringstream mark;
           mark << "<g class=\"layer-break\"><title>layer break: sector "
-               << Thousands(static_cast<std::uint64_t>(cut->breakSector)) << ", " << Escape(DescribeCell(cut->cell))
-               << "</title><line x1=\"" << Number(bx) << "\" y1=\"" << Number(y - 8) << "\" x2=\"" << Number(bx)
-               << "\" y2=\"" << Number(y + kBandHeight + 8) << "\" stroke=\"#c0392b\" stroke-width=\"3\"/>"
+               << Thousands(static_cast<std::uint64_t>(cut->verdict.breakSector)) << ", "
+               << Escape(DescribeCell(cut->cell)) << "</title><line x1=\"" << Number(bx) << "\" y1=\"" << Number(y - 8)
+               << "\" x2=\"" << Number(bx) << "\" y2=\"" << Number(y + kBandHeight + 8)
+               << "\" stroke=\"#c0392b\" stroke-width=\"3\"/>"
                << "<text x=\"" << Number(bx + 4) << "\" y=\"" << Number(y - 10)
                << "\" font-size=\"10\" fill=\"#c0392b\">layer 0 | layer 1</text></g>\n";
           breakMark = mark.str();

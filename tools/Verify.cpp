@@ -156,7 +156,7 @@ std::string RenderVerifyJson(const VerifyReport& report) {
     out << "null";
   } else {
     const VerifyLayerBreak& lb = report.layerBreak;
-    out << "{\"medium\": " << JsonString(lb.medium) << ", \"layer0_sectors\": " << lb.layer0Capacity
+    out << "{\"medium\": " << JsonString(lb.medium) << ", \"layer0_capacity\": " << lb.layer0Capacity
         << ", \"given\": " << number(lb.given) << ", \"given_usable\": "
         << (lb.given < 0     ? "null"
             : lb.givenUsable ? "true"
@@ -164,7 +164,7 @@ std::string RenderVerifyJson(const VerifyReport& report) {
         << ", \"candidates\": [";
     for (std::size_t i = 0; i < lb.usable.size(); ++i) {
       const quarn::burner::LayerBreakCandidate& c = lb.usable[i].cell;
-      out << (i ? ", " : "") << "{\"sector\": " << lb.usable[i].breakSector << ", \"title_set\": " << c.titleSet
+      out << (i ? ", " : "") << "{\"break_sector\": " << lb.usable[i].breakSector << ", \"title_set\": " << c.titleSet
           << ", \"title\": " << c.title << ", \"chapter\": " << c.chapter << ", \"cell\": " << c.cell
           << ", \"start_ms\": " << c.startMilliseconds << ", \"preferred\": " << (c.preferred ? "true" : "false")
           << "}";

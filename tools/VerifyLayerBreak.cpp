@@ -1,7 +1,6 @@
 #include "tools/VerifyLayerBreak.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,18 +34,22 @@ void JudgeLayerBreak(quarn::burner::IVideoDVD* dvd, std::int64_t origin, const V
   std::vector<quarn::burner::LayerBreakCandidate> cells(count);
   quarn::burner::GetLayerBreakCandidates(dvd, cells.data(), count, &count);
   cells.resize(std::min<std::size_t>(count, cells.size()));
-  const LayerBreakPlan plan = PlanLayerBreak(cells, {}, origin, -1, total, result.layer0Capacity);
+  count = static_cast<std::uint32_t>(cells.size());
   // The image is written: VIDEO_TS cannot move, so only a cell already on a block will do.
-  std::vector<std::size_t> here;
-  for (const std::size_t i : RankedCandidates(plan))
-    if (plan.candidates[i].shift == 0) here.push_back(i);
-  for (const std::size_t i : here) result.usable.push_back({plan.candidates[i].cell, plan.candidates[i].breakSector});
-  std::string line = std::to_string(here.size()) + " of " + std::to_string(cells.size()) +
+  const quarn::burner::LayerBreakImage image{origin, -1, total, result.layer0Capacity, 0};
+  std::vector<quarn::burner::LayerBreakVerdict> verdicts(count);
+  std::vector<std::uint32_t> ranking(count);
+  std::uint32_t ranked = 0;
+  quarn::burner::LayerBreakChoice choice{};
+  quarn::burner::JudgeLayerBreak(cells.data(), count, &image, verdicts.data(), ranking.data(), &ranked, &choice);
+  ranking.resize(ranked);
+  for (const std::uint32_t i : ranking) result.usable.push_back({cells[i], verdicts[i].breakSector});
+  std::string line = std::to_string(ranking.size()) + " of " + std::to_string(cells.size()) +
                      " title cells where this image may change layers on a " + result.medium + " (layer 0 of " +
                      Count(result.layer0Capacity) + " sectors)";
   if (!asked) {
     report.checked.push_back(line);
-    if (here.empty() && !plan.fitsOneLayer)
+    if (ranking.empty() && choice.fitsOneLayer == 0)
       report.findings.push_back(
           {false, "layer-break", "", -1, -1,
            "no cell of a title starts on a 16-sector block where layer 0 may end: a burner must break the "
@@ -54,27 +57,32 @@ void JudgeLayerBreak(quarn::burner::IVideoDVD* dvd, std::int64_t origin, const V
     return;
   }
   const std::int64_t n = request.layerBreak;
-  for (const std::size_t i : here) result.givenUsable = result.givenUsable || plan.candidates[i].breakSector == n;
+  quarn::burner::LayerBreakSectorVerdict given{};
+  quarn::burner::JudgeLayerBreakSector(cells.data(), count, &image, n, &given);
+  result.givenUsable = given.refusal == quarn::burner::kBreakSectorUsable;
   report.checked.push_back(line + ", and the break at sector " + Count(n));
   if (result.givenUsable) return;
   std::string why;
-  if (n % 16 != 0)
-    why = "it is not a multiple of 16";
-  else if (n > result.layer0Capacity)
-    why = "layer 0 holds only " + Count(result.layer0Capacity) + " sectors";
-  else if (total - n > n)
-    why = "layer 1 would hold " + Count(total - n) + " sectors, more than layer 0";
-  else {
-    why = "no cell of a title where a break may lie starts there";
-    for (const BreakCandidate& c : plan.candidates)
-      if (c.breakSector == n && c.shift == 0 && !c.refusal.empty()) why = "it is " + c.refusal;
+  switch (static_cast<quarn::burner::LayerBreakSectorRefusal>(given.refusal)) {
+    case quarn::burner::kBreakSectorNotOnBlock:
+      why = "it is not a multiple of 16";
+      break;
+    case quarn::burner::kBreakSectorPastLayer0:
+      why = "layer 0 holds only " + Count(result.layer0Capacity) + " sectors";
+      break;
+    case quarn::burner::kBreakSectorLayer1Larger:
+      why = "layer 1 would hold " + Count(total + given.shift - n) + " sectors, more than layer 0";
+      break;
+    case quarn::burner::kBreakSectorCellRefused:
+      why = "it is " + RefusalText(verdicts[given.candidate], result.layer0Capacity);
+      break;
+    case quarn::burner::kBreakSectorNoCell:
+    case quarn::burner::kBreakSectorUsable:
+      why = "no cell of a title where a break may lie starts there";
+      break;
   }
   std::string nearest;
-  std::vector<std::int64_t> sectors;
-  for (const std::size_t i : here) sectors.push_back(plan.candidates[i].breakSector);
-  std::sort(sectors.begin(), sectors.end(),
-            [n](std::int64_t a, std::int64_t b) { return std::llabs(a - n) < std::llabs(b - n); });
-  for (std::size_t i = 0; i < sectors.size() && i < 3; ++i) nearest += (i ? ", " : "") + Count(sectors[i]);
+  for (std::uint32_t i = 0; i < given.nearestCount; ++i) nearest += (i ? ", " : "") + Count(given.nearestSectors[i]);
   report.findings.push_back(
       {true, "layer-break", "", -1, n,
        "a layer break at sector " + Count(n) + " is not usable: " + why +

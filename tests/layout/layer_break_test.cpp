@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,12 +13,17 @@
 #include "quarn/burner/LayerBreak.h"
 #include "support/DvdFolder.h"
 #include "support/Samples.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
 
 namespace {
 
 using layouttest::NewDvd;
 using quarn::burner::LayerBreakCandidate;
 using quarn::burner::LayerBreakChoice;
+using quarn::burner::LayerBreakImage;
+using quarn::burner::LayerBreakSectorVerdict;
+using quarn::burner::LayerBreakVerdict;
 using testsupport::DiscShape;
 using testsupport::NodeRef;
 
@@ -241,6 +249,303 @@ TEST(LayerBreakTest, TheChoiceFillsLayerZeroWithinTheRules) {
   LayerBreakChoice none{};
   EXPECT_FALSE(quarn::burner::ChooseLayerBreak(cells.data(), 4, 0, 0, 0, nullptr));
   EXPECT_FALSE(quarn::burner::ChooseLayerBreak(nullptr, 4, 0, 0, 0, &none));
+}
+
+// A cell at `sector` (from VIDEO_TS.IFO) with `flags`, usable and preferred as
+// the library lists cells.
+LayerBreakCandidate Cell(std::int64_t sector, std::uint32_t flags) {
+  using namespace quarn::burner;
+  LayerBreakCandidate cell{};
+  cell.sector = sector;
+  cell.flags = flags;
+  cell.usable = (flags & (kCellInterleaved | kCellInAngleBlock)) == 0 ? 1 : 0;
+  cell.preferred = cell.usable != 0 && ((flags & kCellSeamless) == 0 ||
+                                        (flags & (kCellStcDiscontinuity | kCellStartsChapter | kCellStartsChain)) != 0)
+                       ? 1
+                       : 0;
+  return cell;
+}
+
+TEST(LayerBreakTest, EveryCellGetsItsVerdictWithTheFirstReasonThatHolds) {
+  using namespace quarn::burner;
+  // VIDEO_TS.IFO at 300 and its backup 3 sectors later: a shift of 3 or more
+  // joins them in one block. 3,000 sectors on a layer 0 of 1,700.
+  const LayerBreakImage planned{300, 3, 3000, 1700, 1};
+  const LayerBreakImage written{300, 3, 3000, 1700, 0};
+  LayerBreakCandidate notUsable = Cell(1220, 0);
+  notUsable.usable = 0;
+  const struct {
+    const char* what;
+    LayerBreakCandidate cell;
+    const LayerBreakImage& image;
+    std::int64_t shift, breakSector;
+    std::int32_t refusal;
+    std::uint32_t pauses;
+  } cases[] = {
+      // 300 + 1218 = 1518: 2 sectors short of the block at 1520.
+      {"not seamless", Cell(1218, 0), planned, 2, 1520, kBreakUsable, kPauseNotSeamless},
+      {"seamless", Cell(1234, kCellSeamless), planned, 2, 1536, kBreakUsable, 0},
+      {"a chapter and its chain start", Cell(1252, kCellSeamless | kCellStartsChapter | kCellStartsChain), planned, 0,
+       1552, kBreakUsable, kPauseStartsChapter | kPauseStartsChain},
+      {"the clock starts anew", Cell(1268, kCellSeamless | kCellStcDiscontinuity), planned, 0, 1568, kBreakUsable,
+       kPauseStcDiscontinuity},
+      {"interleaved", Cell(1300, kCellSeamless | kCellInterleaved), planned, 0, 1600, kBreakInterleaved, 0},
+      {"interleaved before an angle block", Cell(1300, kCellInterleaved | kCellInAngleBlock), planned, 0, 1600,
+       kBreakInterleaved, kPauseNotSeamless},
+      {"in an angle block", Cell(1316, kCellInAngleBlock), planned, 0, 1616, kBreakInAngleBlock, kPauseNotSeamless},
+      {"not usable for another reason", notUsable, planned, 0, 1520, kBreakNotUsable, kPauseNotSeamless},
+      // 300 + 1245 = 1545: 7 sectors carry VIDEO_TS.IFO into VIDEO_TS.BUP's block.
+      {"joins VIDEO_TS.IFO and VIDEO_TS.BUP", Cell(1245, 0), planned, 7, 1552, kBreakJoinsBackup, kPauseNotSeamless},
+      {"past layer 0", Cell(1412, 0), planned, 0, 1712, kBreakPastLayer0, kPauseNotSeamless},
+      {"layer 1 larger than layer 0", Cell(1092, 0), planned, 0, 1392, kBreakLayer1Larger, kPauseNotSeamless},
+      // Written, VIDEO_TS stays: only a cell on a block will do.
+      {"written, off a block", Cell(1218, 0), written, 0, 1518, kBreakOffBlock, kPauseNotSeamless},
+      {"written, on a block", Cell(1252, 0), written, 0, 1552, kBreakUsable, kPauseNotSeamless},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayerBreakVerdict verdict{};
+    std::uint32_t ranking = 99, ranked = 99;
+    LayerBreakChoice choice{};
+    ASSERT_TRUE(JudgeLayerBreak(&c.cell, 1, &c.image, &verdict, &ranking, &ranked, &choice));
+    EXPECT_EQ(verdict.shift, c.shift);
+    EXPECT_EQ(verdict.breakSector, c.breakSector);
+    EXPECT_EQ(verdict.layer1Sectors, c.image.imageSectors + c.shift - c.breakSector);
+    EXPECT_EQ(verdict.refusal, c.refusal);
+    EXPECT_EQ(verdict.pauses, c.pauses);
+    EXPECT_EQ(ranked, c.refusal == kBreakUsable ? 1u : 0u);
+    EXPECT_EQ(choice.found, c.refusal == kBreakUsable ? 1 : 0);
+    EXPECT_EQ(choice.fitsOneLayer, 0);
+    if (c.refusal != kBreakUsable) continue;
+    EXPECT_EQ(ranking, 0u);
+    EXPECT_EQ(choice.breakSector, c.breakSector);
+    EXPECT_EQ(choice.shift, c.shift);
+  }
+  const LayerBreakCandidate cell = Cell(1218, 0);
+  LayerBreakChoice choice{};
+  EXPECT_FALSE(JudgeLayerBreak(&cell, 1, nullptr, nullptr, nullptr, nullptr, &choice));
+  EXPECT_FALSE(JudgeLayerBreak(&cell, 1, &planned, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(JudgeLayerBreak(nullptr, 1, &planned, nullptr, nullptr, nullptr, &choice));
+  EXPECT_TRUE(JudgeLayerBreak(nullptr, 0, &planned, nullptr, nullptr, nullptr, &choice));
+  EXPECT_EQ(choice.found, 0);
+}
+
+// The ranking is the rule's order, its first the choice ChooseLayerBreak makes.
+TEST(LayerBreakTest, TheRankingPutsPreferredCellsFirstThenTheLargerBreak) {
+  using namespace quarn::burner;
+  // Breaks 1520 (preferred), 1536 (seamless), 1552 (preferred), 1600 (interleaved),
+  // 1568 (seamless), 1520 again (preferred: an equal one stays behind the first).
+  const std::vector<LayerBreakCandidate> cells = {Cell(1218, 0),
+                                                  Cell(1234, kCellSeamless),
+                                                  Cell(1252, kCellSeamless | kCellStartsChapter),
+                                                  Cell(1300, kCellInterleaved),
+                                                  Cell(1268, kCellSeamless),
+                                                  Cell(1220, 0)};
+  const LayerBreakImage image{300, -1, 3000, 1700, 1};
+  std::vector<std::uint32_t> ranking(cells.size());
+  std::uint32_t ranked = 0;
+  LayerBreakChoice choice{};
+  ASSERT_TRUE(JudgeLayerBreak(cells.data(), static_cast<std::uint32_t>(cells.size()), &image, nullptr, ranking.data(),
+                              &ranked, &choice));
+  ranking.resize(ranked);
+  EXPECT_EQ(ranking, (std::vector<std::uint32_t>{2, 0, 5, 4, 1}));
+  EXPECT_EQ(choice.found, 1);
+  EXPECT_EQ(choice.candidate, 2u);
+  LayerBreakChoice chosen{};
+  ASSERT_TRUE(ChooseLayerBreak(cells.data(), static_cast<std::uint32_t>(cells.size()), 300, 3000, 1700, &chosen));
+  EXPECT_EQ(chosen.candidate, choice.candidate);
+  EXPECT_EQ(chosen.breakSector, choice.breakSector);
+  EXPECT_EQ(chosen.shift, choice.shift);
+  EXPECT_EQ(chosen.layer1Sectors, choice.layer1Sectors);
+}
+
+TEST(LayerBreakTest, AGivenBreakSectorIsJudgedWithTheNearestUsableOnes) {
+  using namespace quarn::burner;
+  // As written: VIDEO_TS.IFO at 300, 3,000 sectors, layer 0 of 1,700. Usable
+  // breaks at 1520, 1536, 1552 and 1568; an interleaved cell at 1600; a cell
+  // off a block at 1610.
+  const std::vector<LayerBreakCandidate> cells = {Cell(1220, 0), Cell(1236, kCellSeamless),    Cell(1252, 0),
+                                                  Cell(1268, 0), Cell(1300, kCellInterleaved), Cell(1310, 0)};
+  const LayerBreakImage written{300, -1, 3000, 1700, 0};
+  const LayerBreakImage small{300, -1, 3200, 1700, 0};
+  const struct {
+    const char* what;
+    const LayerBreakImage& image;
+    std::int64_t sector;
+    std::int32_t refusal, cellRefusal;
+    std::uint32_t candidate;
+    std::vector<std::int64_t> nearest;
+  } cases[] = {
+      {"a usable cell", written, 1536, kBreakSectorUsable, kBreakUsable, 1, {1536, 1520, 1552}},
+      {"not a multiple of 16", written, 1530, kBreakSectorNotOnBlock, kBreakUsable, 0, {1536, 1520, 1552}},
+      {"past layer 0", written, 1712, kBreakSectorPastLayer0, kBreakUsable, 0, {1568, 1552, 1536}},
+      // 3200 - 1584 = 1616 on layer 1.
+      {"layer 1 larger", small, 1584, kBreakSectorLayer1Larger, kBreakUsable, 0, {}},
+      {"no cell there", written, 1584, kBreakSectorNoCell, kBreakUsable, 0, {1568, 1552, 1536}},
+      {"the cell there is interleaved",
+       written,
+       1600,
+       kBreakSectorCellRefused,
+       kBreakInterleaved,
+       4,
+       {1568, 1552, 1536}},
+      // Equally near 1528: 1520 and 1536, in the candidates' order.
+      {"equally near ones", written, 1528, kBreakSectorNotOnBlock, kBreakUsable, 0, {1520, 1536, 1552}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayerBreakSectorVerdict verdict{};
+    ASSERT_TRUE(
+        JudgeLayerBreakSector(cells.data(), static_cast<std::uint32_t>(cells.size()), &c.image, c.sector, &verdict));
+    EXPECT_EQ(verdict.refusal, c.refusal);
+    EXPECT_EQ(verdict.cellRefusal, c.cellRefusal);
+    EXPECT_EQ(verdict.candidate, c.candidate);
+    EXPECT_EQ(verdict.shift, 0);
+    std::vector<std::int64_t> nearest;
+    for (std::uint32_t i = 0; i < verdict.nearestCount; ++i) {
+      nearest.push_back(verdict.nearestSectors[i]);
+      EXPECT_EQ(c.image.videoTsSector + cells[verdict.nearest[i]].sector, verdict.nearestSectors[i]);
+    }
+    EXPECT_EQ(nearest, c.nearest);
+  }
+  // While the image is planned the break's cell may need VIDEO_TS to move:
+  // 300 + 1220 = 1520 and 300 + 1310 = 1610, 6 sectors short of 1616.
+  const LayerBreakImage planned{300, -1, 3000, 1700, 1};
+  LayerBreakSectorVerdict moved{};
+  ASSERT_TRUE(JudgeLayerBreakSector(cells.data(), static_cast<std::uint32_t>(cells.size()), &planned, 1616, &moved));
+  EXPECT_EQ(moved.refusal, kBreakSectorUsable);
+  EXPECT_EQ(moved.candidate, 5u);
+  EXPECT_EQ(moved.shift, 6);
+  LayerBreakSectorVerdict none{};
+  EXPECT_FALSE(JudgeLayerBreakSector(cells.data(), 1, nullptr, 1536, &none));
+  EXPECT_FALSE(JudgeLayerBreakSector(cells.data(), 1, &written, 1536, nullptr));
+  EXPECT_FALSE(JudgeLayerBreakSector(nullptr, 1, &written, 1536, &none));
+}
+
+// The contents of a node of the result tree: a stream node's bytes.
+std::string StreamBytes(quarn::burner::IDataFile* node) {
+  quarn::burner::IDataStream* stream = node->GetStream();
+  if (node->GetSourceKind() != quarn::burner::kSourceKindStream || stream == nullptr) return "(not a stream)";
+  void* context = node->GetStreamContext();
+  if (!stream->Open(context)) return "(unopened)";
+  std::string bytes;
+  char buffer[4096];
+  std::int32_t n = 0;
+  while ((n = stream->Read(buffer, sizeof buffer, context)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  stream->Close(context);
+  return bytes;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A title set with one chain of two cells: not seamless, then seamless.
+DiscShape TwoCells() {
+  DiscShape disc;
+  testsupport::PgcSpec chain;
+  chain.cellCount = 2;
+  chain.programCount = 1;
+  chain.cellCategories = {0x00, 0x08};
+  chain.cellStarts = {0, 10};
+  disc.titleSets[0].ifo.chains = {chain};
+  disc.titleSets[0].ifo.pttTitles = {{testsupport::PttChapter{1, 1}}};
+  return disc;
+}
+
+std::vector<std::int64_t> CategoryBytesOf(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  EXPECT_TRUE(quarn::burner::GetLayerBreakCellCategoryBytes(dvd, nullptr, 0, &count));
+  std::vector<std::int64_t> offsets(count);
+  quarn::burner::GetLayerBreakCellCategoryBytes(dvd, offsets.data(), count, &count);
+  return offsets;
+}
+
+// The folder's files stay as they are; the result tree's two nodes read the
+// copies with the flag cleared, and nothing else changed.
+TEST(LayerBreakTest, ClearingTheSeamlessFlagChangesTheResultTreeAndNotTheFolder) {
+  using namespace quarn::burner;
+  testsupport::DiscFiles files = testsupport::MakeDiscFiles(TwoCells());
+  testsupport::TempDir temp;
+  const std::filesystem::path folder = testsupport::WriteDiscFolder(files, temp / "disc");
+  auto dvd = NewDvd();
+  ASSERT_TRUE(dvd->BuildFromFolder(folder.u8string().c_str()));
+  const std::vector<std::int64_t> offsets = CategoryBytesOf(dvd.get());
+  ASSERT_EQ(offsets.size(), 2u);
+  NodeRef root;
+  ASSERT_TRUE(dvd->GetResultTree(root.Receive()));
+
+  SeamlessFlagResult result{};
+  ASSERT_TRUE(ClearLayerBreakSeamlessFlag(root.get(), 1, offsets[1], &result));
+  EXPECT_EQ(result.outcome, kSeamlessFlagCleared);
+  EXPECT_EQ(result.failure, kSeamlessFlagNoFailure);
+  for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+    SCOPED_TRACE(name);
+    std::string expected = FileBytes(folder / "VIDEO_TS" / name);
+    ASSERT_EQ(expected, testsupport::FindDiscFile(files, name)->bytes) << "the folder's file is unchanged";
+    ASSERT_EQ(static_cast<std::uint8_t>(expected[static_cast<std::size_t>(offsets[1])]), 0x08);
+    expected[static_cast<std::size_t>(offsets[1])] = 0x00;
+    NodeRef node = testsupport::Find(root.get(), std::string("/VIDEO_TS/") + name);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(StreamBytes(node.get()), expected);
+  }
+  // Once clear, the flag stays clear; the cell that was not seamless needs nothing.
+  ASSERT_TRUE(ClearLayerBreakSeamlessFlag(root.get(), 1, offsets[1], &result));
+  EXPECT_EQ(result.outcome, kSeamlessFlagAlreadyClear);
+  ASSERT_TRUE(ClearLayerBreakSeamlessFlag(root.get(), 1, offsets[0], &result));
+  EXPECT_EQ(result.outcome, kSeamlessFlagAlreadyClear);
+  EXPECT_FALSE(ClearLayerBreakSeamlessFlag(nullptr, 1, offsets[1], &result));
+  EXPECT_FALSE(ClearLayerBreakSeamlessFlag(root.get(), 1, offsets[1], nullptr));
+}
+
+TEST(LayerBreakTest, ClearingTheSeamlessFlagFailsWithoutChangingAnything) {
+  using namespace quarn::burner;
+  testsupport::DiscFiles files = testsupport::MakeDiscFiles(TwoCells());
+  auto dvd = NewDvd();
+  NodeRef built = testsupport::MakeDiscTree(files);
+  ASSERT_TRUE(dvd->BuildFromTree(built.get()));
+  const std::vector<std::int64_t> offsets = CategoryBytesOf(dvd.get());
+  ASSERT_EQ(offsets.size(), 2u);
+  const std::int64_t at = offsets[1];
+  const std::int64_t size = static_cast<std::int64_t>(testsupport::FindDiscFile(files, "VTS_01_0.IFO")->bytes.size());
+  const struct {
+    const char* what;
+    const char* drop;    // a file taken out of the tree; "" for none
+    std::int64_t bupAt;  // a byte of the BUP set to 0x0F; -1 for none
+    std::int32_t titleSet;
+    std::int64_t categoryByte;
+    std::int32_t failure, file;
+  } cases[] = {
+      {"no backup", "VTS_01_0.BUP", -1, 1, at, kSeamlessFlagUnreadable, 1},
+      {"no information file", "VTS_01_0.IFO", -1, 1, at, kSeamlessFlagUnreadable, 0},
+      {"no such title set", "", -1, 2, at, kSeamlessFlagUnreadable, 0},
+      {"past the end", "", -1, 1, size, kSeamlessFlagTooShort, 0},
+      {"before the start", "", -1, 1, -1, kSeamlessFlagTooShort, 0},
+      {"the copies differ", "", at, 1, at, kSeamlessFlagCopiesDiffer, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::DiscFiles edited = files;
+    if (*c.drop != '\0') {
+      ASSERT_TRUE(testsupport::RemoveDiscFile(edited, c.drop));
+    }
+    if (c.bupAt >= 0)
+      testsupport::FindDiscFile(edited, "VTS_01_0.BUP")->bytes[static_cast<std::size_t>(c.bupAt)] = 0x0F;
+    // The flag works on whatever tree it is handed, as the result tree's nodes are.
+    NodeRef tree = testsupport::MakeDiscTree(edited);
+    const std::string before = testsupport::DescribeTree(tree.get());
+    SeamlessFlagResult result{};
+    ASSERT_TRUE(ClearLayerBreakSeamlessFlag(tree.get(), c.titleSet, c.categoryByte, &result));
+    EXPECT_EQ(result.outcome, kSeamlessFlagFailed);
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(result.file, c.file);
+    EXPECT_EQ(testsupport::DescribeTree(tree.get()), before);
+    if (*c.drop == '\0') {
+      NodeRef ifo = testsupport::Find(tree.get(), "/VIDEO_TS/VTS_01_0.IFO");
+      EXPECT_EQ(StreamBytes(ifo.get()), testsupport::FindDiscFile(edited, "VTS_01_0.IFO")->bytes);
+    }
+  }
 }
 
 // On a real folder every title's cells start its chain, lie inside its title

@@ -19,6 +19,7 @@
 #include "support/Samples.h"
 #include "support/TempDir.h"
 #include "tools/DualLayer.h"
+#include "tools/SeamlessFlag.h"
 #include "tools/ToolShell.h"
 
 namespace {
@@ -74,21 +75,29 @@ TEST(DualLayerTest, EachCellIsJudgedForTheImageAndTheMedium) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     const videodvd_tool::BreakCandidate& c = plan.candidates[i];
-    EXPECT_EQ(c.shift, cases[i].shift);
-    EXPECT_EQ(c.breakSector, cases[i].breakSector);
-    EXPECT_EQ(c.breakSector % 16, 0);
-    EXPECT_EQ(c.layer1Sectors, kImage + c.shift - c.breakSector);
-    EXPECT_EQ(c.refusal, cases[i].refusal);
+    EXPECT_EQ(c.verdict.shift, cases[i].shift);
+    EXPECT_EQ(c.verdict.breakSector, cases[i].breakSector);
+    EXPECT_EQ(c.verdict.breakSector % 16, 0);
+    EXPECT_EQ(c.verdict.layer1Sectors, kImage + c.verdict.shift - c.verdict.breakSector);
+    EXPECT_EQ(videodvd_tool::RefusalText(c.verdict, kLayer0), cases[i].refusal);
+    EXPECT_EQ(c.usable(), std::string(cases[i].refusal).empty());
   }
   // The library's rule takes the preferred cell over the later seamless one.
   EXPECT_TRUE(plan.found);
   EXPECT_FALSE(plan.fitsOneLayer);
   EXPECT_EQ(plan.chosen, 0u);
   EXPECT_TRUE(plan.problem.empty());
-  EXPECT_EQ(videodvd_tool::RankedCandidates(plan), (std::vector<std::size_t>{0, 1}));
-  EXPECT_EQ(videodvd_tool::CandidateAt(plan, 1536), 1);
-  EXPECT_EQ(videodvd_tool::CandidateAt(plan, 1552), -1) << "a refused cell's sector";
-  EXPECT_EQ(videodvd_tool::NearestCandidates(plan, 1530, 5), (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(plan.ranking, (std::vector<std::uint32_t>{0, 1}));
+  const LayerBreakSectorVerdict at1536 = videodvd_tool::JudgeBreakSector(plan, 1536);
+  EXPECT_EQ(at1536.refusal, kBreakSectorUsable);
+  EXPECT_EQ(at1536.candidate, 1u);
+  const LayerBreakSectorVerdict at1552 = videodvd_tool::JudgeBreakSector(plan, 1552);
+  EXPECT_EQ(at1552.refusal, kBreakSectorCellRefused) << "a refused cell's sector";
+  EXPECT_EQ(at1552.cellRefusal, kBreakJoinsBackup);
+  const LayerBreakSectorVerdict at1530 = videodvd_tool::JudgeBreakSector(plan, 1530);
+  ASSERT_EQ(at1530.nearestCount, 2u);
+  EXPECT_EQ(at1530.nearest[0], 1u);
+  EXPECT_EQ(at1530.nearest[1], 0u);
 
   // Without the two usable cells nothing may take the break, and the sentence counts why.
   const std::vector<LayerBreakCandidate> refused(cells.begin() + 2, cells.end());
@@ -102,6 +111,22 @@ TEST(DualLayerTest, EachCellIsJudgedForTheImageAndTheMedium) {
   // An image that fits layer 0 needs no break.
   EXPECT_TRUE(videodvd_tool::PlanLayerBreak(refused, {}, kVideoTs, kBackup, 1600, kLayer0).fitsOneLayer);
   EXPECT_TRUE(videodvd_tool::PlanLayerBreak(refused, {}, kVideoTs, kBackup, 1600, kLayer0).problem.empty());
+}
+
+TEST(DualLayerTest, EachSeamlessFlagFailureHasItsSentence) {
+  using namespace quarn::burner;
+  const struct {
+    SeamlessFlagResult result;
+    const char* text;
+  } cases[] = {
+      {{kSeamlessFlagFailed, kSeamlessFlagUnreadable, 1}, "VTS_03_0.BUP cannot be read"},
+      {{kSeamlessFlagFailed, kSeamlessFlagUnreadable, 0}, "VTS_03_0.IFO cannot be read"},
+      {{kSeamlessFlagFailed, kSeamlessFlagTooShort, 0},
+       "VTS_03_0.IFO is too short to hold the cell's category at byte 4392"},
+      {{kSeamlessFlagFailed, kSeamlessFlagCopiesDiffer, 1},
+       "VTS_03_0.BUP differs from VTS_03_0.IFO at byte 4392, the break cell's category"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(videodvd_tool::SeamlessFlagFailureText(c.result, 3, 4392), c.text);
 }
 
 class DualLayerToolTest : public testsupport::SampleFolderTest {
@@ -127,6 +152,46 @@ class DualLayerToolTest : public testsupport::SampleFolderTest {
 
   testsupport::TempDir temp_;
 };
+
+// plan --json, size --json and verify --json name the layer-0 capacity
+// layer0_capacity and the break break_sector, each once.
+TEST_F(DualLayerToolTest, PlanSizeAndVerifyNameTheBreakAlike) {
+  const fs::path folder = Sample("pal-menu");
+  if (folder.empty()) return;
+  const std::int64_t layer0 = ImageSectors(folder) * 3 / 4;
+  const std::vector<std::string> medium = {"--media", "dvd+r-dl", "--layer0-sectors", std::to_string(layer0)};
+  const json lb = PlanJson(folder, medium).at("layer_break");
+  EXPECT_EQ(lb.at("layer0_capacity"), layer0);
+  const json& chosen = lb.at("chosen");
+  ASSERT_FALSE(chosen.is_null()) << lb.dump(1);
+  const std::int64_t breakSector = chosen.at("break_sector");
+  EXPECT_EQ(chosen.count("layer0_sectors"), 0u) << chosen.dump();
+
+  std::vector<std::string> size = {"size", folder.string(), "--json"};
+  size.insert(size.end(), medium.begin(), medium.end());
+  const tooltest::Outcome sized = Tool(size);
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  const json sizeJson = json::parse(sized.out);
+  EXPECT_EQ(sizeJson.at("layer0_capacity"), layer0);
+  EXPECT_EQ(sizeJson.at("break_sector"), breakSector);
+  // A single-layer medium has neither.
+  const json single = json::parse(Tool({"size", folder.string(), "--json"}).out);
+  EXPECT_EQ(single.count("layer0_capacity") + single.count("break_sector"), 0u) << single.dump();
+
+  const fs::path image = Out("vocabulary.iso");
+  std::vector<std::string> write = {"image", folder.string(), "-o", image.string()};
+  write.insert(write.end(), medium.begin(), medium.end());
+  ASSERT_EQ(Tool(write).status, 0);
+  const tooltest::Outcome verified = Tool({"verify", image.string(), "--json", "--layer0-sectors",
+                                           std::to_string(layer0), "--layer-break", std::to_string(breakSector)});
+  ASSERT_EQ(verified.status, 0) << verified.out << verified.err;
+  const json verifyBreak = json::parse(verified.out).at("layer_break");
+  EXPECT_EQ(verifyBreak.at("layer0_capacity"), layer0);
+  EXPECT_EQ(verifyBreak.count("layer0_sectors"), 0u);
+  ASSERT_FALSE(verifyBreak.at("candidates").empty());
+  EXPECT_EQ(verifyBreak.at("candidates").at(0).at("break_sector"), breakSector);
+  EXPECT_EQ(verifyBreak.at("candidates").at(0).count("sector"), 0u);
+}
 
 // The image's sector N starts layer 1: a multiple of 16, within the medium's
 // rules, the first sector of a cell of the title (a navigation pack), and the
@@ -360,7 +425,11 @@ TEST_F(DualLayerToolTest, MapDrawsTheBreakAcrossTheBands) {
 
   const tooltest::Outcome plain = Tool({"map", folder.string(), "-o", Out("plain.svg").string()});
   ASSERT_EQ(plain.status, 0);
-  EXPECT_EQ(tooltest::ReadAll(Out("plain.svg")).find("layer"), std::string::npos);
+  // Nothing but the folder's own name (a build folder may have "layer" in its path) speaks of layers.
+  std::string plainSvg = tooltest::ReadAll(Out("plain.svg"));
+  for (std::size_t at = plainSvg.find(folder.string()); at != std::string::npos; at = plainSvg.find(folder.string()))
+    plainSvg.erase(at, folder.string().size());
+  EXPECT_EQ(plainSvg.find("layer"), std::string::npos);
 }
 
 // A title set whose only cells lie in an angle block or an interleaved block
