@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <grp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 #include "datadisc/DataFile.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
@@ -32,6 +39,29 @@ NodeRef RootOf(IDataDisc* disc) {
   EXPECT_TRUE(disc->GetRoot(root.Receive()));
   return root;
 }
+
+#if !defined(_WIN32)
+// In a child process of the test: becomes the user 65534 when running as root,
+// then expects the folder `open` to load and `closed` to be refused. 0 when
+// both hold; otherwise says on stderr what went wrong and returns its number.
+int LoadAsUnprivilegedUser(const std::string& open, const std::string& closed) {
+  constexpr uid_t kUnprivileged = 65534;
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
+    std::fprintf(stderr, "cannot become user %u\n", static_cast<unsigned>(kUnprivileged));
+    return 3;
+  }
+  DiscRef disc = NewDisc();
+  if (!disc->LoadFolder(open.c_str(), 0)) {
+    std::fprintf(stderr, "the readable twin did not load: %s\n", disc->GetLoadErrorText());
+    return 2;
+  }
+  if (disc->LoadFolder(closed.c_str(), 0)) {
+    std::fprintf(stderr, "the folder with an unreadable subfolder loaded\n");
+    return 1;
+  }
+  return 0;
+}
+#endif
 
 class DataDiscTest : public ::testing::Test {
  protected:
@@ -239,14 +269,31 @@ TEST_F(DataDiscTest, LoadFolderRefusesWhatItCannotRead) {
   EXPECT_FALSE(disc->LoadFolder(nullptr, 0));
 }
 
+// Root reads a folder whatever its permissions, so as root the load runs in a
+// child process that first becomes the unprivileged user 65534 (the user
+// "nobody" of most systems); the folders are made reachable for that user.
+// The child loads a readable twin first, so that a refusal can only come from
+// the closed subfolder, and tells its outcome by its exit status.
 TEST_F(DataDiscTest, LoadFolderRefusesAnUnreadableSubfolder) {
-  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "x");
+  for (const char* folder : {"open", "dvd"}) dir_.WriteFile(std::string(folder) + "/VIDEO_TS/VIDEO_TS.IFO", "x");
+  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_.path(), reachable);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+    fs::permissions(entry.path(), reachable);
+  }
   fs::permissions(dir_ / "dvd" / "VIDEO_TS", fs::perms::none);
+#if defined(_WIN32)
   std::error_code error;
   fs::directory_iterator probe(dir_ / "dvd" / "VIDEO_TS", error);
   if (!error) GTEST_SKIP() << "permissions do not stop this user from reading";
   DiscRef disc = NewDisc();
   EXPECT_FALSE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+#else
+  const std::string open = (dir_ / "open").u8string();
+  const std::string closed = (dir_ / "dvd").u8string();
+  EXPECT_EXIT(_exit(LoadAsUnprivilegedUser(open, closed)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(DataDiscTest, NodesOutliveTheDisc) {
