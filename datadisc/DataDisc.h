@@ -33,6 +33,7 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t GetImageError() override { return imageError_; }
   const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
   const char* GetLoadErrorText() override { return loadErrorText_.c_str(); }
+  burner::LoadFolderFailure GetLoadFailure() override { return loadFailure_; }
   bool WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
                     const burner::ImageWriteOptions* options) override;
   const char* GetImageFileAt(std::uint64_t offset) override;
@@ -57,6 +58,7 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t imageError_ = 0;
   std::string imageErrorText_;
   std::string loadErrorText_;
+  burner::LoadFolderFailure loadFailure_ = burner::LoadFolderFailure::None;
   std::vector<ImageFileStart> imageFiles_;  // of the last successful GetImageSize
   std::uint64_t imageBytes_ = 0;
   std::string imageNotes_;
@@ -66,9 +68,10 @@ class DataDisc final : public burner::IDataDisc {
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes
 // (`followLinksOut`: kLoadFolderFollowLinksOut); the root with one reference
-// for the caller, or null with `why` (may be null) set when the folder or
-// anything below it cannot be read.
-burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why);
+// for the caller, or null with `why` and `reason` (each may be null) set when
+// the folder or anything below it cannot be read.
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why,
+                                  burner::LoadFolderFailure* reason = nullptr);
 
 // The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `root` whose
 // bytes lie in the file at the UTF-8 path `destination`, or "" when none does
