@@ -131,9 +131,10 @@ std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
 // ---------------------------------------------------------------------------
 // CDVDStreamInput
 
-CDVDStreamInput::CDVDStreamInput(IDataFile* file) : file_(file) { file_->AddRef(); }
+CDVDStreamInput::CDVDStreamInput(IDataFile* file) : file_(quarn::Ref<IDataFile>::Share(file)) {}
 
-CDVDStreamInput::~CDVDStreamInput() { file_->Release(); }
+// Here, where the node's class is complete, the held reference is given back.
+CDVDStreamInput::~CDVDStreamInput() = default;
 
 bool CDVDStreamInput::Open() {
   IDataStream* stream = file_->GetStream();

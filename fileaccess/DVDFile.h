@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "quarn/burner/ReferenceCounted.h"
+
 namespace quarn::burner {
 class IDataFile;
 }
@@ -116,7 +118,7 @@ class CDVDStreamInput : public IDVDInput {
   std::int32_t Read(void* buffer, std::int32_t count) override;
 
  private:
-  quarn::burner::IDataFile* file_;
+  quarn::Ref<quarn::burner::IDataFile> file_;
 };
 
 // One file of a node tree, opened for reading. Closed after construction and

@@ -42,13 +42,12 @@ class FuzzStream : public quarn::burner::IDataStream {
 
 }  // namespace
 
-FuzzNode::FuzzNode(const std::uint8_t* data, std::size_t size) : node_(quarn::burner::Library::CreateDataFile()) {
+FuzzNode::FuzzNode(const std::uint8_t* data, std::size_t size)
+    : node_(quarn::Ref<quarn::burner::IDataFile>::Adopt(quarn::burner::Library::CreateDataFile())) {
   node_->SetName("FUZZ.IFO");
   node_->SetSourceKind(quarn::burner::kSourceKindStream);
   node_->SetStream(new FuzzStream(data, size), nullptr);
 }
-
-FuzzNode::~FuzzNode() { node_->Release(); }
 
 void FuzzRequire(bool holds) {
   if (!holds) std::abort();

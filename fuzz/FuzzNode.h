@@ -5,20 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quarn::burner {
-class IDataFile;
-}
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/ReferenceCounted.h"
 
 class FuzzNode {
  public:
   FuzzNode(const std::uint8_t* data, std::size_t size);
-  ~FuzzNode();
-  FuzzNode(const FuzzNode&) = delete;
-  FuzzNode& operator=(const FuzzNode&) = delete;
-  quarn::burner::IDataFile* get() const { return node_; }
+  quarn::burner::IDataFile* get() const { return node_.get(); }
 
  private:
-  quarn::burner::IDataFile* node_;
+  quarn::Ref<quarn::burner::IDataFile> node_;
 };
 
 // Stops the run (a crash the fuzzer reports) when `holds` is false.

@@ -6,6 +6,7 @@
 
 #include "tools/Media.h"
 #include "tools/Terminal.h"
+#include "tools/Version.h"
 
 namespace videodvd_tool {
 

@@ -80,19 +80,6 @@ void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   }
 }
 
-class VideoDVDHandle {
- public:
-  VideoDVDHandle() : dvd_(quarn::burner::Library::CreateVideoDVD()) {}
-  ~VideoDVDHandle() { dvd_->Release(); }
-  VideoDVDHandle(const VideoDVDHandle&) = delete;
-  VideoDVDHandle& operator=(const VideoDVDHandle&) = delete;
-  quarn::burner::IVideoDVD* operator->() const { return dvd_; }
-  quarn::burner::IVideoDVD* get() const { return dvd_; }
-
- private:
-  quarn::burner::IVideoDVD* dvd_;
-};
-
 }  // namespace
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
@@ -202,7 +189,7 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells) {
   Build build;
   build.plan.folder = folder;
-  VideoDVDHandle dvd;
+  const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
   if (upperCase) {
     build.plan.ok = BuildUnderUpperCaseNames(dvd.get(), folder, followLinksOut);
   } else {

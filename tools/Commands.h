@@ -14,8 +14,6 @@
 
 namespace videodvd_tool {
 
-constexpr const char* kVersion = "0.1.0";
-
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;

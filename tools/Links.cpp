@@ -21,7 +21,7 @@ std::string WhyFolderUnreadable(const std::string& folder) {
       quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
   if (disc->LoadFolder(folder.c_str(), 0)) return {};
   std::string why = disc->GetLoadErrorText();
-  if (why.find(", outside the folder") != std::string::npos) {
+  if (disc->GetLoadFailure() == quarn::burner::LoadFolderFailure::LinkOutside) {
     why += " (--follow-links follows links out of the folder)";
   }
   return why;

@@ -2,26 +2,13 @@
 
 #include <vector>
 
+#include "quarn/burner/ReferenceCounted.h"
+
 namespace videodvd_tool {
 
 using quarn::burner::IDataFile;
 
 namespace {
-
-// Holds one reference and gives it back.
-class NodeRef {
- public:
-  explicit NodeRef(IDataFile* node = nullptr) : node_(node) {}
-  ~NodeRef() {
-    if (node_) node_->Release();
-  }
-  NodeRef(const NodeRef&) = delete;
-  NodeRef& operator=(const NodeRef&) = delete;
-  IDataFile* get() const { return node_; }
-
- private:
-  IDataFile* node_;
-};
 
 void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, std::int64_t* folderStart, Plan* plan) {
   PlanItem item;
@@ -49,9 +36,9 @@ void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, 
   std::int64_t start = 0;
   quarn::burner::IDataFileList* children = node->GetChildren();
   for (std::int32_t i = 0; i < children->Count(); ++i) {
-    NodeRef child(children->GetAt(i));
-    if (!child.get()) continue;
-    Visit(child.get(), path + "/" + child.get()->GetName(), depth + 1, childrenInVideoTs, &start, plan);
+    const quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
+    if (!child) continue;
+    Visit(child.get(), path + "/" + child->GetName(), depth + 1, childrenInVideoTs, &start, plan);
   }
 }
 

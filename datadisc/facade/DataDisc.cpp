@@ -24,9 +24,11 @@ void DataDisc::Release() {
 bool DataDisc::LoadFolder(const char* path, std::int32_t flags) {
   if (path == nullptr || (flags & ~burner::kLoadFolderFollowLinksOut) != 0) {
     loadErrorText_ = path == nullptr ? "No folder was given" : "Unknown flags " + std::to_string(flags);
+    loadFailure_ = burner::LoadFolderFailure::InvalidArgument;
     return false;
   }
-  burner::IDataFile* root = ReadFolderTree(path, (flags & burner::kLoadFolderFollowLinksOut) != 0, &loadErrorText_);
+  burner::IDataFile* root =
+      ReadFolderTree(path, (flags & burner::kLoadFolderFollowLinksOut) != 0, &loadErrorText_, &loadFailure_);
   if (root == nullptr) return false;
   loadErrorText_.clear();
   if (root_ != nullptr) root_->Release();

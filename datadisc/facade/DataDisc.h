@@ -34,6 +34,7 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t GetImageError() override { return imageError_; }
   const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
   const char* GetLoadErrorText() override { return loadErrorText_.c_str(); }
+  burner::LoadFolderFailure GetLoadFailure() override { return loadFailure_; }
   bool WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
                     const burner::ImageWriteOptions* options) override;
   const char* GetImageFileAt(std::uint64_t offset) override;
@@ -58,6 +59,7 @@ class DataDisc final : public burner::IDataDisc {
   std::uint32_t imageError_ = 0;
   std::string imageErrorText_;
   std::string loadErrorText_;
+  burner::LoadFolderFailure loadFailure_ = burner::LoadFolderFailure::None;
   std::vector<ImageFileStart> imageFiles_;  // of the last successful GetImageSize
   std::uint64_t imageBytes_ = 0;
   std::string imageNotes_;

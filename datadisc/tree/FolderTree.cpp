@@ -68,6 +68,7 @@ struct Load {
   // it is left out. Each folder's identity is looked up once.
   std::unordered_set<platform::FileIdentity, IdentityHash> folders;
   std::string failure;  // set on failure: the sentence naming the entry and why
+  burner::LoadFolderFailure reason = burner::LoadFolderFailure::None;  // and the reason it gives
 };
 
 bool Inside(const std::u16string& path, const std::u16string& root) {
@@ -84,6 +85,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
   const platform::ErrorCode listing = platform::ListDirectory(platform::VerbatimPath(directory), &listed);
   if (listing != platform::kSuccess) {
     load.failure = SystemFailureText(listing, "Cannot read the folder " + failure::Quote(Utf8(directory)));
+    load.reason = burner::LoadFolderFailure::Unreadable;
     return false;
   }
   std::vector<Entry> entries;
@@ -103,12 +105,14 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
       std::u16string target;
       if (platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) != platform::kSuccess) {
         load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to nothing";
+        load.reason = burner::LoadFolderFailure::Unreadable;
         return false;
       }
       if (!Inside(target, load.root)) {
         // A root process imaging a folder it was handed must not read any file of the system through it.
         load.failure = "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to " +
                        failure::Quote(Utf8(target)) + ", outside the folder";
+        load.reason = burner::LoadFolderFailure::LinkOutside;
         return false;
       }
     }
@@ -117,6 +121,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
         platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
     if (queried != platform::kSuccess) {
       load.failure = SystemFailureText(queried, "Cannot read " + failure::Quote(Utf8(entry.path)));
+      load.reason = burner::LoadFolderFailure::Unreadable;
       return false;
     }
     if (status.kind == platform::FileKind::Directory && !load.folders.insert(status.identity).second) continue;
@@ -133,10 +138,12 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     } else {
       // A device, a pipe or a socket has no bytes a disc could hold.
       load.failure = failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
+      load.reason = burner::LoadFolderFailure::NotFileOrFolder;
       return false;
     }
     if (!AddChild(folder, node.get())) {
       load.failure = "Cannot add " + failure::Quote(entryTreePath) + " to the tree";
+      load.reason = burner::LoadFolderFailure::Unreadable;
       return false;
     }
   }
@@ -183,12 +190,17 @@ std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination
   return SourceAt(root, existing.identity, "", 0);
 }
 
-burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why) {
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why,
+                                  burner::LoadFolderFailure* reason) {
   std::string ignored;
   if (why == nullptr) why = &ignored;
+  burner::LoadFolderFailure unused = burner::LoadFolderFailure::None;
+  if (reason == nullptr) reason = &unused;
+  *reason = burner::LoadFolderFailure::NotAFolder;  // until the folder itself is read
   std::u16string given;
   if (path.empty() || !DecodeUtf8(path, &given)) {
     *why = "The folder's path is empty or not UTF-8";
+    *reason = burner::LoadFolderFailure::InvalidArgument;
     return nullptr;
   }
   std::u16string absolute;
@@ -229,8 +241,10 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
   root->SetModificationTime(SecondsSince1970(status.lastWriteTime));
   if (!ReadInto(root.get(), absolute, "", load)) {
     *why = load.failure;
+    *reason = load.reason;
     return nullptr;
   }
+  *reason = burner::LoadFolderFailure::None;
   return root.Detach();
 }
 

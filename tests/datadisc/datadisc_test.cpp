@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 #include "datadisc/tree/DataFile.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
@@ -32,6 +40,35 @@ NodeRef RootOf(IDataDisc* disc) {
   EXPECT_TRUE(disc->GetRoot(root.Receive()));
   return root;
 }
+
+#if !defined(_WIN32)
+// In a child process of the test: becomes the user 65534 when running as root,
+// then expects the folder `open` to load and `closed` to be refused as
+// unreadable. 0 when both hold; otherwise says on stderr what went wrong and
+// returns its number.
+int LoadAsUnprivilegedUser(const std::string& open, const std::string& closed) {
+  constexpr uid_t kUnprivileged = 65534;
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
+    std::fprintf(stderr, "cannot become user %u\n", static_cast<unsigned>(kUnprivileged));
+    return 3;
+  }
+  DiscRef disc = NewDisc();
+  if (!disc->LoadFolder(open.c_str(), 0)) {
+    std::fprintf(stderr, "the readable twin did not load: %s\n", disc->GetLoadErrorText());
+    return 2;
+  }
+  if (disc->LoadFolder(closed.c_str(), 0)) {
+    std::fprintf(stderr, "the folder with an unreadable subfolder loaded\n");
+    return 1;
+  }
+  if (disc->GetLoadFailure() != quarn::burner::LoadFolderFailure::Unreadable) {
+    std::fprintf(stderr, "refused for reason %d: %s\n", static_cast<int>(disc->GetLoadFailure()),
+                 disc->GetLoadErrorText());
+    return 4;
+  }
+  return 0;
+}
+#endif
 
 class DataDiscTest : public ::testing::Test {
  protected:
@@ -193,10 +230,12 @@ TEST_F(DataDiscTest, LoadFolderFollowsNoLinkOutOfTheFolderUnlessTold) {
   const std::string real = fs::canonical(dir_ / "secret.txt").u8string();
   EXPECT_EQ(std::string(disc->GetLoadErrorText()),
             "The symbolic link \"" + link.u8string() + "\" leads to \"" + real + "\", outside the folder");
+  EXPECT_EQ(disc->GetLoadFailure(), quarn::burner::LoadFolderFailure::LinkOutside);
   NodeRef kept = RootOf(disc.get());
   EXPECT_EQ(kept.get(), root.get()) << "a refused load leaves the earlier tree";
 
   ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), quarn::burner::kLoadFolderFollowLinksOut));
+  EXPECT_EQ(disc->GetLoadFailure(), quarn::burner::LoadFolderFailure::None);
   NodeRef followed = RootOf(disc.get());
   NodeRef readme = Find(followed.get(), "/AUDIO_TS/README.TXT");
   ASSERT_TRUE(readme);
@@ -210,43 +249,76 @@ TEST_F(DataDiscTest, LoadFolderRefusesWhatItCannotRead) {
   std::error_code error;
   fs::create_symlink(dir_ / "nowhere", dir_ / "broken" / "VIDEO_TS" / "VIDEO_TS.BUP", error);
   const bool haveLinks = !error;
+  dir_.WriteFile("piped/VIDEO_TS/VIDEO_TS.IFO", "x");
+#if defined(_WIN32)
+  const bool havePipe = false;
+#else
+  const bool havePipe = mkfifo((dir_ / "piped" / "VIDEO_TS" / "VIDEO_TS.BUP").c_str(), 0600) == 0;
+#endif
 
+  using quarn::burner::LoadFolderFailure;
   struct Case {
     const char* what;
     std::string path;
     int flags;
+    LoadFolderFailure reason;
   };
   const Case cases[] = {
-      {"missing folder", (dir_ / "missing").u8string(), 0},
-      {"a file, not a folder", (dir_ / "plain.txt").u8string(), 0},
-      {"a broken link inside", (dir_ / "broken").u8string(), 0},
-      {"empty path", "", 0},
-      {"a flag that has no meaning", (dir_ / "dvd").u8string(), 2},
-      {"a flag that has no meaning beside one that has", (dir_ / "dvd").u8string(), 3},
+      {"missing folder", (dir_ / "missing").u8string(), 0, LoadFolderFailure::NotAFolder},
+      {"a file, not a folder", (dir_ / "plain.txt").u8string(), 0, LoadFolderFailure::NotAFolder},
+      {"a broken link inside", (dir_ / "broken").u8string(), 0, LoadFolderFailure::Unreadable},
+      {"a broken link inside, links followed out", (dir_ / "broken").u8string(), 1, LoadFolderFailure::Unreadable},
+      {"a pipe inside", (dir_ / "piped").u8string(), 0, LoadFolderFailure::NotFileOrFolder},
+      {"empty path", "", 0, LoadFolderFailure::InvalidArgument},
+      {"a flag that has no meaning", (dir_ / "dvd").u8string(), 2, LoadFolderFailure::InvalidArgument},
+      {"a flag that has no meaning beside one that has", (dir_ / "dvd").u8string(), 3,
+       LoadFolderFailure::InvalidArgument},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!haveLinks && c.path == (dir_ / "broken").u8string()) continue;
+    if (!havePipe && c.path == (dir_ / "piped").u8string()) continue;
     DiscRef disc = NewDisc();
     // A failed load leaves an earlier tree in place.
     ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+    EXPECT_EQ(disc->GetLoadFailure(), LoadFolderFailure::None);
     NodeRef before = RootOf(disc.get());
     EXPECT_FALSE(disc->LoadFolder(c.path.c_str(), c.flags));
+    EXPECT_EQ(disc->GetLoadFailure(), c.reason) << disc->GetLoadErrorText();
     NodeRef after = RootOf(disc.get());
     EXPECT_EQ(after.get(), before.get());
   }
   DiscRef disc = NewDisc();
+  EXPECT_EQ(disc->GetLoadFailure(), LoadFolderFailure::None);
   EXPECT_FALSE(disc->LoadFolder(nullptr, 0));
+  EXPECT_EQ(disc->GetLoadFailure(), LoadFolderFailure::InvalidArgument);
 }
 
+// Root reads a folder whatever its permissions, so as root the load runs in a
+// child process that first becomes the unprivileged user 65534 (the user
+// "nobody" of most systems); the folders are made reachable for that user.
+// The child loads a readable twin first, so that a refusal can only come from
+// the closed subfolder, and tells its outcome by its exit status.
 TEST_F(DataDiscTest, LoadFolderRefusesAnUnreadableSubfolder) {
-  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "x");
+  for (const char* folder : {"open", "dvd"}) dir_.WriteFile(std::string(folder) + "/VIDEO_TS/VIDEO_TS.IFO", "x");
+  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_.path(), reachable);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+    fs::permissions(entry.path(), reachable);
+  }
   fs::permissions(dir_ / "dvd" / "VIDEO_TS", fs::perms::none);
+#if defined(_WIN32)
   std::error_code error;
   fs::directory_iterator probe(dir_ / "dvd" / "VIDEO_TS", error);
   if (!error) GTEST_SKIP() << "permissions do not stop this user from reading";
   DiscRef disc = NewDisc();
   EXPECT_FALSE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+#else
+  const std::string open = (dir_ / "open").u8string();
+  const std::string closed = (dir_ / "dvd").u8string();
+  EXPECT_EXIT(_exit(LoadAsUnprivilegedUser(open, closed)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(DataDiscTest, NodesOutliveTheDisc) {

@@ -50,10 +50,10 @@ TEST_P(DVDFileSourceTest, SizeInSectorsRoundsDown) {
   for (const Case c : {Case{0, 0}, Case{2047, 0}, Case{2048, 1}, Case{4096, 2}, Case{4097, 2}}) {
     auto node = MakeNode(GetParam(), Pattern(c.bytes), dir_, "F" + std::to_string(c.bytes));
     DVDFileImpl file;
-    ASSERT_TRUE(file.OpenDataFile(node->node)) << c.bytes;
+    ASSERT_TRUE(file.OpenDataFile(node->node.get())) << c.bytes;
     EXPECT_EQ(file.GetSize(), static_cast<std::int64_t>(c.bytes));
     EXPECT_EQ(file.GetSizeInSectors(), c.sectors) << c.bytes;
-    EXPECT_EQ(file.GetDataFile(), node->node);
+    EXPECT_EQ(file.GetDataFile(), node->node.get());
   }
 }
 
@@ -61,7 +61,7 @@ TEST_P(DVDFileSourceTest, SeeksAndReadsBytes) {
   const std::string bytes = Pattern(5000);
   auto node = MakeNode(GetParam(), bytes, dir_);
   DVDFileImpl file;
-  ASSERT_TRUE(file.OpenDataFile(node->node));
+  ASSERT_TRUE(file.OpenDataFile(node->node.get()));
   char buffer[16] = {};
   ASSERT_TRUE(file.Seek(4090));
   EXPECT_EQ(file.Read(buffer, 16), 16);
@@ -79,29 +79,29 @@ TEST_P(DVDFileSourceTest, SecondOpeningClosesTheFirst) {
   auto first = MakeNode(GetParam(), Pattern(3000), dir_, "A.VOB");
   auto second = MakeNode(GetParam(), Pattern(100), dir_, "B.VOB");
   DVDFileImpl file;
-  ASSERT_TRUE(file.OpenDataFile(first->node));
-  ASSERT_TRUE(file.OpenDataFile(second->node));
-  EXPECT_EQ(file.GetDataFile(), second->node);
+  ASSERT_TRUE(file.OpenDataFile(first->node.get()));
+  ASSERT_TRUE(file.OpenDataFile(second->node.get()));
+  EXPECT_EQ(file.GetDataFile(), second->node.get());
   EXPECT_EQ(file.GetSize(), 100);
   // A failed opening leaves the object closed, not on the earlier file.
   auto missing = MakeDiskNode((dir_ / "MISSING.VOB").u8string());
-  EXPECT_FALSE(file.OpenDataFile(missing->node));
+  EXPECT_FALSE(file.OpenDataFile(missing->node.get()));
   EXPECT_EQ(file.GetSize(), -1);
   EXPECT_EQ(file.GetDataFile(), nullptr);
 }
 
 TEST_P(DVDFileSourceTest, OpensByPathBelowAFolder) {
   auto ifo = MakeNode(GetParam(), Pattern(2049), dir_, "VIDEO_TS.IFO");
-  auto videoTs = MakeFolder("VIDEO_TS", {ifo->node});
-  auto root = MakeFolder("", {videoTs->node});
+  auto videoTs = MakeFolder("VIDEO_TS", {ifo->node.get()});
+  auto root = MakeFolder("", {videoTs->node.get()});
   DVDFileImpl file;
-  ASSERT_TRUE(file.Open(root->node, u"/VIDEO_TS/VIDEO_TS.IFO"));
-  EXPECT_EQ(file.GetDataFile(), ifo->node);
+  ASSERT_TRUE(file.Open(root->node.get(), u"/VIDEO_TS/VIDEO_TS.IFO"));
+  EXPECT_EQ(file.GetDataFile(), ifo->node.get());
   EXPECT_EQ(file.GetSizeInSectors(), 1);
   // A path that names nothing leaves the object as it was: still open on the IFO.
-  EXPECT_FALSE(file.Open(root->node, u"/VIDEO_TS/VIDEO_TS.BUP"));
-  EXPECT_FALSE(file.Open(root->node, u"/video_ts/VIDEO_TS.IFO"));
-  EXPECT_EQ(file.GetDataFile(), ifo->node);
+  EXPECT_FALSE(file.Open(root->node.get(), u"/VIDEO_TS/VIDEO_TS.BUP"));
+  EXPECT_FALSE(file.Open(root->node.get(), u"/video_ts/VIDEO_TS.IFO"));
+  EXPECT_EQ(file.GetDataFile(), ifo->node.get());
   EXPECT_EQ(file.GetSize(), 2049);
 }
 
@@ -113,7 +113,7 @@ TEST_P(DVDFileSourceTest, ReadsAnywhereGiveTheFilesBytes) {
   const std::string bytes = Pattern(static_cast<std::size_t>(3 * block + 777));
   auto node = MakeNode(GetParam(), bytes, dir_, "BIG.VOB");
   DVDFileImpl file;
-  ASSERT_TRUE(file.OpenDataFile(node->node));
+  ASSERT_TRUE(file.OpenDataFile(node->node.get()));
   struct Step {
     std::int64_t seek;  // -1: read on from where the last read ended
     std::int32_t count;
@@ -186,12 +186,12 @@ TEST(DVDFile, NodesThatCannotOpen) {
   const struct {
     const char* name;
     quarn::burner::IDataFile* node;
-  } cases[] = {{"source file deleted", deleted->node},
-               {"stream node without a stream", noStream->node},
-               {"filler node", filler->node},
-               {"stream refuses to open", refused->node},
-               {"stream of unknown length", unknownLength->node},
-               {"a directory on disk", folder->node},
+  } cases[] = {{"source file deleted", deleted->node.get()},
+               {"stream node without a stream", noStream->node.get()},
+               {"filler node", filler->node.get()},
+               {"stream refuses to open", refused->node.get()},
+               {"stream of unknown length", unknownLength->node.get()},
+               {"a directory on disk", folder->node.get()},
                {"no node", nullptr}};
   for (const auto& c : cases) {
     DVDFileImpl file;
@@ -214,7 +214,7 @@ TEST(DVDFile, StreamSourceUsesTheNodesContextAndReference) {
   const std::int32_t before = node->node->GetRefCount();
   {
     DVDFileImpl file;
-    ASSERT_TRUE(file.OpenDataFile(node->node));
+    ASSERT_TRUE(file.OpenDataFile(node->node.get()));
     EXPECT_EQ(node->node->GetRefCount(), before + 1);
     char buffer[8];
     EXPECT_EQ(file.Read(buffer, 8), 8);
@@ -222,7 +222,7 @@ TEST(DVDFile, StreamSourceUsesTheNodesContextAndReference) {
     auto other = MakeStreamNode("x");
     other->stream->log = &log;
     other->stream->tag = "other";
-    ASSERT_TRUE(file.OpenDataFile(other->node));
+    ASSERT_TRUE(file.OpenDataFile(other->node.get()));
     EXPECT_EQ(node->node->GetRefCount(), before);
   }
   EXPECT_EQ(log, (std::vector<std::string>{"stream.Open", "stream.Close", "other.Open", "other.Close"}));
@@ -245,7 +245,7 @@ TEST(DVDFile, StreamReadReportsWhatWasDelivered) {
     node->stream->overReport = c.overReport;
     node->stream->failReads = c.fail;
     DVDFileImpl file;
-    ASSERT_TRUE(file.OpenDataFile(node->node));
+    ASSERT_TRUE(file.OpenDataFile(node->node.get()));
     char buffer[64];
     EXPECT_EQ(file.Read(buffer, 64), c.expected) << c.name;
   }
@@ -269,7 +269,7 @@ TEST(DVDFile, TruncatedStreamIsASizeErrorForTheReaders) {
     node->stream->reportedSize = static_cast<std::int64_t>(bytes.size());
     node->stream->maxChunk = c.maxChunk;
     VMGMIfoFileImpl reader;
-    ASSERT_TRUE(reader.OpenDataFile(node->node)) << c.name;
+    ASSERT_TRUE(reader.OpenDataFile(node->node.get())) << c.name;
     EXPECT_EQ(reader.IsValid(), c.valid) << c.name;
     EXPECT_EQ(reader.HasSizeError(), !c.valid) << c.name;
   }
@@ -281,7 +281,7 @@ TEST(DVDFile, DiskFileIsSharedForReading) {
   const std::filesystem::path path = dir.WriteFile("VTS_01_1.VOB", Pattern(4096));
   auto node = MakeDiskNode(path.u8string());
   DVDFileImpl file;
-  ASSERT_TRUE(file.OpenDataFile(node->node));
+  ASSERT_TRUE(file.OpenDataFile(node->node.get()));
   const std::u16string widePath = testsupport::Wide(path);
   auto openWith = [&widePath](quarn::io::FileAccess access) {
     quarn::io::FileStream other(widePath, quarn::io::FileMode::Open, access);

@@ -58,7 +58,7 @@ Outcome Describe(const Reader& reader, bool opened) {
 inline Outcome ParseVmg(const std::string& bytes) {
   auto node = testsupport::MakeStreamNode(bytes);
   VMGMIfoFileImpl reader;
-  const bool opened = reader.OpenDataFile(node->node);
+  const bool opened = reader.OpenDataFile(node->node.get());
   Outcome o = Describe(reader, opened);
   o.titleSearch = reader.HasTitleSearchError();
   return o;
@@ -67,7 +67,7 @@ inline Outcome ParseVmg(const std::string& bytes) {
 inline Outcome ParseVts(const std::string& bytes) {
   auto node = testsupport::MakeStreamNode(bytes);
   VTSIfoFileImpl reader;
-  return Describe(reader, reader.OpenDataFile(node->node));
+  return Describe(reader, reader.OpenDataFile(node->node.get()));
 }
 
 // A test name made of a case's `name` field, for table tests.

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -117,7 +117,7 @@ TEST(ReadBudget, HostileProgramChainFileStopsWithASizeError) {
   std::size_t peak = 0;
   {
     PeakMeter meter;
-    ASSERT_TRUE(reader.OpenDataFile(node->node));
+    ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
     peak = meter.Peak();
   }
   EXPECT_TRUE(reader.HasSizeError());
@@ -143,7 +143,7 @@ TEST(ReadBudget, AChainNamedByManyPointersIsReadOnce) {
   const std::string bytes = SharedProgramChainFile();
   auto node = testsupport::MakeStreamNode(bytes);
   VTSIfoFileImpl reader;
-  ASSERT_TRUE(reader.OpenDataFile(node->node));
+  ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
   EXPECT_TRUE(reader.IsValid());
   ASSERT_NE(reader.GetInfo(), nullptr);
   const VTS_PGCIT& table = *reader.GetInfo()->vts_pgcit;
@@ -194,7 +194,7 @@ TEST(ReadBudget, OrdinaryFilesStayWellInsideTheBudget) {
     const std::string bytes = builder->Build();
     auto node = testsupport::MakeStreamNode(bytes);
     VTSIfoFileImpl reader;
-    ASSERT_TRUE(reader.OpenDataFile(node->node));
+    ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
     EXPECT_TRUE(reader.IsValid());
     const IfoParseCost& cost = reader.GetParseCost();
     EXPECT_LE(cost.bytesRead, static_cast<std::int64_t>(bytes.size()));

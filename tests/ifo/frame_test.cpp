@@ -45,7 +45,7 @@ TEST(IfoFrame, EmptyFileOpensWithASizeError) {
     VMGMIfoFileImpl vmg;
     VTSIfoFileImpl vts;
     IfoFileImpl& reader = titleSet ? static_cast<IfoFileImpl&>(vts) : vmg;
-    EXPECT_TRUE(reader.OpenDataFile(node->node));
+    EXPECT_TRUE(reader.OpenDataFile(node->node.get()));
     EXPECT_TRUE(reader.IsOpen());
     EXPECT_FALSE(reader.IsValid());
     EXPECT_TRUE(reader.HasSizeError());
@@ -66,7 +66,7 @@ TEST(IfoFrame, SizeInSectorsRoundsDown) {
   for (const Case c : {Case{2047, 0}, Case{2048, 1}, Case{2049, 1}, Case{3 * 2048 + 5, 3}}) {
     auto node = MakeStreamNode(std::string(c.bytes, '\0'));
     VTSIfoFileImpl reader;
-    ASSERT_TRUE(reader.OpenDataFile(node->node));
+    ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
     EXPECT_EQ(reader.GetSizeInSectors(), c.sectors) << c.bytes;
     EXPECT_EQ(reader.GetSize(), static_cast<std::int64_t>(c.bytes));
   }
@@ -79,7 +79,7 @@ TEST(IfoFrame, FailedParseKeepsTheFileOpenWithoutARecord) {
   builder.identifier = "DVDVIDEO-VTS";
   auto node = MakeStreamNode(builder.Build());
   VMGMIfoFileImpl reader;
-  ASSERT_TRUE(reader.OpenDataFile(node->node));
+  ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
   EXPECT_TRUE(reader.IsOpen());
   EXPECT_FALSE(reader.IsValid());
   EXPECT_TRUE(reader.HasValueError());
@@ -87,7 +87,7 @@ TEST(IfoFrame, FailedParseKeepsTheFileOpenWithoutARecord) {
   EXPECT_FALSE(reader.HasTitleSearchError());
   EXPECT_EQ(reader.GetInfo(), nullptr);
   EXPECT_EQ(reader.GetSizeInSectors(), 3);
-  EXPECT_EQ(reader.GetDataFile(), node->node);
+  EXPECT_EQ(reader.GetDataFile(), node->node.get());
 }
 
 TEST(IfoFrame, CloseClearsEverythingAndTheReaderOpensAgain) {
@@ -96,7 +96,7 @@ TEST(IfoFrame, CloseClearsEverythingAndTheReaderOpensAgain) {
   auto badNode = MakeStreamNode(bad.Build());
   auto goodNode = MakeStreamNode(VmgIfoBuilder().Build());
   VMGMIfoFileImpl reader;
-  ASSERT_TRUE(reader.OpenDataFile(badNode->node));
+  ASSERT_TRUE(reader.OpenDataFile(badNode->node.get()));
   ASSERT_TRUE(reader.HasValueError());
   ASSERT_TRUE(reader.HasTitleSearchError());
 
@@ -109,10 +109,10 @@ TEST(IfoFrame, CloseClearsEverythingAndTheReaderOpensAgain) {
   EXPECT_EQ(reader.GetInfo(), nullptr);
   EXPECT_EQ(reader.GetDataFile(), nullptr);
 
-  ASSERT_TRUE(reader.OpenDataFile(goodNode->node));
+  ASSERT_TRUE(reader.OpenDataFile(goodNode->node.get()));
   EXPECT_TRUE(reader.IsValid());
   ASSERT_NE(reader.GetInfo(), nullptr);
-  EXPECT_EQ(reader.GetDataFile(), goodNode->node);
+  EXPECT_EQ(reader.GetDataFile(), goodNode->node.get());
   reader.Close();
   EXPECT_EQ(reader.GetInfo(), nullptr);
 }
@@ -124,7 +124,7 @@ TEST(IfoFrame, ParseAgainKeepsTheFirstFailure) {
   builder.vobuLastByte = 5;
   auto node = MakeStreamNode(builder.Build());
   VTSIfoFileImpl reader;
-  ASSERT_TRUE(reader.OpenDataFile(node->node));
+  ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
   ASSERT_TRUE(reader.HasValueError());
   EXPECT_FALSE(reader.Parse());
   EXPECT_TRUE(reader.HasValueError());
@@ -134,13 +134,13 @@ TEST(IfoFrame, ParseAgainKeepsTheFirstFailure) {
 
 TEST(IfoFrame, OpensByPathBelowAFolder) {
   auto ifo = MakeStreamNode(VtsIfoBuilder().Build(), "VTS_01_0.IFO");
-  auto videoTs = testsupport::MakeFolder("VIDEO_TS", {ifo->node});
+  auto videoTs = testsupport::MakeFolder("VIDEO_TS", {ifo->node.get()});
   VTSIfoFileImpl reader;
-  EXPECT_FALSE(reader.Open(videoTs->node, u"/VTS_02_0.IFO"));
+  EXPECT_FALSE(reader.Open(videoTs->node.get(), u"/VTS_02_0.IFO"));
   EXPECT_FALSE(reader.IsOpen());
-  ASSERT_TRUE(reader.Open(videoTs->node, u"/VTS_01_0.IFO"));
+  ASSERT_TRUE(reader.Open(videoTs->node.get(), u"/VTS_01_0.IFO"));
   EXPECT_TRUE(reader.IsValid());
-  EXPECT_EQ(reader.GetDataFile(), ifo->node);
+  EXPECT_EQ(reader.GetDataFile(), ifo->node.get());
 }
 
 // Only the first failure counts, and nothing after it is read: a refused
@@ -159,7 +159,7 @@ TEST(IfoFrame, TablesAfterTheFailingOneAreNotRead) {
   for (const Case c : {Case{"VTSI_MAT refused", &badMat, 1, 1}, Case{"VTS_PTT_SRPT refused", &badPtt, 2, 2}}) {
     auto node = MakeStreamNode(c.builder->Build());
     VTSIfoFileImpl reader;
-    ASSERT_TRUE(reader.OpenDataFile(node->node));
+    ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
     EXPECT_TRUE(reader.HasValueError()) << c.name;
     EXPECT_EQ(reader.GetParseCost().seeks, c.seeks) << c.name;
     EXPECT_EQ(reader.GetParseCost().readCalls, c.reads) << c.name;

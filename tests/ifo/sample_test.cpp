@@ -70,7 +70,7 @@ TEST_P(SampleTest, EveryIfoAndBupParsesAsValid) {
     const bool manager = name.rfind("VIDEO_TS.", 0) == 0;
     auto onDisk = testsupport::MakeDiskNode(entry.path().u8string(), name);
     auto inMemory = testsupport::MakeStreamNode(ReadAll(entry.path()), name);
-    for (quarn::burner::IDataFile* node : {onDisk->node, inMemory->node}) {
+    for (quarn::burner::IDataFile* node : {onDisk->node.get(), inMemory->node.get()}) {
       if (manager) {
         VMGMIfoFileImpl reader;
         ASSERT_TRUE(reader.OpenDataFile(node)) << name;

@@ -226,7 +226,7 @@ TEST(VmgReader, RecordKeepsTheFileBytes) {
   builder.vmgLastSector = 0x12345678;
   auto node = testsupport::MakeStreamNode(builder.Build());
   VMGMIfoFileImpl reader;
-  ASSERT_TRUE(reader.OpenDataFile(node->node));
+  ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
   ASSERT_TRUE(reader.IsValid());
   const VMGI* info = reader.GetInfo();
   ASSERT_NE(info, nullptr);
@@ -241,7 +241,7 @@ TEST(VmgReader, RecordKeepsTheFileBytes) {
   ASSERT_EQ(info->vts_atrt->records.size(), 1u);
   EXPECT_EQ(FromBigEndian32(info->vts_atrt->records[0].last_byte), 775u);
   EXPECT_EQ(reader.GetSizeInSectors(), 3);
-  EXPECT_EQ(reader.GetDataFile(), node->node);
+  EXPECT_EQ(reader.GetDataFile(), node->node.get());
 }
 
 }  // namespace

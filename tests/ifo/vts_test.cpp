@@ -264,7 +264,7 @@ TEST(VtsReader, RecordKeepsEveryTableAsRead) {
   builder.vobCount = 2;
   auto node = testsupport::MakeStreamNode(builder.Build());
   VTSIfoFileImpl reader;
-  ASSERT_TRUE(reader.OpenDataFile(node->node));
+  ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
   ASSERT_TRUE(reader.IsValid());
   const VTSI* info = reader.GetInfo();
   ASSERT_NE(info, nullptr);

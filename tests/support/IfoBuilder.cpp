@@ -313,13 +313,9 @@ void BytesStream::Release() {
   if (DecrementRef() == 0) delete this;
 }
 
-NodeHolder::~NodeHolder() {
-  if (node != nullptr) node->Release();
-}
-
 std::unique_ptr<NodeHolder> MakeStreamNode(std::string bytes, const std::string& name) {
   auto holder = std::make_unique<NodeHolder>();
-  holder->node = quarn::burner::Library::CreateDataFile();
+  holder->node = quarn::Ref<quarn::burner::IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
   holder->node->SetName(name.c_str());
   holder->node->SetSourceKind(quarn::burner::kSourceKindStream);
   holder->stream = new BytesStream(std::move(bytes));
@@ -329,7 +325,7 @@ std::unique_ptr<NodeHolder> MakeStreamNode(std::string bytes, const std::string&
 
 std::unique_ptr<NodeHolder> MakeDiskNode(const std::string& utf8Path, const std::string& name) {
   auto holder = std::make_unique<NodeHolder>();
-  holder->node = quarn::burner::Library::CreateDataFile();
+  holder->node = quarn::Ref<quarn::burner::IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
   holder->node->SetName(name.c_str());
   holder->node->SetSourceKind(quarn::burner::kSourceKindFile);
   holder->node->SetSourcePath(utf8Path.c_str());
@@ -339,7 +335,7 @@ std::unique_ptr<NodeHolder> MakeDiskNode(const std::string& utf8Path, const std:
 std::unique_ptr<NodeHolder> MakeFolder(const std::string& name,
                                        const std::vector<quarn::burner::IDataFile*>& children) {
   auto holder = std::make_unique<NodeHolder>();
-  holder->node = quarn::burner::Library::CreateDataFile();
+  holder->node = quarn::Ref<quarn::burner::IDataFile>::Adopt(quarn::burner::Library::CreateDataFile());
   holder->node->SetName(name.c_str());
   holder->node->SetFolder(true);
   for (quarn::burner::IDataFile* child : children) holder->node->GetChildren()->Add(child);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "quarn/burner/IDataFile.h"
+#include "quarn/burner/ReferenceCounted.h"
 
 namespace testsupport {
 
@@ -51,13 +52,13 @@ class BytesStream : public quarn::burner::IDataStream {
   std::int64_t position_ = 0;
 };
 
-// Holds one reference on a data-disc node and gives it back on destruction.
+// A data-disc node with one reference, and its stream; the holder's address is
+// the node's stream context, so a holder is not copied.
 struct NodeHolder {
   NodeHolder() = default;
-  ~NodeHolder();
   NodeHolder(const NodeHolder&) = delete;
   NodeHolder& operator=(const NodeHolder&) = delete;
-  quarn::burner::IDataFile* node = nullptr;
+  quarn::Ref<quarn::burner::IDataFile> node;
   BytesStream* stream = nullptr;  // the node's stream, if it has one (the node keeps it alive)
 };
 

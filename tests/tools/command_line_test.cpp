@@ -120,7 +120,7 @@ TEST(CommandLineTest, HelpIsPerCommandAndTheUsageLeadsToIt) {
   EXPECT_NE(image.text.find("--uppercase"), std::string::npos) << image.text;
   EXPECT_NE(image.text.find("--progress"), std::string::npos) << image.text;
   EXPECT_EQ(ParseCommandLine({"--help"}).text, videodvd_tool::UsageText());
-  EXPECT_EQ(ParseCommandLine({"--version"}).text, "videodvd 0.1.0\n");
+  EXPECT_EQ(ParseCommandLine({"--version"}).text, std::string("videodvd ") + VIDEODVD_CONFIGURED_VERSION + "\n");
 }
 
 }  // namespace

@@ -578,7 +578,7 @@ TEST(ToolUsageTest, FlagsAndExitStatus) {
   const UsageCase cases[] = {
       {{}, 2, "err", "no command given"},
       {{"--help"}, 0, "out", "Usage: videodvd COMMAND FOLDER"},
-      {{"--version"}, 0, "out", "videodvd 0.1.0"},
+      {{"--version"}, 0, "out", "videodvd " VIDEODVD_CONFIGURED_VERSION},
       {{"burn", temp.path().string()}, 2, "err", "unknown command 'burn'"},
       {{"check"}, 2, "err", "check needs a FOLDER"},
       {{"check", temp.path().string(), "--json"}, 2, "err", "unknown option '--json' for check"},
@@ -597,6 +597,14 @@ TEST(ToolUsageTest, FlagsAndExitStatus) {
     EXPECT_NE(stream.find(c.text), std::string::npos) << stream;
     EXPECT_EQ(run.err.find("terminate called"), std::string::npos);
   }
+}
+
+// The version is the one CMake configured from project(VERSION), and the whole output.
+TEST(ToolUsageTest, VersionIsTheProjectVersion) {
+  const ToolRun run = Tool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("videodvd ") + VIDEODVD_CONFIGURED_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -22,6 +22,17 @@ constexpr std::int32_t kDataDiscModeDvdVideo = 4;
 // are followed wherever they lead, as a caller that trusts the folder asks.
 constexpr std::int32_t kLoadFolderFollowLinksOut = 1;
 
+// Why the last LoadFolder failed (GetLoadFailure), beside the sentence of
+// GetLoadErrorText, so that a caller decides on the reason and never on the text.
+enum class LoadFolderFailure : std::int32_t {
+  None = 0,             // the last load succeeded, or none was made
+  InvalidArgument = 1,  // a null or empty path, a path not in UTF-8, or a flag of no meaning
+  NotAFolder = 2,       // the path names nothing that can be read as a folder (missing, a file, denied)
+  Unreadable = 3,       // an entry below the folder cannot be read (a folder closed to reading, a broken link)
+  LinkOutside = 4,      // with `flags` 0, a symbolic link leads outside the folder
+  NotFileOrFolder = 5,  // an entry below the folder is a device, a pipe or a socket
+};
+
 // Failure codes of GetImageSize and WriteImage, in Win32 numbering (as every
 // code of these libraries). A failure the system reports carries its own code.
 constexpr std::uint32_t kImageErrorFileNotFound = 2;       // a source file is not there
@@ -197,6 +208,13 @@ class IDataDisc : public quarn::ReferenceCounted {
   // ("/VIDEO_TS/VIDEO_TS.IFO") in the image planned by the last successful
   // GetImageSize; -1 for a path of no file with data, or before such a plan.
   virtual std::int64_t GetImageFileSector(const char* utf8TreePath) = 0;
+
+  // -- Added after the operations above, so that their places in the virtual
+  // table stay. -----------------------------------------------------------
+
+  // The reason of the last LoadFolder's failure (see LoadFolderFailure), the one
+  // GetLoadErrorText puts into words; None after a successful one or before any.
+  virtual LoadFolderFailure GetLoadFailure() = 0;
 };
 
 }  // namespace quarn::burner
