@@ -58,28 +58,10 @@ quarn::burner::LayerBreakSectorVerdict JudgeBreakSector(const LayerBreakPlan& pl
 }
 
 std::string RefusalText(const quarn::burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity) {
-  switch (static_cast<quarn::burner::LayerBreakRefusal>(verdict.refusal)) {
-    case quarn::burner::kBreakUsable:
-      return {};
-    case quarn::burner::kBreakInterleaved:
-      return "an interleaved cell";
-    case quarn::burner::kBreakInAngleBlock:
-      return "a cell of an angle block";
-    case quarn::burner::kBreakNotUsable:
-      return "not a place for a break";
-    case quarn::burner::kBreakOffBlock:
-      return "a cell whose first sector, " + Sectors(verdict.breakSector) + ", starts no 16-sector block";
-    case quarn::burner::kBreakJoinsBackup:
-      return "moving VIDEO_TS " + std::to_string(verdict.shift) +
-             " sectors would put VIDEO_TS.IFO and VIDEO_TS.BUP in one 16-sector block";
-    case quarn::burner::kBreakPastLayer0:
-      return "layer 0 would hold " + Sectors(verdict.breakSector) + " sectors, more than its " +
-             Sectors(layer0Capacity);
-    case quarn::burner::kBreakLayer1Larger:
-      return "layer 1 would hold " + Sectors(verdict.layer1Sectors) + " sectors, more than layer 0's " +
-             Sectors(verdict.breakSector);
-  }
-  return "not a place for a break";
+  std::string text(quarn::burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, nullptr, 0), '\0');
+  quarn::burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, text.data(),
+                                           static_cast<std::uint32_t>(text.size() + 1));
+  return text;
 }
 
 std::string WhyChosen(const BreakCandidate& candidate) {

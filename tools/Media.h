@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "quarn/burner/Media.h"
+
 namespace videodvd_tool {
 
 enum class Medium { Dvd5, Dvd9, DvdMinusR, DvdPlusR, DvdMinusRDl, DvdPlusRDl };
@@ -21,13 +23,12 @@ struct MediumInfo {
 };
 
 // In sectors of 2048 bytes.
-constexpr std::uint64_t kDvdMinusRSectors = 2298496;
-constexpr std::uint64_t kDvdPlusRSectors = 2295104;
-constexpr std::uint64_t kDvdMinusRDlSectors = 4171712;
-constexpr std::uint64_t kDvdPlusRDlSectors = 4173824;
-// Half of a DVD-R DL, rounded down to a 16-sector block.
-constexpr std::uint64_t kDvdMinusRDlLayer0Sectors = kDvdMinusRDlSectors / 2 / 16 * 16;
-constexpr std::uint64_t kDvdPlusRDlLayer0Sectors = 2086912;
+using quarn::burner::kDvdMinusRDlLayer0Sectors;
+using quarn::burner::kDvdMinusRDlSectors;
+using quarn::burner::kDvdMinusRSectors;
+using quarn::burner::kDvdPlusRDlLayer0Sectors;
+using quarn::burner::kDvdPlusRDlSectors;
+using quarn::burner::kDvdPlusRSectors;
 
 constexpr std::uint64_t kDvd5Bytes = kDvdPlusRSectors * 2048;  // single-layer DVD±R: 4,700,372,992
 constexpr Medium kLargestMedium = Medium::Dvd9;

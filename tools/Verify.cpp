@@ -1,6 +1,7 @@
 #include "tools/Verify.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -13,7 +14,6 @@
 #include "tools/Json.h"
 #include "tools/Media.h"
 #include "tools/Text.h"
-#include "tools/VerifyLayerBreak.h"
 
 namespace videodvd_tool {
 
@@ -69,6 +69,21 @@ void TakeImage(IImageVerify* verify, VerifyReport* report) {
   }
 }
 
+// The layer break as the library judged it, when it did.
+void TakeLayerBreak(IImageVerify* verify, VerifyReport* report) {
+  quarn::burner::ImageVerifyLayerBreak lb{};
+  if (!verify->GetLayerBreak(&lb) || lb.judged == 0) return;
+  report->dualLayer = true;
+  report->layerBreak.medium = lb.medium;
+  report->layerBreak.layer0Capacity = lb.layer0Capacity;
+  report->layerBreak.given = lb.given;
+  report->layerBreak.givenUsable = lb.givenUsable != 0;
+  for (std::uint32_t i = 0; i < lb.usableCount; ++i) {
+    quarn::burner::ImageVerifyBreakCell cell{};
+    if (verify->GetLayerBreakCell(i, &cell)) report->layerBreak.usable.push_back({cell.cell, cell.breakSector});
+  }
+}
+
 }  // namespace
 
 VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request) {
@@ -81,6 +96,12 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
     return report;
   }
   quarn::Ref<IImageVerify> verify = quarn::Ref<IImageVerify>::Adopt(quarn::burner::Library::CreateImageVerify());
+  quarn::burner::ImageVerifyLayerBreakRequest asked{};
+  asked.dualLayer = request.dualLayer ? 1 : 0;
+  std::snprintf(asked.medium, sizeof asked.medium, "%s", request.medium.c_str());
+  asked.layer0Capacity = request.layer0Capacity;
+  asked.layerBreak = request.layerBreak;
+  verify->SetLayerBreakRequest(&asked);
   if (!verify->Verify(reader.get(), nullptr)) {
     report.failure = verify->GetFailureText();
     return report;
@@ -88,8 +109,7 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
   report.readable = true;
   TakeImage(verify.get(), &report);
   TakeChecks(verify.get(), 0, 0, &report);
-  // The break is judged after the library's checks and before the comparison with a folder.
-  CheckLayerBreak(reader.get(), request, &report);
+  TakeLayerBreak(verify.get(), &report);
   if (!request.against.empty()) {
     const std::uint32_t checked = verify->GetCheckedCount();
     const std::uint32_t findings = verify->GetFindingCount();
@@ -97,7 +117,7 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
     verify->CompareWithFolder(FolderToLayOut(request.against, &note).c_str(), request.against.c_str());
     TakeChecks(verify.get(), checked, findings, &report);
   }
-  report.bytesRead += verify->GetBytesRead();
+  report.bytesRead = verify->GetBytesRead();
   return report;
 }
 

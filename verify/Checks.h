@@ -21,7 +21,8 @@ void CheckVideoTsFiles(Session& session);
 
 // The information files read from the image's tree by a video-disc object:
 // its refusal ("information-files") or its findings; then, when VIDEO_TS.IFO
-// has a sector, the placement, the backups and the navigation packs.
+// has a sector, the placement, the backups, the navigation packs and the
+// layer break.
 void CheckInformationFiles(Session& session);
 
 // Every file start the information files name against where the image has it
@@ -37,6 +38,12 @@ void CheckBackups(Session& session, std::int32_t titleSets);
 // Every VOBU address of the VOBU address maps on a navigation pack
 // ("navigation-pack"), counted from `origin`.
 void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t origin);
+
+// Where the image, as it is written, may change layers, when it needs two
+// layers or the session's request asks ("layer-break"): the cells of its
+// titles that start a 16-sector block where layer 0 may end, and the break
+// asked about, counted from `origin`.
+void CheckLayerBreak(Session& session, burner::IVideoDVD* dvd, std::int64_t origin);
 
 // Every file of the image byte by byte against the folder at `folder`, and the
 // files on one side only ("against"); `shownAs` names the folder in the

@@ -98,6 +98,7 @@ void CheckInformationFiles(Session& session) {
   CheckPlacement(session, dvd.get(), origin, &titleSets);
   CheckBackups(session, titleSets);
   CheckNavigationPacks(session, dvd.get(), origin);
+  CheckLayerBreak(session, dvd.get(), origin);
 }
 
 }  // namespace quarn::verify

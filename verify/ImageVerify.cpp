@@ -1,6 +1,7 @@
 #include "verify/ImageVerify.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "quarn/burner/Library.h"
 #include "verify/Checks.h"
@@ -8,9 +9,9 @@
 namespace quarn::verify {
 
 Report VerifyImage(burner::IDiscImage* image, const std::string& against, const std::string& shownAs,
-                   const Progress& progress) {
+                   const Progress& progress, const LayerBreakRequest& layerBreak) {
   Report report;
-  Session session(&report, image, progress);
+  Session session(&report, image, progress, layerBreak);
   session.ReadFileSystems();
   if (FindVideoTs(session)) {
     CheckVideoTsFiles(session);
@@ -47,7 +48,7 @@ bool ImageVerify::Verify(burner::IDiscImage* image, const char* againstFolder) {
   }
   image_ = Ref<burner::IDiscImage>::Share(image);
   const std::string against = againstFolder != nullptr ? againstFolder : "";
-  report_ = VerifyImage(image, against, against, progress_);
+  report_ = VerifyImage(image, against, against, progress_, layerBreak_);
   return true;
 }
 
@@ -115,6 +116,30 @@ bool ImageVerify::GetFileExtent(std::uint32_t index, std::uint32_t extent, burne
   if (out == nullptr || index >= report_.files.size() || extent >= report_.files[index].extents.size()) return false;
   const Extent& e = report_.files[index].extents[extent];
   *out = {e.sector, e.bytes};
+  return true;
+}
+
+void ImageVerify::SetLayerBreakRequest(const burner::ImageVerifyLayerBreakRequest* request) {
+  layerBreak_ = LayerBreakRequest();
+  if (request == nullptr) return;
+  layerBreak_.dualLayer = request->dualLayer != 0;
+  const std::string medium(request->medium, strnlen(request->medium, sizeof request->medium));
+  if (!medium.empty()) layerBreak_.medium = medium;
+  layerBreak_.layer0Capacity = request->layer0Capacity > 0 ? request->layer0Capacity : 0;
+  layerBreak_.layerBreak = request->layerBreak >= 0 ? request->layerBreak : -1;
+}
+
+bool ImageVerify::GetLayerBreak(burner::ImageVerifyLayerBreak* out) {
+  if (out == nullptr) return false;
+  const LayerBreakResult& lb = report_.layerBreak;
+  *out = {lb.judged ? 1 : 0, lb.medium.c_str(),      lb.layer0Capacity,
+          lb.given,          lb.givenUsable ? 1 : 0, static_cast<std::uint32_t>(lb.usable.size())};
+  return true;
+}
+
+bool ImageVerify::GetLayerBreakCell(std::uint32_t index, burner::ImageVerifyBreakCell* out) {
+  if (out == nullptr || index >= report_.layerBreak.usable.size()) return false;
+  *out = report_.layerBreak.usable[index];
   return true;
 }
 

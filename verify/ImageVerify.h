@@ -14,7 +14,7 @@ namespace quarn::verify {
 // is not empty, of comparing it with that folder, named `shownAs` in the
 // sentences: the work of IImageVerify::Verify.
 Report VerifyImage(burner::IDiscImage* image, const std::string& against, const std::string& shownAs,
-                   const Progress& progress);
+                   const Progress& progress, const LayerBreakRequest& layerBreak = {});
 
 class ImageVerify final : public burner::IImageVerify {
  public:
@@ -36,6 +36,9 @@ class ImageVerify final : public burner::IImageVerify {
   std::uint32_t GetFileCount() override;
   bool GetFile(std::uint32_t index, burner::ImageVerifyFile* file) override;
   bool GetFileExtent(std::uint32_t index, std::uint32_t extent, burner::DiscImageExtent* out) override;
+  void SetLayerBreakRequest(const burner::ImageVerifyLayerBreakRequest* request) override;
+  bool GetLayerBreak(burner::ImageVerifyLayerBreak* out) override;
+  bool GetLayerBreakCell(std::uint32_t index, burner::ImageVerifyBreakCell* out) override;
   void Release() override;
 
  private:
@@ -44,6 +47,7 @@ class ImageVerify final : public burner::IImageVerify {
   void Clear();
 
   Progress progress_;
+  LayerBreakRequest layerBreak_;
   Ref<burner::IDiscImage> image_;  // the image of the last successful run
   std::string failure_;
   Report report_;

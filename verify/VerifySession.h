@@ -33,6 +33,25 @@ struct File {
   std::vector<Extent> extents;
 };
 
+// What a run is asked of a dual-layer disc (ImageVerifyLayerBreakRequest, with
+// its defaults filled in).
+struct LayerBreakRequest {
+  bool dualLayer = false;
+  std::string medium = "DVD+R DL";
+  std::int64_t layer0Capacity = 0;  // 0: a DVD+R DL's
+  std::int64_t layerBreak = -1;
+};
+
+// What a run judged of the layer break (ImageVerifyLayerBreak).
+struct LayerBreakResult {
+  bool judged = false;
+  std::string medium;
+  std::int64_t layer0Capacity = 0;
+  std::int64_t given = -1;
+  bool givenUsable = false;
+  std::vector<burner::ImageVerifyBreakCell> usable;  // best first
+};
+
 struct Report {
   std::uint32_t fileSystems = 0;             // kDiscFileSystem bits
   std::vector<std::string> fileSystemNames;  // "UDF", "ISO 9660", "Joliet"
@@ -41,6 +60,7 @@ struct Report {
   std::vector<std::string> checked;  // what was checked, one phrase each
   std::vector<Finding> findings;
   std::vector<File> files;
+  LayerBreakResult layerBreak;
   std::uint64_t bytesRead = 0;
 };
 
@@ -54,12 +74,13 @@ struct Progress {
 
 class Session {
  public:
-  Session(Report* report, burner::IDiscImage* image, const Progress& progress)
-      : report_(*report), image_(image), progress_(progress) {}
+  Session(Report* report, burner::IDiscImage* image, const Progress& progress, const LayerBreakRequest& layerBreak = {})
+      : report_(*report), image_(image), progress_(progress), layerBreak_(layerBreak) {}
 
   Report& report() { return report_; }
   burner::IDiscImage* image() const { return image_; }
   const Progress& progress() const { return progress_; }
+  const LayerBreakRequest& layerBreakRequest() const { return layerBreak_; }
 
   void Add(bool error, const std::string& check, const std::string& file, std::int64_t expected, std::int64_t actual,
            const std::string& text);
@@ -78,6 +99,7 @@ class Session {
   Report& report_;
   burner::IDiscImage* image_;
   Progress progress_;
+  LayerBreakRequest layerBreak_;
   std::map<std::string, std::size_t> byPath_;
 };
 

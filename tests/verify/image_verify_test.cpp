@@ -389,3 +389,74 @@ TEST_F(ImageVerifyTest, WhatCannotBeVerifiedFailsWithAnEmptyReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a written image may change layers: judged only when asked (or when it
+// needs two layers), each break the library allows on a 16-sector block, and a
+// break it does not allow a finding that says why and names the nearest ones.
+TEST_F(ImageVerifyTest, TheLayerBreakIsJudgedWhenAskedAndAnUnusableOneIsAFinding) {
+  const fs::path folder = Sample("pal-menu");
+  if (folder.empty()) return;
+  const fs::path image = WriteImage(folder, "pal-menu");
+  Ref<IImageVerify> verify = NewVerify();
+  quarn::burner::ImageVerifyLayerBreak lb{};
+
+  ASSERT_TRUE(verify->VerifyPath(image.u8string().c_str(), nullptr));
+  ASSERT_TRUE(verify->GetLayerBreak(&lb));
+  EXPECT_EQ(lb.judged, 0) << "a one-layer image, nothing asked";
+  EXPECT_FALSE(verify->GetLayerBreakCell(0, nullptr));
+
+  // The sample's image lays no cell on a 16-sector block: with nothing asked
+  // that is a warning, a break asked about is an error.
+  struct Case {
+    std::int64_t layerBreak;
+    std::int32_t severity;
+    const char* why;  // in the finding's sentence
+  };
+  for (const Case& c : {Case{-1, quarn::burner::kDiscFindingWarning, "no cell of a title starts on a 16-sector block"},
+                        Case{1000, quarn::burner::kDiscFindingError, "it is not a multiple of 16"},
+                        Case{1216, quarn::burner::kDiscFindingError, "layer 0 holds only 1,200 sectors"},
+                        Case{480, quarn::burner::kDiscFindingError, "sectors, more than layer 0"}}) {
+    SCOPED_TRACE(c.layerBreak);
+    quarn::burner::ImageVerifyLayerBreakRequest request{};
+    request.layer0Capacity = 1200;
+    request.layerBreak = c.layerBreak;
+    request.dualLayer = 1;
+    verify->SetLayerBreakRequest(&request);
+    ASSERT_TRUE(verify->VerifyPath(image.u8string().c_str(), nullptr));
+    ASSERT_TRUE(verify->GetLayerBreak(&lb));
+    EXPECT_EQ(lb.judged, 1);
+    EXPECT_STREQ(lb.medium, "DVD+R DL");
+    EXPECT_EQ(lb.layer0Capacity, 1200);
+    EXPECT_EQ(lb.given, c.layerBreak);
+    EXPECT_EQ(lb.givenUsable, 0);
+    for (std::uint32_t i = 0; i < lb.usableCount; ++i) {
+      quarn::burner::ImageVerifyBreakCell cell{};
+      ASSERT_TRUE(verify->GetLayerBreakCell(i, &cell));
+      EXPECT_EQ(cell.breakSector % 16, 0);
+      EXPECT_LE(cell.breakSector, 1200);
+    }
+    EXPECT_FALSE(verify->GetLayerBreakCell(lb.usableCount, nullptr));
+    const std::vector<Finding> findings = FindingsOf(verify.get());
+    const auto layerBreak =
+        std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.check == "layer-break"; });
+    ASSERT_NE(layerBreak, findings.end()) << Describe(findings);
+    EXPECT_EQ(layerBreak->severity, c.severity);
+    EXPECT_EQ(layerBreak->actual, c.layerBreak);
+    EXPECT_NE(layerBreak->text.find(c.why), std::string::npos) << layerBreak->text;
+    const std::vector<std::string> checked = CheckedOf(verify.get());
+    ASSERT_FALSE(checked.empty());
+    EXPECT_NE(checked.back().find("title cells where this image may change layers on a DVD+R DL (layer 0 of 1,200 "
+                                  "sectors)"),
+              std::string::npos)
+        << checked.back();
+  }
+
+  verify->SetLayerBreakRequest(nullptr);
+  ASSERT_TRUE(verify->VerifyPath(image.u8string().c_str(), nullptr));
+  ASSERT_TRUE(verify->GetLayerBreak(&lb));
+  EXPECT_EQ(lb.judged, 0) << "the defaults again";
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "quarn/burner/DiscImage.h"
+#include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/ReferenceCounted.h"
 
 namespace quarn::burner {
@@ -55,6 +56,39 @@ struct ImageVerifyFile {
   const char* path;           // "/VIDEO_TS/VTS_01_1.VOB"
   std::int64_t bytes;         // its length
   std::uint32_t extentCount;  // its extents (GetFileExtent)
+};
+
+// What a run is asked of a dual-layer disc. A run judges where the image, as
+// it is written, may change layers (the cells of its titles that start a
+// 16-sector block where layer 0 may end) when the image is larger than a
+// single-layer disc holds (kSingleLayerSectors), when `dualLayer` is 1, or
+// when `layerBreak` names a break to judge.
+struct ImageVerifyLayerBreakRequest {
+  std::int32_t dualLayer;       // 1: judge the breaks even for an image that fits one layer
+  char medium[32];              // the medium's name in the phrases ("DVD+R DL"); "": "DVD+R DL"
+  std::int64_t layer0Capacity;  // sectors layer 0 holds; 0: a DVD+R DL's (kDvdPlusRDlLayer0Sectors)
+  std::int64_t layerBreak;      // a break N to judge ("layer-break" finding when no cell may take it); -1: none
+};
+
+// What a run found of the layer break: `judged` 0 when it judged nothing (the
+// image needs one layer and nothing was asked, or its information files could
+// not be laid out), else the medium, layer 0's capacity, the break asked about
+// (-1: none) and whether it is usable, and the usable breaks' count
+// (GetLayerBreakCell).
+struct ImageVerifyLayerBreak {
+  std::int32_t judged;
+  const char* medium;
+  std::int64_t layer0Capacity;
+  std::int64_t given;
+  std::int32_t givenUsable;  // 1 when `given` is usable; 0 when it is not, or none was given
+  std::uint32_t usableCount;
+};
+
+// A cell where the image may change layers, best first: the cell as the
+// layout lists it and the break N, its first sector in the image.
+struct ImageVerifyBreakCell {
+  LayerBreakCandidate cell;
+  std::int64_t breakSector;
 };
 
 class IImageVerify : public quarn::ReferenceCounted {
@@ -112,6 +146,16 @@ class IImageVerify : public quarn::ReferenceCounted {
   virtual std::uint32_t GetFileCount() = 0;
   virtual bool GetFile(std::uint32_t index, ImageVerifyFile* file) = 0;
   virtual bool GetFileExtent(std::uint32_t index, std::uint32_t extent, DiscImageExtent* out) = 0;
+
+  // Sets what later runs judge of a dual-layer disc (see
+  // ImageVerifyLayerBreakRequest); null: the defaults (all zero, `layerBreak` -1).
+  virtual void SetLayerBreakRequest(const ImageVerifyLayerBreakRequest* request) = 0;
+  // The layer break of the last run. False, and nothing stored, when `out` is null.
+  virtual bool GetLayerBreak(ImageVerifyLayerBreak* out) = 0;
+  // The usable breaks of the last run, best first (the order the layer-break
+  // rule takes them). False, and nothing stored, for an index past the end or
+  // a null `out`.
+  virtual bool GetLayerBreakCell(std::uint32_t index, ImageVerifyBreakCell* out) = 0;
 
   void Release() override = 0;
 };

@@ -149,6 +149,17 @@ QUARN_VIDEODVD_API bool JudgeLayerBreak(const LayerBreakCandidate* candidates, s
                                         const LayerBreakImage* image, LayerBreakVerdict* verdicts,
                                         std::uint32_t* ranking, std::uint32_t* rankingCount, LayerBreakChoice* choice);
 
+// The phrase that says why a cell with `verdict` cannot take the break on a
+// medium whose layer 0 holds `layer0Capacity` sectors, such as "an
+// interleaved cell" or "layer 0 would hold 2,100,000 sectors, more than its
+// 2,086,912" (UTF-8, no final full stop); "" for a usable cell. Copies at most
+// `capacity` - 1 bytes of it and a terminating zero into `text` (which may be
+// null when `capacity` is 0) and returns its whole length, so a caller can
+// ask for the length first. 0, and nothing stored, when `verdict` is null.
+QUARN_VIDEODVD_API std::uint32_t DescribeLayerBreakRefusal(const LayerBreakVerdict* verdict,
+                                                           std::int64_t layer0Capacity, char* text,
+                                                           std::uint32_t capacity);
+
 // Why a break sector a caller names cannot be taken, in the order the rule asks.
 enum LayerBreakSectorRefusal : std::int32_t {
   kBreakSectorUsable = 0,        // a usable cell starts there
