@@ -219,7 +219,13 @@ void VideoDVD::FindMisplacedFiles() {
   // first sector, whatever stray file lies before it.
   if (manager == nullptr) return;
   const std::int64_t origin = placed[manager].start;
-  for (auto& entry : placed) entry.second.start -= origin;
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> byName;  // name => (start, bytes)
+  for (auto& entry : placed) {
+    entry.second.start -= origin;
+    IDataFile* file = files[entry.second.position];
+    byName.emplace(file->GetName(), std::make_pair(entry.second.start, file->GetSize()));
+  }
+  FindBackupBlocks(byName);
 
   for (const NamedStart& named : namedStarts_) {
     const auto it = placed.find(named.node);

@@ -85,6 +85,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const std::int32_t I = SectorsOf(information, TitleSetSizeError, FileName(ifoPath), number);
   const std::int32_t B = SectorsOf(backup, TitleSetSizeError, FileName(bupPath), number);
   if (B != I) Fail(TitleSetSizeError, LayoutCheck::BackupLengthDiffers, FileName(bupPath), number, B, I);
+  CheckBackupCopy(information, backup, number, FileName(ifoPath), FileName(bupPath));
 
   const VTSI_MAT& mat = *information.GetInfo()->vtsi_mat;
   DVDFileImpl menu;
@@ -101,6 +102,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   std::int64_t titleSectors = 0;  // in 64 bits, so that many large files cannot wrap the sum
   IDataFile* firstTitle = nullptr;
   IDataFile* lastTitle = nullptr;
+  std::vector<IDataFile*> titleFiles;  // the title files present, in order; the tree keeps them
   std::u16string lastTitlePath;
   std::string unreadable;  // the first title file that is there but cannot be read
   bool unreadableFolder = false;
@@ -111,6 +113,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
       titleSectors += SectorsOf(title, TitleSetSizeError, FileName(titlePath), number);
       if (firstTitle == nullptr) firstTitle = title.GetDataFile();
       lastTitle = title.GetDataFile();
+      titleFiles.push_back(title.GetDataFile());
       lastTitlePath = titlePath;
       title.Close();
     } else if (unreadable.empty()) {
@@ -166,11 +169,13 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const VTSI& info = *information.GetInfo();
   CheckVideoAddresses(information.ReadTitleCells(&titleCells) ? titleCells.get() : info.vts_c_adt.get(),
                       info.vts_vobu_admap.get(), number, ifoName, T, "");
+  CheckNavigationPacks(info.vts_vobu_admap.get(), titleFiles, number, ifoName, "");
   if (hasMenu && m > 0) {
     std::unique_ptr<C_ADT> menuCells;
     std::unique_ptr<VOBU_ADMAP> menuVobus;
     information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
+    CheckNavigationPacks(menuVobus.get(), {menu.GetDataFile()}, number, ifoName, FileName(menuPath));
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);

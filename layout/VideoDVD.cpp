@@ -98,12 +98,17 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
   SortRecords();
   // The layout looks its files up in a copied tree that is already in disc order.
   RebuildChildren(records_.front());
-  if (!LayoutDisc()) return false;
+  if (!LayoutDisc()) {
+    // A failed build has no findings, whatever the layout noted before it stopped.
+    findings_.clear();
+    return false;
+  }
   if (HasFiller()) {
     ClearChildren();
     RebuildChildren(records_.front());
   }
   FindMisplacedFiles();
   FindAmbiguousNames();
+  FindStrayTitleSetFiles();
   return true;
 }

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quarn/burner/IDataFile.h"
@@ -131,6 +133,24 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // the title files when `menuFile` is empty, else that menu file.
   void CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number, const std::string& ifoName,
                            std::int32_t videoSectors, const std::string& menuFile);
+  // Notes BackupDiffers when the open backup copy `backup` is not byte for
+  // byte the open information file `information` of title set `titleSet`.
+  void CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, std::int32_t titleSet, const std::string& ifoName,
+                       const std::string& bupName);
+  // Reads the first sector of every VOBU that `vobus` (a map of `ifoName`)
+  // names in `video`, the video files of its video objects in order, each
+  // distinct sector once and forward; notes NoNavigationPack for those that
+  // hold none (`menuFile` as for CheckVideoAddresses).
+  void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<quarn::burner::IDataFile*>& video,
+                            std::int32_t titleSet, const std::string& ifoName, const std::string& menuFile);
+  // Notes BackupSharesBlock for each backup copy in its information file's
+  // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
+  // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree
+  // out) and its length in bytes.
+  void FindBackupBlocks(const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& placed);
+  // Notes StrayTitleSetFile for each file of VIDEO_TS named as a file of a
+  // title set the video manager does not list.
+  void FindStrayTitleSetFiles();
   // The starts the information files name (see LayoutDiagnostic.h), from the
   // first sector of VIDEO_TS.IFO; empty after a failed build.
   std::vector<quarn::burner::NamedFileStart> NamedFileStarts() const;

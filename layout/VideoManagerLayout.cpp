@@ -80,6 +80,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   const std::int32_t B = SectorsOf(backup, VideoManagerSizeError, "VIDEO_TS.BUP", 0);
   // A backup copy of another length cannot be the copy a player falls back to.
   if (B != I) Fail(VideoManagerSizeError, LayoutCheck::BackupLengthDiffers, "VIDEO_TS.BUP", 0, B, I);
+  CheckBackupCopy(information, backup, 0, "VIDEO_TS.IFO", "VIDEO_TS.BUP");
 
   const VMGI* info = information.GetInfo();
   std::set<std::int32_t> distinct;
@@ -141,6 +142,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     std::unique_ptr<VOBU_ADMAP> menuVobus;
     information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
+    CheckNavigationPacks(menuVobus.get(), {menu.GetDataFile()}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
   }
   // The backup copy ends where the video manager ends.
   NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");

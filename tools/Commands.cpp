@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "quarn/burner/DiscRules.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayerBreak.h"
@@ -46,9 +47,10 @@ std::string TitleFiles(int titleSet) {
   return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
 }
 
-// The findings of the last build of `dvd` as warnings; `playback` is set when
-// one of them is more than a file that moved.
-std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback) {
+// The findings of the last build of `dvd` as warnings, each with its check
+// name; `playback` is set when one of them is more than a file that moved.
+std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback, bool* refusing,
+                                         std::vector<std::string>* checks) {
   std::uint32_t count = 0;
   if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
   std::vector<quarn::burner::LayoutFinding> findings(count);
@@ -56,7 +58,12 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
   std::vector<std::string> warnings;
   for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
     warnings.push_back(DescribeFinding(findings[i]));
-    if (findings[i].kind != quarn::burner::FindingKind::FileMoved) *playback = true;
+    checks->push_back(quarn::burner::FindingCheckName(findings[i].kind));
+    const quarn::burner::FindingKind kind = findings[i].kind;
+    const bool risk =
+        kind == quarn::burner::FindingKind::BackupSharesBlock || kind == quarn::burner::FindingKind::StrayTitleSetFile;
+    if (kind != quarn::burner::FindingKind::FileMoved && !risk) *playback = true;
+    if (!risk) *refusing = true;
   }
   return warnings;
 }
@@ -195,6 +202,24 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
              " (they ignore case and cut names to 8 + 3 characters)";
     case FindingKind::MenuEmpty:
       return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
+    case FindingKind::BackupDiffers:
+      if (f.item == 0)
+        return std::string(f.file) + " is " + actual + " bytes, " + f.namedBy + " " + expected +
+               ": a player that falls back on the backup copy reads another disc";
+      return std::string(f.file) + " differs from " + f.namedBy + " from byte " + std::to_string(f.item - 1) +
+             ": a player that falls back on the backup copy reads another disc";
+    case FindingKind::BackupSharesBlock:
+      return std::string(f.namedBy) + " and " + f.file + " share the 16-sector block at sector " + expected +
+             ": one damaged block loses both copies";
+    case FindingKind::NoNavigationPack: {
+      const std::string map =
+          std::string(f.file) + "'s " + (f.cause[0] != '\0' ? "menu" : "title") + " VOBU address map";
+      if (f.item == 0) return actual + " more entries of " + map + " miss their navigation packs";
+      return "entry " + item + " of " + map + " names sector " + actual + ", which holds no navigation pack";
+    }
+    case FindingKind::StrayTitleSetFile:
+      return std::string(f.file) + " in VIDEO_TS belongs to title set " + actual + ", but VIDEO_TS.IFO lists " +
+             expected + (f.expected == 1 ? " title set" : " title sets");
   }
   return "an unknown finding";
 }
@@ -224,7 +249,8 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
     FlattenTree(root, &build.plan);
     if (build.plan.ok) {
-      build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings);
+      build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
+                                            &build.plan.warningChecks);
       PlanImage(root, &build.plan);
     }
   }
@@ -406,14 +432,14 @@ struct Summary {
   std::uint64_t fillerSectors = 0;
 };
 
-Summary Summarize(const Plan& plan) {
+// The title sets are the video manager's, as the library read them: a file
+// named as a title set's that VIDEO_TS.IFO does not list is no title set.
+Summary Summarize(const Build& build) {
   Summary s;
-  for (const PlanItem& item : plan.items) {
+  s.titleSets = build.diagnostic.titleSetCount;
+  for (const PlanItem& item : build.plan.items) {
     if (item.kind == ItemKind::File) ++s.files;
     if (item.kind == ItemKind::Filler) s.fillerSectors += item.sectors;
-    if (item.kind == ItemKind::File && item.hasStart && item.name.size() == 12 && item.name.rfind("VTS_", 0) == 0 &&
-        item.name.compare(6, 6, "_0.IFO") == 0)
-      ++s.titleSets;
   }
   return s;
 }
@@ -433,7 +459,11 @@ void ReportImageRefusal(const Plan& plan) {
 }
 
 void ReportWarnings(const Plan& plan) {
-  for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << Printable(warning) << "\n";
+  for (std::size_t i = 0; i < plan.warnings.size(); ++i) {
+    std::cerr << "videodvd: warning: " << Printable(plan.warnings[i]);
+    if (i < plan.warningChecks.size()) std::cerr << " [" << plan.warningChecks[i] << "]";
+    std::cerr << "\n";
+  }
 }
 
 int Run(const Options& options) {
@@ -492,7 +522,7 @@ int Run(const Options& options) {
     // Information files can ask for more filler than any disc holds.
     const std::string overflow = MediumOverflow(build.plan.imageBytes, kLargestMedium);
     if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
-    const Summary s = Summarize(build.plan);
+    const Summary s = Summarize(build);
     std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ") << s.files
               << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
               << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
@@ -502,8 +532,9 @@ int Run(const Options& options) {
     }
     if (options.strict && !build.plan.warnings.empty()) {
       std::cerr << "videodvd: --strict: "
-                << (build.plan.playbackWarnings ? "a player may not play this disc"
-                                                : "files will not start where the information files name them")
+                << (build.plan.playbackWarnings   ? "a player may not play this disc"
+                    : build.plan.refusingWarnings ? "files will not start where the information files name them"
+                                                  : "a backup copy or a stray file puts the disc at risk")
                 << "\n";
       return kExitRefused;
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "quarn/burner/DiscImage.h"
+#include "quarn/burner/DiscRules.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
@@ -55,18 +56,10 @@ std::string Count(std::int64_t value) { return Thousands(static_cast<std::uint64
 
 std::int64_t SectorsOf(std::int64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
-// True when the sector starts as every VOBU starts: an MPEG-2 pack header, a
-// system header, then the private stream 2 packet of the presentation control
-// information (substream 0).
-bool IsNavigationPack(const std::uint8_t* s) {
-  const auto startCode = [s](std::size_t at, std::uint8_t id) {
-    return at + 4 <= kSectorSize && s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1 && s[at + 3] == id;
-  };
-  if (!startCode(0, 0xBA) || (s[4] & 0xC0) != 0x40) return false;
-  const std::size_t system = 14 + (s[13] & 0x07);
-  if (!startCode(system, 0xBB) || system + 6 > kSectorSize) return false;
-  const std::size_t pci = system + 6 + ((std::size_t{s[system + 4]} << 8) | s[system + 5]);
-  return startCode(pci, 0xBF) && pci + 7 <= kSectorSize && s[pci + 6] == 0x00;
+// The library's name and severity of a rule's finding, the same for an image as for a folder.
+const char* Check(quarn::burner::FindingKind kind) { return quarn::burner::FindingCheckName(kind); }
+bool Severe(quarn::burner::FindingKind kind) {
+  return quarn::burner::GetFindingSeverity(kind) == quarn::burner::FindingSeverity::Error;
 }
 
 class Verifier {
@@ -215,16 +208,15 @@ class Verifier {
     for (const quarn::burner::LayoutFinding& f : findings) {
       using quarn::burner::FindingKind;
       // Where a writer would put the files is no question here: the image says
-      // where they are, and the placement check below compares that.
-      if (f.kind == FindingKind::FileMoved) continue;
-      const bool error = f.kind != FindingKind::AmbiguousName && f.kind != FindingKind::MenuEmpty;
-      const char* check = f.kind == FindingKind::CellOutsideVideo      ? "cell-outside-video"
-                          : f.kind == FindingKind::VobuOutsideVideo    ? "vobu-outside-video"
-                          : f.kind == FindingKind::AmbiguousName       ? "ambiguous-name"
-                          : f.kind == FindingKind::MenuEmpty           ? "menu-empty"
-                          : f.kind == FindingKind::TitleFileUnreadable ? "title-file-unreadable"
-                                                                       : "title-pointer";
-      Add(error, check, "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual, DescribeFinding(f));
+      // where they are, and the checks below apply the same rules to the
+      // image's own sectors (placement, backup blocks, navigation packs at
+      // their image sectors) and bytes (backup copies).
+      if (f.kind == FindingKind::FileMoved || f.kind == FindingKind::BackupSharesBlock ||
+          f.kind == FindingKind::NoNavigationPack || f.kind == FindingKind::BackupDiffers)
+        continue;
+      Add(quarn::burner::GetFindingSeverity(f.kind) == quarn::burner::FindingSeverity::Error,
+          quarn::burner::FindingCheckName(f.kind), "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual,
+          DescribeFinding(f));
     }
     report_.checked.push_back("the information files, as check reads them, and their cells' and VOBUs' addresses");
 
@@ -310,8 +302,9 @@ class Verifier {
       if (at < 0) continue;
       ++compared;
       const std::int64_t actual = at - origin;
-      if (actual == named.sector) continue;
-      Add(true, "placement", "/VIDEO_TS/" + std::string(named.file), named.sector, actual,
+      if (!quarn::burner::CompareNamedStart(&named, actual, nullptr)) continue;
+      Add(Severe(quarn::burner::FindingKind::FileMoved), Check(quarn::burner::FindingKind::FileMoved),
+          "/VIDEO_TS/" + std::string(named.file), named.sector, actual,
           std::string(named.file) + " starts at sector " + std::to_string(actual) + ", " + named.namedBy + " names " +
               std::to_string(named.sector) + " (from VIDEO_TS.IFO's first sector, image sector " +
               std::to_string(origin) + "): a player reads " + std::to_string(named.sector - actual) + " sectors off");
@@ -337,21 +330,23 @@ class Verifier {
         Add(true, "read", bup->path, -1, -1, "the image could not be read at " + ifoName + " or " + bupName);
         continue;
       }
-      if (a != b) {
-        const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-        const auto at = static_cast<std::int64_t>(mismatch.first - a.begin());
-        Add(true, "backup-differs", bup->path, static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()),
-            a.size() != b.size() && at == static_cast<std::int64_t>(std::min(a.size(), b.size()))
-                ? bupName + " is " + std::to_string(b.size()) + " bytes, " + ifoName + " " + std::to_string(a.size()) +
-                      ": a player that falls back on the backup copy reads another disc"
-                : bupName + " differs from " + ifoName + " from byte " + std::to_string(at) +
-                      ": a player that falls back on the backup copy reads another disc");
+      quarn::burner::BackupComparison comparison{};
+      quarn::burner::CompareBackupCopy(a.data(), static_cast<std::int64_t>(a.size()), b.data(),
+                                       static_cast<std::int64_t>(b.size()), &comparison);
+      if (comparison.equal == 0) {
+        const std::int64_t at = comparison.firstDifference;
+        Add(Severe(quarn::burner::FindingKind::BackupDiffers), Check(quarn::burner::FindingKind::BackupDiffers),
+            bup->path, static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()),
+            at < 0 ? bupName + " is " + std::to_string(b.size()) + " bytes, " + ifoName + " " +
+                         std::to_string(a.size()) + ": a player that falls back on the backup copy reads another disc"
+                   : bupName + " differs from " + ifoName + " from byte " + std::to_string(at) +
+                         ": a player that falls back on the backup copy reads another disc");
       }
       if (!ifo->extents.empty() && !bup->extents.empty()) {
-        const std::int64_t ifoLast = ifo->extents.front().sector + std::max<std::int64_t>(SectorsOf(ifo->bytes), 1) - 1;
         const std::int64_t bupFirst = bup->extents.front().sector;
-        if (ifoLast / 16 == bupFirst / 16)
-          Add(false, "backup-block", bup->path, -1, bupFirst,
+        if (quarn::burner::BackupSharesBlock(ifo->extents.front().sector, ifo->bytes, bupFirst))
+          Add(Severe(quarn::burner::FindingKind::BackupSharesBlock),
+              Check(quarn::burner::FindingKind::BackupSharesBlock), bup->path, -1, bupFirst,
               ifoName + " and " + bupName + " share the 16-sector block at image sector " +
                   std::to_string(bupFirst / 16 * 16) + ": one damaged block loses both copies");
       }
@@ -379,14 +374,15 @@ class Verifier {
       const std::int64_t at = origin + unit.sector;
       auto known = seen.find(at);
       if (known == seen.end())
-        known = seen.emplace(
-                        at, at < report_.imageSectors && image_->ReadSectors(at, 1, sector) && IsNavigationPack(sector))
+        known = seen.emplace(at, at < report_.imageSectors && image_->ReadSectors(at, 1, sector) &&
+                                     quarn::burner::IsNavigationPackSector(sector, kSectorSize))
                     .first;
       if (known->second) continue;
       std::size_t& missed = misses[{unit.titleSet, unit.menu}];
       if (missed++ >= kToldPerMap) continue;
       const std::string ifo = InformationStem(unit.titleSet) + ".IFO";
-      Add(true, "navigation-pack", "/VIDEO_TS/" + ifo, -1, unit.sector,
+      Add(Severe(quarn::burner::FindingKind::NoNavigationPack), Check(quarn::burner::FindingKind::NoNavigationPack),
+          "/VIDEO_TS/" + ifo, -1, unit.sector,
           "entry " + std::to_string(unit.entry) + " of " + ifo + "'s " + (unit.menu ? "menu" : "title") +
               " VOBU address map names sector " + std::to_string(unit.sector) + " (image sector " + std::to_string(at) +
               "), which holds no navigation pack");
@@ -394,7 +390,8 @@ class Verifier {
     for (const auto& entry : misses) {
       if (entry.second <= kToldPerMap) continue;
       const std::string ifo = InformationStem(entry.first.first) + ".IFO";
-      Add(true, "navigation-pack", "/VIDEO_TS/" + ifo, -1, static_cast<std::int64_t>(entry.second),
+      Add(Severe(quarn::burner::FindingKind::NoNavigationPack), Check(quarn::burner::FindingKind::NoNavigationPack),
+          "/VIDEO_TS/" + ifo, -1, static_cast<std::int64_t>(entry.second),
           std::to_string(entry.second - kToldPerMap) + " more entries of " + ifo + "'s " +
               (entry.first.second ? "menu" : "title") + " VOBU address map miss their navigation packs");
     }

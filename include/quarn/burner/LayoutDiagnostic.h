@@ -55,13 +55,15 @@ enum class LayoutCheck : std::uint32_t {
 };
 
 struct LayoutDiagnostic {
-  std::uint32_t code;          // the VideoDVDError of the build, as GetLastError reports it
-  LayoutCheck check;           // the check that failed
-  std::int32_t titleSet;       // 0 for the video manager, n for title set n, -1 when none applies
-  std::int32_t titleSetCount;  // title sets the video manager lists, 0 when not known yet
-  char file[32];               // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
-  std::int64_t actual;         // the value found, where the check compares numbers; else 0
-  std::int64_t expected;       // the value the check required; else 0
+  std::uint32_t code;     // the VideoDVDError of the build, as GetLastError reports it
+  LayoutCheck check;      // the check that failed
+  std::int32_t titleSet;  // 0 for the video manager, n for title set n, -1 when none applies
+  // title sets the video manager lists (kept after a successful build: the
+  // disc's title set count, whatever other files VIDEO_TS holds), 0 when not known yet
+  std::int32_t titleSetCount;
+  char file[32];          // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
+  std::int64_t actual;    // the value found, where the check compares numbers; else 0
+  std::int64_t expected;  // the value the check required; else 0
 };
 
 // Fills `*diagnostic` for the last build of `dvd`, an object made by
@@ -109,6 +111,28 @@ enum class FindingKind : std::uint32_t {
   // of DVD-Video discs match names without regard to case), or `file` is longer
   // than an ISO 9660 name and comes out as `cause` when cut to 8 + 3 characters.
   AmbiguousName = 8,
+  // `file` (a backup copy, VIDEO_TS.BUP or VTS_nn_0.BUP) is not byte for byte
+  // its information file `namedBy`: from byte `item` - 1 when the two differ
+  // inside the shorter one; else (`item` 0) the copy holds `actual` bytes and
+  // the information file `expected`.
+  BackupDiffers = 9,
+  // `file` (a backup copy) starts at sector `actual`, in the 16-sector block
+  // where its information file `namedBy` ends (the block from sector
+  // `expected`). Sectors count as FileMoved counts them, from the first sector
+  // of VIDEO_TS.IFO; an image writer that starts VIDEO_TS.IFO on a 16-sector
+  // block (as a DVD-Video image has it) gives the same blocks.
+  BackupSharesBlock = 10,
+  // Entry `item` of a VOBU address map of `file` names sector `actual` of its
+  // video objects (`cause` as for CellOutsideVideo: empty for the title video,
+  // else the menu file), and that sector holds no navigation pack. Only the
+  // first few misses of a map are told one by one; then one finding with
+  // `item` 0 counts the `actual` further misses of that map.
+  NoNavigationPack = 11,
+  // `file` in VIDEO_TS is named as a file of title set `titleSet`, but the
+  // video manager lists `expected` title sets: no information file points a
+  // player at it, and a reader that counts files finds a title set that is not
+  // there.
+  StrayTitleSetFile = 12,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
