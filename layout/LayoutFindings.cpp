@@ -9,9 +9,7 @@
 #include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/C_ADT.h"
-#include "ifo/VMGMIfoFileImpl.h"
 #include "ifo/VOBU_ADMAP.h"
-#include "ifo/VTSIfoFileImpl.h"
 #include "io/StringUtil.h"
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Sector.h"
@@ -86,39 +84,8 @@ std::vector<quarn::burner::NamedFileStart> VideoDVD::NamedFileStarts() const {
 }
 
 std::vector<quarn::burner::VideoUnitStart> VideoDVD::VideoUnitStarts() const {
-  std::vector<quarn::burner::VideoUnitStart> starts;
-  if (lastError_ != quarn::burner::NoError || records_.empty()) return starts;
-  const std::string path = ToUtf8(u"/VIDEO_TS");
-  quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
-  if (!folder) return starts;
-  // Each map counts from the first sector of its video objects, which its
-  // information file names from the first sector of its title set.
-  const auto add = [&](const VOBU_ADMAP* map, std::int32_t titleSet, bool menu, std::uint32_t videoStart) {
-    const std::int64_t base = TitleSetBase(titleSet);
-    if (map == nullptr || base < 0) return;
-    for (std::size_t i = 0; i < map->entries.size(); ++i)
-      starts.push_back({titleSet, menu ? 1 : 0, static_cast<std::int32_t>(i + 1),
-                        base + videoStart + FromBigEndian32(map->entries[i].vobu_start_sector)});
-  };
-  std::unique_ptr<C_ADT> cells;
-  std::unique_ptr<VOBU_ADMAP> vobus;
-  VMGMIfoFileImpl manager;
-  if (manager.Open(folder.get(), u"/VIDEO_TS.IFO") && manager.GetInfo() != nullptr &&
-      manager.ReadMenuAddresses(&cells, &vobus))
-    add(vobus.get(), 0, true, FromBigEndian32(manager.GetInfo()->vmgi_mat->vmgm_vobs_sector));
-  for (std::size_t set = 1; set <= titleSetStarts_.size(); ++set) {
-    const auto number = static_cast<std::int32_t>(set);
-    VTSIfoFileImpl information;
-    if (!information.Open(folder.get(), quarn::Format(u"/VTS_%02i_0.IFO", number).c_str()) ||
-        information.GetInfo() == nullptr)
-      continue;
-    const VTSI& info = *information.GetInfo();
-    vobus.reset();
-    if (information.ReadMenuAddresses(&cells, &vobus))
-      add(vobus.get(), number, true, FromBigEndian32(info.vtsi_mat->vtsm_vobs_sector));
-    add(info.vts_vobu_admap.get(), number, false, FromBigEndian32(info.vtsi_mat->vtstt_vobs_sector));
-  }
-  return starts;
+  if (lastError_ != quarn::burner::NoError || records_.empty()) return {};
+  return ModelVideoUnitStarts(model_, titleSetStarts_);
 }
 
 void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item,

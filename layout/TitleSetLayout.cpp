@@ -170,10 +170,10 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   CheckVideoAddresses(information.ReadTitleCells(&titleCells) ? titleCells.get() : info.vts_c_adt.get(),
                       info.vts_vobu_admap.get(), number, ifoName, T, "");
   CheckNavigationPacks(info.vts_vobu_admap.get(), titleFiles, number, ifoName, "");
+  std::unique_ptr<C_ADT> menuCells;
+  std::unique_ptr<VOBU_ADMAP> menuVobus;
+  const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   if (hasMenu && m > 0) {
-    std::unique_ptr<C_ADT> menuCells;
-    std::unique_ptr<VOBU_ADMAP> menuVobus;
-    information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
     CheckNavigationPacks(menuVobus.get(), {menu.GetDataFile()}, number, ifoName, FileName(menuPath));
   }
@@ -183,4 +183,10 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   if (hasMenu) NoteNamedStart(menu.GetDataFile(), number, FromBigEndian32(mat.vtsm_vobs_sector), false, ifoName);
   NoteNamedStart(firstTitle, number, FromBigEndian32(mat.vtstt_vobs_sector), false, ifoName);
   NoteNamedStart(backup.GetDataFile(), number, std::int64_t{FromBigEndian32(mat.vts_last_sector)} + 1, true, ifoName);
+
+  // What the later questions need of this title set, kept as read.
+  const auto at = static_cast<std::size_t>(number - 1);
+  if (model_.titleSets.size() <= at) model_.titleSets.resize(at + 1);
+  model_.titleSets[at].menuVobus = menuRead ? std::move(menuVobus) : nullptr;
+  model_.titleSets[at].information = information.TakeInfo();
 }

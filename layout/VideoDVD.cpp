@@ -79,6 +79,7 @@ void VideoDVD::ReleaseRecords() {
   comparedStarts_ = 0;
   titleSetStarts_.clear();
   titlePointers_.clear();
+  model_.Clear();
   for (FileRecord& record : records_) {
     if (record.node != nullptr) record.node->Release();
     record.node = nullptr;
@@ -101,6 +102,7 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
   if (!LayoutDisc()) {
     // A failed build has no findings, whatever the layout noted before it stopped.
     findings_.clear();
+    model_.Clear();
     return false;
   }
   if (HasFiller()) {

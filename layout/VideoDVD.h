@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "layout/DiscModel.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayerBreak.h"
@@ -154,8 +155,10 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // The starts the information files name (see LayoutDiagnostic.h), from the
   // first sector of VIDEO_TS.IFO; empty after a failed build.
   std::vector<quarn::burner::NamedFileStart> NamedFileStarts() const;
-  // Reads the information files again, as LayerBreakCandidates does.
+  // From the disc model of the last successful build; empty after a failed one.
   std::vector<quarn::burner::VideoUnitStart> VideoUnitStarts() const;
+  // The disc model of the last successful build (see DiscModel.h).
+  const DiscModel& model() const { return model_; }
   // The first sector of title set `titleSet` of the last layout (0 for the video
   // manager), from VIDEO_TS.IFO; -1 for a title set it does not have.
   std::int64_t TitleSetBase(std::int32_t titleSet) const;
@@ -201,6 +204,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
+  DiscModel model_;
 
   static quarn::burner::LayoutDiagnostic NoDiagnostic();
   // Records the failed check for the diagnostic and stops the layout with `code`.
