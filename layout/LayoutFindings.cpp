@@ -161,37 +161,30 @@ void VideoDVD::FindMisplacedFiles() {
   quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
   if (!folder) return;
 
-  // Where each child of VIDEO_TS starts in the result tree, and the files in order.
+  // Where each file of VIDEO_TS starts in the result tree, by its node, and
+  // the files in order; the starts are the plan's own (ResultFileStarts).
+  const std::vector<quarn::burner::ResultFileStart> starts = ResultFileStarts();
   struct Placed {
     std::int64_t start;
     std::size_t position;
   };
   std::map<const IDataFile*, Placed> placed;
   std::vector<IDataFile*> files;
-  std::int64_t next = 0;
-  const IDataFile* manager = nullptr;  // VIDEO_TS.IFO, from whose first sector the starts count
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> byName;  // name => (start, bytes)
+  bool hasManager = false;  // VIDEO_TS.IFO, from whose first sector the starts count
   quarn::burner::IDataFileList* children = folder->GetChildren();
+  std::size_t k = 0;
   for (std::int32_t i = 0; i < children->Count(); ++i) {
     quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
     if (!child) continue;
-    const bool filler = child->GetSourceKind() == quarn::burner::kSourceKindFiller;
-    if (!child->IsFolder() && !filler) {
-      placed[child.get()] = Placed{next, files.size()};
-      files.push_back(child.get());
-      if (manager == nullptr && std::strcmp(child->GetName(), "VIDEO_TS.IFO") == 0) manager = child.get();
-    }
-    if (!child->IsFolder()) next += WrittenSectors(child->GetSize());
+    const quarn::burner::ResultFileStart& start = starts.at(k++);
+    if (start.folder != 0 || start.filler != 0) continue;
+    placed[child.get()] = Placed{start.start, files.size()};
+    files.push_back(child.get());
+    byName.emplace(child->GetName(), std::make_pair(start.start, start.bytes));
+    if (std::strcmp(child->GetName(), "VIDEO_TS.IFO") == 0) hasManager = true;
   }
-  // Every sector number of the information files counts from VIDEO_TS.IFO's
-  // first sector, whatever stray file lies before it.
-  if (manager == nullptr) return;
-  const std::int64_t origin = placed[manager].start;
-  std::map<std::string, std::pair<std::int64_t, std::int64_t>> byName;  // name => (start, bytes)
-  for (auto& entry : placed) {
-    entry.second.start -= origin;
-    IDataFile* file = files[entry.second.position];
-    byName.emplace(file->GetName(), std::make_pair(entry.second.start, file->GetSize()));
-  }
+  if (!hasManager) return;
   FindBackupBlocks(byName);
 
   for (const NamedStart& named : namedStarts_) {
@@ -278,6 +271,10 @@ bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* starts, std::uint32_t ca
 
 bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity, std::uint32_t* count) {
   return CopyOut(dvd, &VideoDVD::VideoUnitStarts, starts, capacity, count);
+}
+
+bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* starts, std::uint32_t capacity, std::uint32_t* count) {
+  return CopyOut(dvd, &VideoDVD::ResultFileStarts, starts, capacity, count);
 }
 
 bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity, std::uint32_t* count,

@@ -155,6 +155,9 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // The starts the information files name (see LayoutDiagnostic.h), from the
   // first sector of VIDEO_TS.IFO; empty after a failed build.
   std::vector<quarn::burner::NamedFileStart> NamedFileStarts() const;
+  // Each child of the result tree's VIDEO_TS where a writer puts it (see
+  // GetResultFileStarts), from the first sector of VIDEO_TS.IFO.
+  std::vector<quarn::burner::ResultFileStart> ResultFileStarts() const;
   // From the disc model of the last successful build; empty after a failed one.
   std::vector<quarn::burner::VideoUnitStart> VideoUnitStarts() const;
   // The disc model of the last successful build (see DiscModel.h).

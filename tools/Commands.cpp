@@ -236,7 +236,10 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
-  if (!upperCase) build.renames = CaseRenames(folder);
+  quarn::burner::IDataFile* loaded = nullptr;
+  if (!dvd->GetResultTree(&loaded)) loaded = nullptr;
+  const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(loaded);
+  if (!upperCase) build.renames = CaseRenames(folder, tree.get());
   if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
     // A player finds none of these files, whatever the layout made of the folder without them.
     if (build.plan.ok) build.plan.code = quarn::burner::InvalidStructure;
@@ -247,7 +250,7 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   quarn::burner::IDataFile* root = nullptr;
   if (dvd->GetResultTree(&root) && root != nullptr) {
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
-    FlattenTree(root, &build.plan);
+    FlattenTree(root, dvd.get(), &build.plan);
     if (build.plan.ok) {
       build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
                                             &build.plan.warningChecks);

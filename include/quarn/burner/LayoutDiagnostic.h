@@ -191,4 +191,26 @@ QUARN_VIDEODVD_API bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* start
 QUARN_VIDEODVD_API bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity,
                                            std::uint32_t* count);
 
+// One child of the result tree's VIDEO_TS as an image writer lays it out: the
+// plan of the disc that a program prints or compares, in disc order. Each
+// file takes its bytes rounded up to whole sectors, each filler its own
+// sectors, back to back in the order of the child list; a folder inside
+// VIDEO_TS takes none here.
+struct ResultFileStart {
+  char file[32];         // "VTS_01_1.VOB", cut to 31 bytes; empty for a filler
+  std::int32_t filler;   // 1 for a filler node (zero sectors that no directory lists), else 0
+  std::int32_t folder;   // 1 for a folder, else 0
+  std::int64_t start;    // its first sector, from the first sector of VIDEO_TS.IFO (negative before it)
+  std::int64_t bytes;    // its length in bytes; 0 for a folder
+  std::int64_t sectors;  // the whole sectors it takes: its bytes rounded up; 0 for a folder
+};
+
+// The children of the result tree's VIDEO_TS (the tree GetResultTree gives:
+// after a layout that failed, the copied tree in disc order without fillers),
+// as the list functions above copy them. Starts count from the first sector
+// of VIDEO_TS.IFO, or from the first child when there is no VIDEO_TS.IFO; 0
+// records when there is no result tree or it has no VIDEO_TS.
+QUARN_VIDEODVD_API bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* starts, std::uint32_t capacity,
+                                            std::uint32_t* count);
+
 }  // namespace quarn::burner
