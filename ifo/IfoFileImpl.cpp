@@ -51,6 +51,8 @@ std::int64_t IfoFileImpl::GetSize() const { return file_ ? file_->GetSize() : -1
 quarn::burner::IDataFile* IfoFileImpl::GetDataFile() const { return file_ ? file_->GetDataFile() : nullptr; }
 
 std::int32_t IfoFileImpl::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  // Through the read-ahead of the parse: an information file is read in a few
+  // blocks, which the parse has mostly read already.
   if (!file_ || position < 0 || count < 0 || !file_->Seek(position)) return -1;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   std::int32_t done = 0;

@@ -48,8 +48,9 @@ int TitleSetOfName(const char* name) {
 void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, std::int32_t titleSet,
                                const std::string& ifoName, const std::string& bupName) {
   // Both are open already; they are compared in pieces, so that the memory
-  // stays small whatever their length.
-  constexpr std::int32_t kPiece = 64 * 1024;
+  // stays small whatever their length, each smaller than the file input's
+  // read-ahead block, so that what the parse read is served from it.
+  constexpr std::int32_t kPiece = 16 * 1024;
   std::vector<std::uint8_t> a(kPiece);
   std::vector<std::uint8_t> b(kPiece);
   const std::int64_t ifoBytes = information.GetSize();
@@ -72,7 +73,7 @@ void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, st
   if (ifoBytes != bupBytes) NoteFinding(FindingKind::BackupDiffers, titleSet, 0, bupName, ifoName, bupBytes, ifoBytes);
 }
 
-void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<IDataFile*>& video,
+void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                                     std::int32_t titleSet, const std::string& ifoName, const std::string& menuFile) {
   if (vobus == nullptr || video.empty()) return;
   // Each distinct VOBU start once, in ascending order, so that the reads go forward.
@@ -82,8 +83,6 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<I
 
   std::size_t file = 0;
   std::int64_t fileStart = 0;  // the first sector of video[file] in the video objects, as the layout counts
-  DVDFileImpl open;
-  bool opened = false;
   std::uint8_t sector[kSectorSize];
   std::size_t missed = 0;
   for (const auto& [start, entry] : firstEntry) {
@@ -93,20 +92,12 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<I
       if (start < fileStart + sectors) break;
       fileStart += sectors;
       ++file;
-      opened = false;
-      open.Close();
     }
     // A VOBU past the video objects is told as VobuOutsideVideo.
     if (file >= video.size()) break;
-    if (!opened) opened = open.OpenDataFile(video[file]);
-    std::int32_t got = 0;
-    if (opened && open.Seek((start - fileStart) * kSectorSize)) {
-      while (got < static_cast<std::int32_t>(kSectorSize)) {
-        const std::int32_t read = open.Read(sector + got, static_cast<std::int32_t>(kSectorSize) - got);
-        if (read <= 0) break;
-        got += read;
-      }
-    }
+    // One sector each, VOBUs lie far apart: no read-ahead.
+    const std::int32_t got =
+        video[file]->ReadAt((start - fileStart) * kSectorSize, sector, static_cast<std::int32_t>(kSectorSize));
     if (got == static_cast<std::int32_t>(kSectorSize) && quarn::burner::IsNavigationPackSector(sector, kSectorSize))
       continue;
     if (missed++ >= kToldPerMap) continue;

@@ -65,7 +65,9 @@ bool CompareBackupCopy(const std::uint8_t* information, std::int64_t information
   if ((information == nullptr && informationBytes > 0) || (backup == nullptr && backupBytes > 0)) return false;
   const std::int64_t shorter = std::min(informationBytes, backupBytes);
   std::int64_t first = -1;
-  if (shorter > 0) {
+  // memcmp says whether they differ at the speed of the machine; only a
+  // difference is looked for byte by byte.
+  if (shorter > 0 && std::memcmp(information, backup, static_cast<std::size_t>(shorter)) != 0) {
     const auto at = std::mismatch(information, information + shorter, backup);
     if (at.first != information + shorter) first = at.first - information;
   }

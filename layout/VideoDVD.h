@@ -26,6 +26,7 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 
+class DVDFileImpl;
 class IfoFileImpl;
 struct C_ADT;
 struct VOBU_ADMAP;
@@ -139,11 +140,11 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   void CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, std::int32_t titleSet, const std::string& ifoName,
                        const std::string& bupName);
   // Reads the first sector of every VOBU that `vobus` (a map of `ifoName`)
-  // names in `video`, the video files of its video objects in order, each
-  // distinct sector once and forward; notes NoNavigationPack for those that
-  // hold none (`menuFile` as for CheckVideoAddresses).
-  void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<quarn::burner::IDataFile*>& video,
-                            std::int32_t titleSet, const std::string& ifoName, const std::string& menuFile);
+  // names in `video`, the open video files of its video objects in order,
+  // each distinct sector once and forward; notes NoNavigationPack for those
+  // that hold none (`menuFile` as for CheckVideoAddresses).
+  void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video, std::int32_t titleSet,
+                            const std::string& ifoName, const std::string& menuFile);
   // Notes BackupSharesBlock for each backup copy in its information file's
   // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
   // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree
