@@ -22,6 +22,19 @@ IDataFile* FindDataFile(IDataFile* folder, const char16_t* path) {
 // ---------------------------------------------------------------------------
 // DVDFileInput
 
+std::int32_t IDVDInput::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  if (count < 0 || !Seek(position)) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const std::int32_t n = Read(out + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
 DVDFileInput::DVDFileInput(std::u16string path) : path_(std::move(path)) {}
 
 DVDFileInput::~DVDFileInput() { DVDFileInput::Close(); }
@@ -82,6 +95,28 @@ bool DVDFileInput::Seek(std::int64_t position) {
 
 void DVDFileInput::SyncStream() {
   if (streamPosition_ != position_) streamPosition_ = stream_->Seek(position_, quarn::io::SeekOrigin::Begin);
+}
+
+std::int32_t DVDFileInput::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  if (!stream_ || count < 0 || position < 0) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  try {
+    position_ = position;
+    SyncStream();
+    while (done < count) {
+      const std::int32_t n = stream_->Read(out + done, 0, count - done);
+      if (n <= 0) break;
+      done += n;
+      position_ += n;
+      streamPosition_ += n;
+    }
+  } catch (const quarn::Exception& failure) {
+    const auto* system = dynamic_cast<const quarn::SystemException*>(&failure);
+    lastReadError_ = system != nullptr ? static_cast<std::uint32_t>(system->ErrorCode()) : 0;
+    return -1;
+  }
+  return done;
 }
 
 std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
@@ -228,6 +263,10 @@ bool DVDFileImpl::Seek(std::int64_t position) { return input_ ? input_->Seek(pos
 std::int64_t DVDFileImpl::GetSize() const { return input_ ? size_ : -1; }
 
 std::uint32_t DVDFileImpl::GetLastReadError() const { return input_ ? input_->GetLastReadError() : 0; }
+
+std::int32_t DVDFileImpl::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  return input_ ? input_->ReadAt(position, buffer, count) : -1;
+}
 
 std::int32_t DVDFileImpl::GetSizeInSectors() const {
   return input_ ? static_cast<std::int32_t>(size_ / quarn::burner::kSectorSize) : -1;

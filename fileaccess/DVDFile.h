@@ -49,6 +49,11 @@ class IDVDInput {
   // The system's code (Win32 numbering) for the last failed read, 0 when the
   // source gave none.
   virtual std::uint32_t GetLastReadError() const { return 0; }
+  // Reads up to `count` bytes from byte `position` into `buffer`, for reads of
+  // a sector or two far apart: the number read (fewer only at the end), -1 when
+  // the seek or a read fails. A source that reads ahead reads no more than
+  // asked here. Afterwards the source stands after the bytes read.
+  virtual std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);
 };
 
 // A file on disk, read through quarn::io::FileStream (open existing, read access,
@@ -75,6 +80,8 @@ class DVDFileInput : public IDVDInput {
   bool Seek(std::int64_t position) override;
   std::int32_t Read(void* buffer, std::int32_t count) override;  // -1 without a stream
   std::uint32_t GetLastReadError() const override { return lastReadError_; }
+  // Straight from the stream into `buffer`, past the read-ahead block.
+  std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count) override;
 
   const std::u16string& path() const { return path_; }
 
@@ -140,10 +147,11 @@ class DVDFileImpl {
   // Harmless on a closed object.
   void Close();
 
-  std::int32_t Read(void* buffer, std::int32_t count);             // the source's Read; 0 when closed
-  bool Seek(std::int64_t position);                                // the source's Seek; false when closed
-  std::int64_t GetSize() const;                                    // bytes, read once at opening; -1 when closed
-  std::uint32_t GetLastReadError() const;                          // the source's; 0 when closed
+  std::int32_t Read(void* buffer, std::int32_t count);  // the source's Read; 0 when closed
+  bool Seek(std::int64_t position);                     // the source's Seek; false when closed
+  std::int64_t GetSize() const;                         // bytes, read once at opening; -1 when closed
+  std::uint32_t GetLastReadError() const;               // the source's; 0 when closed
+  std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);  // the source's; -1 when closed
   std::int32_t GetSizeInSectors() const;                           // GetSize() / 2048 rounded down; -1 when closed
   quarn::burner::IDataFile* GetDataFile() const { return file_; }  // not a new reference; null when closed
 

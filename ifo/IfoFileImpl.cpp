@@ -50,6 +50,21 @@ std::int32_t IfoFileImpl::GetSizeInSectors() const { return file_ ? file_->GetSi
 std::int64_t IfoFileImpl::GetSize() const { return file_ ? file_->GetSize() : -1; }
 quarn::burner::IDataFile* IfoFileImpl::GetDataFile() const { return file_ ? file_->GetDataFile() : nullptr; }
 
+std::int32_t IfoFileImpl::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  // Through the read-ahead of the parse: an information file is read in a few
+  // blocks, which the parse has mostly read already.
+  if (!file_ || position < 0 || count < 0 || !file_->Seek(position)) return -1;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const std::int32_t got = file_->Read(bytes + done, count - done);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 bool IfoFileImpl::ReadAside(const std::function<void(IfoReader&)>& readTables) {
   if (!file_) return false;
   IfoReader in(*file_);

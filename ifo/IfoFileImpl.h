@@ -71,6 +71,12 @@ class IfoFileImpl {
   virtual std::int64_t GetSize() const;                   // bytes; -1 when closed
   virtual quarn::burner::IDataFile* GetDataFile() const;  // not a new reference; null when closed
 
+  // Reads up to `count` bytes from byte `position` of the open file into
+  // `buffer`, beside the parse (its flags, record and cost stay): the number
+  // read, fewer only at the end of the file; -1 on a closed reader, a refused
+  // position or a failed read.
+  std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);
+
   // The cost of the last parse of this opening.
   const IfoParseCost& GetParseCost() const { return parseCost_; }
 

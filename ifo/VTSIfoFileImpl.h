@@ -32,6 +32,9 @@ class VTSIfoFileImpl : public IfoFileImpl {
 
   // The parsed record; null while closed and after a failed parse. Owned by the reader.
   const VTSI* GetInfo() const { return info_.get(); }
+  // Hands the parsed record to the caller, who keeps it past the reader's
+  // life; GetInfo is null afterwards, the file stays open.
+  std::unique_ptr<VTSI> TakeInfo() { return std::move(info_); }
 
   // The address tables that the parse does not keep whole, read aside (see
   // ReadAside): every cell of the title video objects, and the menu's cells and

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VTSIfoFileImpl.h"
-#include "io/StringUtil.h"
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Sector.h"
 
@@ -46,16 +44,14 @@ std::vector<LayerBreakCandidate> VideoDVD::LayerBreakCandidates(std::vector<std:
   std::vector<LayerBreakCandidate> candidates;
   if (categoryBytes != nullptr) categoryBytes->clear();
   if (lastError_ != quarn::burner::NoError || records_.empty()) return candidates;
-  const std::string path = ToUtf8(u"/VIDEO_TS");
-  quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
-  if (!folder) return candidates;
+  // The title sets' tables as the build read them: nothing is opened again.
   for (std::size_t t = 0; t < titlePointers_.size(); ++t) {
     const TitlePointer& title = titlePointers_[t];
-    if (title.titleSet < 1 || title.titleSet > titleSetStarts_.size()) continue;
-    VTSIfoFileImpl information;
-    const std::u16string ifoPath = quarn::Format(u"/VTS_%02i_0.IFO", static_cast<int>(title.titleSet));
-    if (!information.Open(folder.get(), ifoPath.c_str()) || information.GetInfo() == nullptr) continue;
-    const VTSI& info = *information.GetInfo();
+    if (title.titleSet < 1 || title.titleSet > titleSetStarts_.size() || title.titleSet > model_.titleSets.size())
+      continue;
+    const std::unique_ptr<VTSI>& kept = model_.titleSets[title.titleSet - 1].information;
+    if (!kept) continue;
+    const VTSI& info = *kept;
     const std::vector<PTT_Title>& parts = info.vts_ptt_srpt->titles;
     if (title.titleNumber < 1 || title.titleNumber > parts.size()) continue;
     const std::int64_t titleVideo = std::int64_t{static_cast<std::uint32_t>(titleSetStarts_[title.titleSet - 1])} +

@@ -9,9 +9,7 @@
 #include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/C_ADT.h"
-#include "ifo/VMGMIfoFileImpl.h"
 #include "ifo/VOBU_ADMAP.h"
-#include "ifo/VTSIfoFileImpl.h"
 #include "io/StringUtil.h"
 #include "layout/VideoDVD.h"
 #include "quarn/burner/Sector.h"
@@ -86,39 +84,8 @@ std::vector<quarn::burner::NamedFileStart> VideoDVD::NamedFileStarts() const {
 }
 
 std::vector<quarn::burner::VideoUnitStart> VideoDVD::VideoUnitStarts() const {
-  std::vector<quarn::burner::VideoUnitStart> starts;
-  if (lastError_ != quarn::burner::NoError || records_.empty()) return starts;
-  const std::string path = ToUtf8(u"/VIDEO_TS");
-  quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
-  if (!folder) return starts;
-  // Each map counts from the first sector of its video objects, which its
-  // information file names from the first sector of its title set.
-  const auto add = [&](const VOBU_ADMAP* map, std::int32_t titleSet, bool menu, std::uint32_t videoStart) {
-    const std::int64_t base = TitleSetBase(titleSet);
-    if (map == nullptr || base < 0) return;
-    for (std::size_t i = 0; i < map->entries.size(); ++i)
-      starts.push_back({titleSet, menu ? 1 : 0, static_cast<std::int32_t>(i + 1),
-                        base + videoStart + FromBigEndian32(map->entries[i].vobu_start_sector)});
-  };
-  std::unique_ptr<C_ADT> cells;
-  std::unique_ptr<VOBU_ADMAP> vobus;
-  VMGMIfoFileImpl manager;
-  if (manager.Open(folder.get(), u"/VIDEO_TS.IFO") && manager.GetInfo() != nullptr &&
-      manager.ReadMenuAddresses(&cells, &vobus))
-    add(vobus.get(), 0, true, FromBigEndian32(manager.GetInfo()->vmgi_mat->vmgm_vobs_sector));
-  for (std::size_t set = 1; set <= titleSetStarts_.size(); ++set) {
-    const auto number = static_cast<std::int32_t>(set);
-    VTSIfoFileImpl information;
-    if (!information.Open(folder.get(), quarn::Format(u"/VTS_%02i_0.IFO", number).c_str()) ||
-        information.GetInfo() == nullptr)
-      continue;
-    const VTSI& info = *information.GetInfo();
-    vobus.reset();
-    if (information.ReadMenuAddresses(&cells, &vobus))
-      add(vobus.get(), number, true, FromBigEndian32(info.vtsi_mat->vtsm_vobs_sector));
-    add(info.vts_vobu_admap.get(), number, false, FromBigEndian32(info.vtsi_mat->vtstt_vobs_sector));
-  }
-  return starts;
+  if (lastError_ != quarn::burner::NoError || records_.empty()) return {};
+  return ModelVideoUnitStarts(model_, titleSetStarts_);
 }
 
 void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item,
@@ -194,32 +161,31 @@ void VideoDVD::FindMisplacedFiles() {
   quarn::Ref<IDataFile> folder = quarn::Ref<IDataFile>::Adopt(records_.front().node->FindByPath(path.c_str(), 0));
   if (!folder) return;
 
-  // Where each child of VIDEO_TS starts in the result tree, and the files in order.
+  // Where each file of VIDEO_TS starts in the result tree, by its node, and
+  // the files in order; the starts are the plan's own (ResultFileStarts).
+  const std::vector<quarn::burner::ResultFileStart> starts = ResultFileStarts();
   struct Placed {
     std::int64_t start;
     std::size_t position;
   };
   std::map<const IDataFile*, Placed> placed;
   std::vector<IDataFile*> files;
-  std::int64_t next = 0;
-  const IDataFile* manager = nullptr;  // VIDEO_TS.IFO, from whose first sector the starts count
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> byName;  // name => (start, bytes)
+  bool hasManager = false;  // VIDEO_TS.IFO, from whose first sector the starts count
   quarn::burner::IDataFileList* children = folder->GetChildren();
+  std::size_t k = 0;
   for (std::int32_t i = 0; i < children->Count(); ++i) {
     quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
     if (!child) continue;
-    const bool filler = child->GetSourceKind() == quarn::burner::kSourceKindFiller;
-    if (!child->IsFolder() && !filler) {
-      placed[child.get()] = Placed{next, files.size()};
-      files.push_back(child.get());
-      if (manager == nullptr && std::strcmp(child->GetName(), "VIDEO_TS.IFO") == 0) manager = child.get();
-    }
-    if (!child->IsFolder()) next += WrittenSectors(child->GetSize());
+    const quarn::burner::ResultFileStart& start = starts.at(k++);
+    if (start.folder != 0 || start.filler != 0) continue;
+    placed[child.get()] = Placed{start.start, files.size()};
+    files.push_back(child.get());
+    byName.emplace(child->GetName(), std::make_pair(start.start, start.bytes));
+    if (std::strcmp(child->GetName(), "VIDEO_TS.IFO") == 0) hasManager = true;
   }
-  // Every sector number of the information files counts from VIDEO_TS.IFO's
-  // first sector, whatever stray file lies before it.
-  if (manager == nullptr) return;
-  const std::int64_t origin = placed[manager].start;
-  for (auto& entry : placed) entry.second.start -= origin;
+  if (!hasManager) return;
+  FindBackupBlocks(byName);
 
   for (const NamedStart& named : namedStarts_) {
     const auto it = placed.find(named.node);
@@ -305,6 +271,10 @@ bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* starts, std::uint32_t ca
 
 bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity, std::uint32_t* count) {
   return CopyOut(dvd, &VideoDVD::VideoUnitStarts, starts, capacity, count);
+}
+
+bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* starts, std::uint32_t capacity, std::uint32_t* count) {
+  return CopyOut(dvd, &VideoDVD::ResultFileStarts, starts, capacity, count);
 }
 
 bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity, std::uint32_t* count,

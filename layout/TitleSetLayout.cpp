@@ -6,6 +6,7 @@
 // copy VTS_nn_0.BUP in the title set's last sectors. Sector numbers count from
 // the title set's first sector; arithmetic is 32-bit signed and wrapping.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fileaccess/DVDFile.h"
@@ -85,6 +86,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const std::int32_t I = SectorsOf(information, TitleSetSizeError, FileName(ifoPath), number);
   const std::int32_t B = SectorsOf(backup, TitleSetSizeError, FileName(bupPath), number);
   if (B != I) Fail(TitleSetSizeError, LayoutCheck::BackupLengthDiffers, FileName(bupPath), number, B, I);
+  CheckBackupCopy(information, backup, number, FileName(ifoPath), FileName(bupPath));
 
   const VTSI_MAT& mat = *information.GetInfo()->vtsi_mat;
   DVDFileImpl menu;
@@ -101,18 +103,20 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   std::int64_t titleSectors = 0;  // in 64 bits, so that many large files cannot wrap the sum
   IDataFile* firstTitle = nullptr;
   IDataFile* lastTitle = nullptr;
+  // The title files present, in order, kept open for the navigation packs.
+  std::vector<std::unique_ptr<DVDFileImpl>> titleFiles;
   std::u16string lastTitlePath;
   std::string unreadable;  // the first title file that is there but cannot be read
   bool unreadableFolder = false;
   for (std::int32_t p = 1; p <= 9; ++p) {
-    DVDFileImpl title;
+    auto title = std::make_unique<DVDFileImpl>();
     const std::u16string titlePath = TitleSetPath(number, p, u"VOB");
-    if (title.Open(folder, titlePath.c_str())) {
-      titleSectors += SectorsOf(title, TitleSetSizeError, FileName(titlePath), number);
-      if (firstTitle == nullptr) firstTitle = title.GetDataFile();
-      lastTitle = title.GetDataFile();
+    if (title->Open(folder, titlePath.c_str())) {
+      titleSectors += SectorsOf(*title, TitleSetSizeError, FileName(titlePath), number);
+      if (firstTitle == nullptr) firstTitle = title->GetDataFile();
+      lastTitle = title->GetDataFile();
       lastTitlePath = titlePath;
-      title.Close();
+      titleFiles.push_back(std::move(title));
     } else if (unreadable.empty()) {
       // Absent files end nothing; one that is there but unreadable is worth naming.
       const quarn::Ref<IDataFile> node = quarn::Ref<IDataFile>::Adopt(FindDataFile(folder, titlePath.c_str()));
@@ -166,11 +170,15 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const VTSI& info = *information.GetInfo();
   CheckVideoAddresses(information.ReadTitleCells(&titleCells) ? titleCells.get() : info.vts_c_adt.get(),
                       info.vts_vobu_admap.get(), number, ifoName, T, "");
+  std::vector<DVDFileImpl*> titleVideo;
+  for (const std::unique_ptr<DVDFileImpl>& file : titleFiles) titleVideo.push_back(file.get());
+  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, number, ifoName, "");
+  std::unique_ptr<C_ADT> menuCells;
+  std::unique_ptr<VOBU_ADMAP> menuVobus;
+  const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   if (hasMenu && m > 0) {
-    std::unique_ptr<C_ADT> menuCells;
-    std::unique_ptr<VOBU_ADMAP> menuVobus;
-    information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
+    CheckNavigationPacks(menuVobus.get(), {&menu}, number, ifoName, FileName(menuPath));
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
@@ -178,4 +186,10 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   if (hasMenu) NoteNamedStart(menu.GetDataFile(), number, FromBigEndian32(mat.vtsm_vobs_sector), false, ifoName);
   NoteNamedStart(firstTitle, number, FromBigEndian32(mat.vtstt_vobs_sector), false, ifoName);
   NoteNamedStart(backup.GetDataFile(), number, std::int64_t{FromBigEndian32(mat.vts_last_sector)} + 1, true, ifoName);
+
+  // What the later questions need of this title set, kept as read.
+  const auto at = static_cast<std::size_t>(number - 1);
+  if (model_.titleSets.size() <= at) model_.titleSets.resize(at + 1);
+  model_.titleSets[at].menuVobus = menuRead ? std::move(menuVobus) : nullptr;
+  model_.titleSets[at].information = information.TakeInfo();
 }

@@ -79,6 +79,7 @@ void VideoDVD::ReleaseRecords() {
   comparedStarts_ = 0;
   titleSetStarts_.clear();
   titlePointers_.clear();
+  model_.Clear();
   for (FileRecord& record : records_) {
     if (record.node != nullptr) record.node->Release();
     record.node = nullptr;
@@ -98,12 +99,18 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
   SortRecords();
   // The layout looks its files up in a copied tree that is already in disc order.
   RebuildChildren(records_.front());
-  if (!LayoutDisc()) return false;
+  if (!LayoutDisc()) {
+    // A failed build has no findings, whatever the layout noted before it stopped.
+    findings_.clear();
+    model_.Clear();
+    return false;
+  }
   if (HasFiller()) {
     ClearChildren();
     RebuildChildren(records_.front());
   }
   FindMisplacedFiles();
   FindAmbiguousNames();
+  FindStrayTitleSetFiles();
   return true;
 }

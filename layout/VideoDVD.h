@@ -13,9 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "layout/DiscModel.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayerBreak.h"
@@ -23,6 +26,7 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 
+class DVDFileImpl;
 class IfoFileImpl;
 struct C_ADT;
 struct VOBU_ADMAP;
@@ -131,11 +135,34 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // the title files when `menuFile` is empty, else that menu file.
   void CheckVideoAddresses(const C_ADT* cells, const VOBU_ADMAP* vobus, std::int32_t number, const std::string& ifoName,
                            std::int32_t videoSectors, const std::string& menuFile);
+  // Notes BackupDiffers when the open backup copy `backup` is not byte for
+  // byte the open information file `information` of title set `titleSet`.
+  void CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, std::int32_t titleSet, const std::string& ifoName,
+                       const std::string& bupName);
+  // Reads the first sector of every VOBU that `vobus` (a map of `ifoName`)
+  // names in `video`, the open video files of its video objects in order,
+  // each distinct sector once and forward; notes NoNavigationPack for those
+  // that hold none (`menuFile` as for CheckVideoAddresses).
+  void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video, std::int32_t titleSet,
+                            const std::string& ifoName, const std::string& menuFile);
+  // Notes BackupSharesBlock for each backup copy in its information file's
+  // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
+  // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree
+  // out) and its length in bytes.
+  void FindBackupBlocks(const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& placed);
+  // Notes StrayTitleSetFile for each file of VIDEO_TS named as a file of a
+  // title set the video manager does not list.
+  void FindStrayTitleSetFiles();
   // The starts the information files name (see LayoutDiagnostic.h), from the
   // first sector of VIDEO_TS.IFO; empty after a failed build.
   std::vector<quarn::burner::NamedFileStart> NamedFileStarts() const;
-  // Reads the information files again, as LayerBreakCandidates does.
+  // Each child of the result tree's VIDEO_TS where a writer puts it (see
+  // GetResultFileStarts), from the first sector of VIDEO_TS.IFO.
+  std::vector<quarn::burner::ResultFileStart> ResultFileStarts() const;
+  // From the disc model of the last successful build; empty after a failed one.
   std::vector<quarn::burner::VideoUnitStart> VideoUnitStarts() const;
+  // The disc model of the last successful build (see DiscModel.h).
+  const DiscModel& model() const { return model_; }
   // The first sector of title set `titleSet` of the last layout (0 for the video
   // manager), from VIDEO_TS.IFO; -1 for a title set it does not have.
   std::int64_t TitleSetBase(std::int32_t titleSet) const;
@@ -181,6 +208,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
+  DiscModel model_;
 
   static quarn::burner::LayoutDiagnostic NoDiagnostic();
   // Records the failed check for the diagnostic and stops the layout with `code`.

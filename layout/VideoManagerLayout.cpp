@@ -80,6 +80,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   const std::int32_t B = SectorsOf(backup, VideoManagerSizeError, "VIDEO_TS.BUP", 0);
   // A backup copy of another length cannot be the copy a player falls back to.
   if (B != I) Fail(VideoManagerSizeError, LayoutCheck::BackupLengthDiffers, "VIDEO_TS.BUP", 0, B, I);
+  CheckBackupCopy(information, backup, 0, "VIDEO_TS.IFO", "VIDEO_TS.BUP");
 
   const VMGI* info = information.GetInfo();
   std::set<std::int32_t> distinct;
@@ -139,8 +140,11 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     NoteNamedStart(menu.GetDataFile(), 0, FromBigEndian32(mat.vmgm_vobs_sector), false, "VIDEO_TS.IFO");
     std::unique_ptr<C_ADT> menuCells;
     std::unique_ptr<VOBU_ADMAP> menuVobus;
-    information.ReadMenuAddresses(&menuCells, &menuVobus);
+    const bool menuRead = information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
+    CheckNavigationPacks(menuVobus.get(), {&menu}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
+    model_.managerMenuSector = FromBigEndian32(mat.vmgm_vobs_sector);
+    if (menuRead) model_.managerMenuVobus = std::move(menuVobus);
   }
   // The backup copy ends where the video manager ends.
   NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");

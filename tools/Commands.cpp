@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "quarn/burner/DiscRules.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayerBreak.h"
@@ -36,19 +37,10 @@ std::string Hex(std::uint32_t code) {
   return buffer;
 }
 
-std::string TitleSetFile(int number, const char* suffix) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "VTS_%02d_%s", number, suffix);
-  return buffer;
-}
-
-std::string TitleFiles(int titleSet) {
-  return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
-}
-
-// The findings of the last build of `dvd` as warnings; `playback` is set when
-// one of them is more than a file that moved.
-std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback) {
+// The findings of the last build of `dvd` as warnings, each with its check
+// name; `playback` is set when one of them is more than a file that moved.
+std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback, bool* refusing,
+                                         std::vector<std::string>* checks) {
   std::uint32_t count = 0;
   if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
   std::vector<quarn::burner::LayoutFinding> findings(count);
@@ -56,7 +48,12 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
   std::vector<std::string> warnings;
   for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
     warnings.push_back(DescribeFinding(findings[i]));
-    if (findings[i].kind != quarn::burner::FindingKind::FileMoved) *playback = true;
+    checks->push_back(quarn::burner::FindingCheckName(findings[i].kind));
+    const quarn::burner::FindingKind kind = findings[i].kind;
+    const bool risk =
+        kind == quarn::burner::FindingKind::BackupSharesBlock || kind == quarn::burner::FindingKind::StrayTitleSetFile;
+    if (kind != quarn::burner::FindingKind::FileMoved && !risk) *playback = true;
+    if (!risk) *refusing = true;
   }
   return warnings;
 }
@@ -83,107 +80,15 @@ void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
 }  // namespace
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
-  const std::string file = d.file;
-  const std::string ifo = d.titleSet > 0 ? TitleSetFile(d.titleSet, "0.IFO") : "VIDEO_TS.IFO";
-  std::string where;
-  if (d.titleSet > 0)
-    where = " (title set " + std::to_string(d.titleSet) +
-            (d.titleSetCount > 0 ? " of " + std::to_string(d.titleSetCount) : std::string()) + ")";
-  const std::string actual = std::to_string(d.actual);
-  const std::string expected = std::to_string(d.expected);
-  switch (d.check) {
-    case LayoutCheck::None:
-      return "no check failed";
-    case LayoutCheck::FolderUnreadable:
-      return "the folder could not be read";
-    case LayoutCheck::VideoTsMissing:
-      return "there is no VIDEO_TS folder in the folder (the name must be upper case)";
-    case LayoutCheck::FileMissing:
-      return file + " is missing or cannot be opened" + where;
-    case LayoutCheck::TitleSearchTable:
-      return "VIDEO_TS.IFO: its title search pointer table is cut short or holds a refused value";
-    case LayoutCheck::InformationTooShort:
-      return file + " is too short for its own tables" + where;
-    case LayoutCheck::InformationBadValue:
-      return file + " holds a field value that is not allowed" + where;
-    case LayoutCheck::BackupLengthDiffers:
-      return file + " is " + actual + " sectors long, but " + ifo + " is " + expected + where;
-    case LayoutCheck::TitleSetCountDiffers:
-      return "VIDEO_TS.IFO lists " + expected + " title sets, but its titles start at " + actual + " distinct sectors";
-    case LayoutCheck::ManagerTooSmall:
-      return "VIDEO_TS.IFO gives the video manager " + actual + " sectors, but its files need at least " + expected;
-    case LayoutCheck::MenuNotNamed:
-      return file + " exists, but " + ifo + " names no menu" + where;
-    case LayoutCheck::MenuNamedButMissing:
-      return ifo + " names a menu, but " + file + " is missing" + where;
-    case LayoutCheck::MenuEmpty:
-      return file + " holds no whole sector (" + actual + " bytes)" + where;
-    case LayoutCheck::NoTitleVideo:
-      return TitleSetFile(d.titleSet, "1.VOB") + " to " + TitleSetFile(d.titleSet, "9.VOB") + " hold no whole sector" +
-             where;
-    case LayoutCheck::FileTooLarge:
-      return file + " is " + actual + " bytes, more sectors than a sector number can count (at most " + expected +
-             " bytes)" + where;
-    case LayoutCheck::TitleFileUnreadable:
-      return file + (d.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
-             ", and no other title file holds a whole sector" + where;
-    case LayoutCheck::InformationBudget:
-      return file + ": its tables ask for more reading than the file can justify" + where;
-    case LayoutCheck::InformationUnreadable: {
-      std::string text(256, '\0');
-      const std::uint32_t length = quarn::burner::SystemErrorText(static_cast<std::uint32_t>(d.actual), text.data(),
-                                                                  static_cast<std::uint32_t>(text.size()));
-      text.resize(length < text.size() ? length : text.size() - 1);
-      if (d.actual == 0 || text.empty()) text = "its source reported a read failure";
-      return file + " could not be read: " + text + where;
-    }
-    case LayoutCheck::TitleSetTooSmall:
-      return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
-  }
-  return "an unknown check failed";
+  std::string text(quarn::burner::DescribeLayoutDiagnostic(&d, nullptr, 0), '\0');
+  quarn::burner::DescribeLayoutDiagnostic(&d, text.data(), static_cast<std::uint32_t>(text.size() + 1));
+  return text;
 }
 
-// The sentence for one finding, such as "VTS_02_0.IFO will start at sector
-// 1450, VIDEO_TS.IFO names 1447", with the file that shifts it where the
-// library names one.
 std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
-  using quarn::burner::FindingKind;
-  const std::string item = std::to_string(f.item);
-  const std::string actual = std::to_string(f.actual);
-  const std::string expected = std::to_string(f.expected);
-  switch (f.kind) {
-    case FindingKind::FileMoved: {
-      std::string sentence =
-          std::string(f.file) + " will start at sector " + actual + ", " + f.namedBy + " names " + expected;
-      if (f.cause[0] != '\0')
-        sentence += " (" + std::string(f.cause) + " is " + std::to_string(f.causeBytes) +
-                    " bytes, not a whole number of sectors)";
-      return sentence;
-    }
-    case FindingKind::TitleSetUnknown:
-      return "title " + item + " of VIDEO_TS.IFO names title set " + actual + ", but the disc has " + expected +
-             (f.expected == 1 ? " title set" : " title sets");
-    case FindingKind::TitleSetElsewhere:
-      return "title " + item + " of VIDEO_TS.IFO names title set " + std::to_string(f.titleSet) + " at sector " +
-             actual + ", but " + f.file + " lies at sector " + expected;
-    case FindingKind::CellOutsideVideo:
-    case FindingKind::VobuOutsideVideo: {
-      const bool menu = f.cause[0] != '\0';
-      return (f.kind == FindingKind::CellOutsideVideo ? "cell " : "VOBU ") + item + " of " + f.file +
-             (menu ? "'s menu" : "") + (f.kind == FindingKind::CellOutsideVideo ? " ends" : " starts") + " at sector " +
-             actual + (menu ? " of the menu video, but " : " of the title video, but ") +
-             (menu ? std::string(f.cause) + " holds " : TitleFiles(f.titleSet) + " hold ") + expected + " sectors";
-    }
-    case FindingKind::TitleFileUnreadable:
-      return std::string(f.file) + (f.actual == 1 ? " is a folder, not a file" : " is there but cannot be read") +
-             "; the title files after it move into its place";
-    case FindingKind::AmbiguousName:
-      return std::string(f.file) + " in VIDEO_TS is no DVD-Video file, but disc readers can take it for " + f.cause +
-             " (they ignore case and cut names to 8 + 3 characters)";
-    case FindingKind::MenuEmpty:
-      return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
-  }
-  return "an unknown finding";
+  std::string text(quarn::burner::DescribeLayoutFinding(&f, nullptr, 0), '\0');
+  quarn::burner::DescribeLayoutFinding(&f, text.data(), static_cast<std::uint32_t>(text.size() + 1));
+  return text;
 }
 
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells) {
@@ -198,7 +103,10 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
-  if (!upperCase) build.renames = CaseRenames(folder);
+  quarn::burner::IDataFile* loaded = nullptr;
+  if (!dvd->GetResultTree(&loaded)) loaded = nullptr;
+  const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(loaded);
+  if (!upperCase) build.renames = CaseRenames(folder, tree.get());
   if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
     // A player finds none of these files, whatever the layout made of the folder without them.
     if (build.plan.ok) build.plan.code = quarn::burner::InvalidStructure;
@@ -209,9 +117,10 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   quarn::burner::IDataFile* root = nullptr;
   if (dvd->GetResultTree(&root) && root != nullptr) {
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
-    FlattenTree(root, &build.plan);
+    FlattenTree(root, dvd.get(), &build.plan);
     if (build.plan.ok) {
-      build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings);
+      build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
+                                            &build.plan.warningChecks);
       PlanImage(root, &build.plan);
     }
   }
@@ -397,14 +306,14 @@ struct Summary {
   std::uint64_t fillerSectors = 0;
 };
 
-Summary Summarize(const Plan& plan) {
+// The title sets are the video manager's, as the library read them: a file
+// named as a title set's that VIDEO_TS.IFO does not list is no title set.
+Summary Summarize(const Build& build) {
   Summary s;
-  for (const PlanItem& item : plan.items) {
+  s.titleSets = build.diagnostic.titleSetCount;
+  for (const PlanItem& item : build.plan.items) {
     if (item.kind == ItemKind::File) ++s.files;
     if (item.kind == ItemKind::Filler) s.fillerSectors += item.sectors;
-    if (item.kind == ItemKind::File && item.hasStart && item.name.size() == 12 && item.name.rfind("VTS_", 0) == 0 &&
-        item.name.compare(6, 6, "_0.IFO") == 0)
-      ++s.titleSets;
   }
   return s;
 }
@@ -424,7 +333,11 @@ void ReportImageRefusal(const Plan& plan) {
 }
 
 void ReportWarnings(const Plan& plan) {
-  for (const std::string& warning : plan.warnings) std::cerr << "videodvd: warning: " << Printable(warning) << "\n";
+  for (std::size_t i = 0; i < plan.warnings.size(); ++i) {
+    std::cerr << "videodvd: warning: " << Printable(plan.warnings[i]);
+    if (i < plan.warningChecks.size()) std::cerr << " [" << plan.warningChecks[i] << "]";
+    std::cerr << "\n";
+  }
 }
 
 int Run(const Options& options) {
@@ -483,7 +396,7 @@ int Run(const Options& options) {
     // Information files can ask for more filler than any disc holds.
     const std::string overflow = MediumOverflow(build.plan.imageBytes, kLargestMedium);
     if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
-    const Summary s = Summarize(build.plan);
+    const Summary s = Summarize(build);
     std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ") << s.files
               << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
               << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
@@ -493,8 +406,9 @@ int Run(const Options& options) {
     }
     if (options.strict && !build.plan.warnings.empty()) {
       std::cerr << "videodvd: --strict: "
-                << (build.plan.playbackWarnings ? "a player may not play this disc"
-                                                : "files will not start where the information files name them")
+                << (build.plan.playbackWarnings   ? "a player may not play this disc"
+                    : build.plan.refusingWarnings ? "files will not start where the information files name them"
+                                                  : "a backup copy or a stray file puts the disc at risk")
                 << "\n";
       return kExitRefused;
     }

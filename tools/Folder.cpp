@@ -89,22 +89,39 @@ std::string FolderToLayOut(const std::string& folder, std::string* note) {
   return taken;
 }
 
-std::vector<Rename> CaseRenames(const std::string& folder) {
+std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataFile* tree) {
   std::vector<Rename> renames;
   const fs::path root = fs::u8path(folder);
   std::error_code error;
   fs::path videoTs = root / kVideoTs;
-  if (!fs::is_directory(videoTs, error)) {
+  const bool named = fs::is_directory(videoTs, error);
+  if (!named) {
     const std::vector<std::string> others = OtherCaseEntries(root, kVideoTs, true);
     if (others.size() != 1) return renames;
     renames.push_back({(root / fs::u8path(others[0])).u8string(), videoTs.u8string()});
     videoTs = root / fs::u8path(others[0]);
   }
+  // The names of VIDEO_TS: from the tree the library loaded, when it holds the
+  // folder, so that the folder is listed once; else from the disk.
+  std::vector<std::string> listed;
+  quarn::Ref<quarn::burner::IDataFile> loaded;
+  if (named && tree != nullptr) loaded = quarn::Ref<quarn::burner::IDataFile>::Adopt(tree->FindByPath("/VIDEO_TS", 0));
+  if (loaded && loaded->GetChildren() != nullptr) {
+    quarn::burner::IDataFileList* children = loaded->GetChildren();
+    for (std::int32_t i = 0; i < children->Count(); ++i) {
+      const quarn::Ref<quarn::burner::IDataFile> child =
+          quarn::Ref<quarn::burner::IDataFile>::Adopt(children->GetAt(i));
+      if (child && child->GetSourceKind() != quarn::burner::kSourceKindFiller) listed.push_back(child->GetName());
+    }
+  } else {
+    for (fs::directory_iterator it(videoTs, error), end; !error && it != end; it.increment(error))
+      listed.push_back(it->path().filename().u8string());
+  }
   const fs::path renamedFolder = root / kVideoTs;
   std::vector<std::string> names;
-  for (fs::directory_iterator it(videoTs, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().u8string();
+  for (const std::string& name : listed) {
     const std::string upper = AsciiUpper(name);
+    // Asked of the disk, which may match names without regard to case.
     if (name != upper && IsDvdVideoFileName(upper) && !fs::exists(videoTs / upper, error)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());

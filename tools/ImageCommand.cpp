@@ -297,7 +297,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
     return kExitRefused;
   }
   ReportWarnings(build.plan);
-  if (!build.plan.warnings.empty() && !options.force) {
+  if (build.plan.refusingWarnings && !options.force) {
     std::cerr << "videodvd: no image written: "
               << (build.plan.playbackWarnings ? "a player may not play this disc"
                                               : "files will not start where the information files name them")

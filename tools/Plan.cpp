@@ -1,7 +1,9 @@
 #include "tools/Plan.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/ReferenceCounted.h"
 
 namespace videodvd_tool {
@@ -10,7 +12,10 @@ using quarn::burner::IDataFile;
 
 namespace {
 
-void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, std::int64_t* folderStart, Plan* plan) {
+// `starts` are the library's starts of VIDEO_TS's children, in order; `next`
+// the position of the next one.
+void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs,
+           const std::vector<quarn::burner::ResultFileStart>& starts, std::size_t* next, Plan* plan) {
   PlanItem item;
   item.depth = depth;
   const bool filler = node->GetSourceKind() == quarn::burner::kSourceKindFiller && !node->IsFolder();
@@ -24,42 +29,35 @@ void Visit(IDataFile* node, const std::string& path, int depth, bool inVideoTs, 
     item.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
     item.sectors = WholeSectors(item.bytes);
   }
-  if (inVideoTs) {
+  if (inVideoTs && *next < starts.size()) {
     item.hasStart = true;
-    item.start = *folderStart;
-    *folderStart += static_cast<std::int64_t>(item.sectors);
+    item.start = starts[(*next)++].start;
   }
   plan->items.push_back(item);
   if (!node->IsFolder()) return;
 
   const bool childrenInVideoTs = depth == 1 && item.name == "VIDEO_TS";
-  std::int64_t start = 0;
   quarn::burner::IDataFileList* children = node->GetChildren();
   for (std::int32_t i = 0; i < children->Count(); ++i) {
     const quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
     if (!child) continue;
-    Visit(child.get(), path + "/" + child->GetName(), depth + 1, childrenInVideoTs, &start, plan);
+    Visit(child.get(), path + "/" + child->GetName(), depth + 1, childrenInVideoTs, starts, next, plan);
   }
 }
 
 }  // namespace
 
-void FlattenTree(IDataFile* root, Plan* plan) {
-  std::int64_t start = 0;
-  const std::size_t first = plan->items.size();
-  Visit(root, std::string(), 0, false, &start, plan);
-  // The information files count sectors from VIDEO_TS.IFO's first sector, so
-  // the plan does too, whatever stray file lies before it in VIDEO_TS.
-  std::int64_t origin = 0;
-  for (std::size_t i = first; i < plan->items.size(); ++i) {
-    const PlanItem& item = plan->items[i];
-    if (item.hasStart && item.kind == ItemKind::File && item.name == "VIDEO_TS.IFO") {
-      origin = item.start;
-      break;
-    }
+void FlattenTree(IDataFile* root, quarn::burner::IVideoDVD* dvd, Plan* plan) {
+  // The starts are the library's, counted as a writer lays the tree out.
+  std::uint32_t count = 0;
+  std::vector<quarn::burner::ResultFileStart> starts;
+  if (quarn::burner::GetResultFileStarts(dvd, nullptr, 0, &count) && count > 0) {
+    starts.resize(count);
+    quarn::burner::GetResultFileStarts(dvd, starts.data(), count, &count);
+    starts.resize(std::min<std::size_t>(count, starts.size()));
   }
-  for (std::size_t i = first; i < plan->items.size(); ++i)
-    if (plan->items[i].hasStart) plan->items[i].start -= origin;
+  std::size_t next = 0;
+  Visit(root, std::string(), 0, false, starts, &next, plan);
 }
 
 }  // namespace videodvd_tool

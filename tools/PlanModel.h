@@ -35,7 +35,12 @@ struct Plan {
   std::uint32_t code = 0;
   std::vector<PlanItem> items;
   std::vector<std::string> warnings;
-  bool playbackWarnings = false;     // a warning says more than that a file moves
+  std::vector<std::string> warningChecks;  // the library's check name of each warning, where it has one
+  bool playbackWarnings = false;           // a warning says more than that a file moves
+  // A warning keeps image and size from writing without --force: every one
+  // but the library's warnings that leave each file where its information
+  // files put it (backup-block, stray-title-set-file: risks, told but written).
+  bool refusingWarnings = false;
   std::string message;               // why the folder was refused; empty when it was not
   std::uint64_t imageBytes = 0;      // the size of its image, planned without writing it
   std::string imageError;            // why the image writer refuses the laid-out tree; empty when it does not

@@ -1,6 +1,7 @@
-#include <algorithm>
 #include <vector>
 
+#include "quarn/burner/DiscRules.h"
+#include "verify/CheckNames.h"
 #include "verify/Checks.h"
 
 namespace quarn::verify {
@@ -39,25 +40,25 @@ void CheckBackups(Session& session, std::int32_t titleSets) {
       continue;
     }
     // A player that cannot read an information file reads its backup instead.
-    if (a != b) {
-      const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-      const auto at = static_cast<std::int64_t>(mismatch.first - a.begin());
-      session.Add(true, "backup-differs", pair.bup->path, static_cast<std::int64_t>(a.size()),
-                  static_cast<std::int64_t>(b.size()),
-                  a.size() != b.size() && at == static_cast<std::int64_t>(std::min(a.size(), b.size()))
-                      ? pair.bupName + " is " + std::to_string(b.size()) + " bytes, " + pair.ifoName + " " +
-                            std::to_string(a.size()) +
-                            ": a player that falls back on the backup copy reads another disc"
-                      : pair.bupName + " differs from " + pair.ifoName + " from byte " + std::to_string(at) +
-                            ": a player that falls back on the backup copy reads another disc");
+    burner::BackupComparison comparison{};
+    burner::CompareBackupCopy(a.data(), static_cast<std::int64_t>(a.size()), b.data(),
+                              static_cast<std::int64_t>(b.size()), &comparison);
+    if (comparison.equal == 0) {
+      const std::int64_t at = comparison.firstDifference;
+      session.Add(IsError(burner::FindingKind::BackupDiffers), CheckName(burner::FindingKind::BackupDiffers),
+                  pair.bup->path, static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()),
+                  at < 0 ? pair.bupName + " is " + std::to_string(b.size()) + " bytes, " + pair.ifoName + " " +
+                               std::to_string(a.size()) +
+                               ": a player that falls back on the backup copy reads another disc"
+                         : pair.bupName + " differs from " + pair.ifoName + " from byte " + std::to_string(at) +
+                               ": a player that falls back on the backup copy reads another disc");
     }
     // A disc's errors are corrected, and lost, one 16-sector block at a time.
     if (!pair.ifo->extents.empty() && !pair.bup->extents.empty()) {
-      const std::int64_t ifoLast =
-          pair.ifo->extents.front().sector + std::max<std::int64_t>(SectorsOf(pair.ifo->bytes), 1) - 1;
       const std::int64_t bupFirst = pair.bup->extents.front().sector;
-      if (ifoLast / 16 == bupFirst / 16)
-        session.Add(false, "backup-block", pair.bup->path, -1, bupFirst,
+      if (burner::BackupSharesBlock(pair.ifo->extents.front().sector, pair.ifo->bytes, bupFirst))
+        session.Add(IsError(burner::FindingKind::BackupSharesBlock), CheckName(burner::FindingKind::BackupSharesBlock),
+                    pair.bup->path, -1, bupFirst,
                     pair.ifoName + " and " + pair.bupName + " share the 16-sector block at image sector " +
                         std::to_string(bupFirst / 16 * 16) + ": one damaged block loses both copies");
     }

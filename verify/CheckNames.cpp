@@ -1,26 +1,11 @@
 #include "verify/CheckNames.h"
 
+#include "quarn/burner/DiscRules.h"
+
 namespace quarn::verify {
 
-using burner::FindingKind;
+const char* CheckName(burner::FindingKind kind) { return burner::FindingCheckName(kind); }
 
-const char* CheckName(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::CellOutsideVideo:
-      return "cell-outside-video";
-    case FindingKind::VobuOutsideVideo:
-      return "vobu-outside-video";
-    case FindingKind::AmbiguousName:
-      return "ambiguous-name";
-    case FindingKind::MenuEmpty:
-      return "menu-empty";
-    case FindingKind::TitleFileUnreadable:
-      return "title-file-unreadable";
-    default:
-      return "title-pointer";
-  }
-}
-
-bool IsError(FindingKind kind) { return kind != FindingKind::AmbiguousName && kind != FindingKind::MenuEmpty; }
+bool IsError(burner::FindingKind kind) { return burner::GetFindingSeverity(kind) == burner::FindingSeverity::Error; }
 
 }  // namespace quarn::verify

@@ -7,12 +7,10 @@
 
 namespace quarn::verify {
 
-// "cell-outside-video", "vobu-outside-video", "ambiguous-name", "menu-empty",
-// "title-file-unreadable", and "title-pointer" for the title search pointers'
-// kinds (a title set unknown, or lying elsewhere).
+// The library's name of the rule behind `kind` ("placement", "backup-differs",
+// "cell-outside-video", ...): the same on an image as on a folder.
 const char* CheckName(burner::FindingKind kind);
-// False for what a player survives (a name that readers may take for another,
-// a menu without a whole sector): a warning; true for the rest.
+// True when the library calls that rule's findings errors, false for warnings.
 bool IsError(burner::FindingKind kind);
 
 }  // namespace quarn::verify

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "layout/LayoutText.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/VideoDVDError.h"
 #include "verify/CheckNames.h"
 #include "verify/Checks.h"
-#include "verify/FindingText.h"
 
 namespace quarn::verify {
 
@@ -75,7 +75,7 @@ void CheckInformationFiles(Session& session) {
                 diagnostic.file[0] != '\0' ? "/VIDEO_TS/" + std::string(diagnostic.file) : "", -1,
                 static_cast<std::int64_t>(code),
                 std::string("the information files are refused: ") + burner::ErrorName(code) + ": " +
-                    DescribeDiagnostic(diagnostic));
+                    layout_text::DescribeDiagnostic(diagnostic));
     session.Checked("the information files, as check reads them");
     return;
   }
@@ -85,10 +85,14 @@ void CheckInformationFiles(Session& session) {
   burner::GetLayoutFindings(dvd.get(), findings.data(), count, &count, nullptr);
   for (const burner::LayoutFinding& f : findings) {
     // Where a writer would put the files is no question here: the image says
-    // where they are, and the placement check compares that.
-    if (f.kind == burner::FindingKind::FileMoved) continue;
+    // where they are, and the checks below apply the same rules to the
+    // image's own sectors (placement, backup blocks, navigation packs at the
+    // sectors a player reads) and bytes (backup copies).
+    if (f.kind == burner::FindingKind::FileMoved || f.kind == burner::FindingKind::BackupSharesBlock ||
+        f.kind == burner::FindingKind::NoNavigationPack || f.kind == burner::FindingKind::BackupDiffers)
+      continue;
     session.Add(IsError(f.kind), CheckName(f.kind), "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual,
-                DescribeFinding(f));
+                layout_text::DescribeFinding(f));
   }
   session.Checked("the information files, as check reads them, and their cells' and VOBUs' addresses");
 

@@ -19,44 +19,50 @@
 
 #include <cstdint>
 #include <iostream>
+#include <vector>
 
 namespace {
 
-using quarn::burner::IDataFile;
-using quarn::burner::IDataFileList;
-using quarn::burner::kSectorSize;
-
-// Prints the children of the result tree's VIDEO_TS; returns false when it has none.
-bool PrintVideoTs(IDataFile* root) {
-  IDataFile* videoTs = root->FindByPath("/VIDEO_TS", 0);
-  if (videoTs == nullptr) {
+// Prints the children of the result tree's VIDEO_TS where the library lays
+// them out; returns false when it has none.
+bool PrintVideoTs(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetResultFileStarts(dvd, nullptr, 0, &count) || count == 0) {
     return false;
   }
-  // Sector 0 is the first sector of VIDEO_TS.IFO, the first file in disc order;
-  // each file takes whole sectors and a filler follows the file it pads.
-  std::uint64_t start = 0;
+  // Sector 0 is the first sector of VIDEO_TS.IFO; each file takes whole
+  // sectors and a filler follows the file it pads.
+  std::vector<quarn::burner::ResultFileStart> starts(count);
+  quarn::burner::GetResultFileStarts(dvd, starts.data(), count, &count);
   std::uint32_t files = 0;
-  std::uint64_t fillerSectors = 0;
-  IDataFileList* children = videoTs->GetChildren();
-  for (std::int32_t i = 0; i < children->Count(); ++i) {
-    IDataFile* item = children->GetAt(i);
-    const std::int64_t bytes = item->GetSize();
-    if (item->GetSourceKind() == quarn::burner::kSourceKindFiller) {
-      const std::uint64_t sectors = static_cast<std::uint64_t>(bytes) / kSectorSize;
-      std::cout << start << ' ' << sectors << " (filler)\n";
-      start += sectors;
-      fillerSectors += sectors;
-    } else if (!item->IsFolder()) {
-      const std::uint64_t sectors = (static_cast<std::uint64_t>(bytes) + kSectorSize - 1) / kSectorSize;
-      std::cout << start << ' ' << sectors << " /VIDEO_TS/" << item->GetName() << '\n';
-      start += sectors;
+  std::int64_t fillerSectors = 0;
+  for (std::uint32_t i = 0; i < count && i < starts.size(); ++i) {
+    const quarn::burner::ResultFileStart& item = starts[i];
+    if (item.filler != 0) {
+      std::cout << item.start << ' ' << item.sectors << " (filler)\n";
+      fillerSectors += item.sectors;
+    } else if (item.folder == 0) {
+      std::cout << item.start << ' ' << item.sectors << " /VIDEO_TS/" << item.file << '\n';
       ++files;
     }
-    item->Release();
   }
-  videoTs->Release();
   std::cout << files << " files, " << fillerSectors << " filler sectors";
   return true;
+}
+
+// The files that will not start where their information files name them.
+std::uint32_t MovedFiles(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr);
+  std::vector<quarn::burner::LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
+  std::uint32_t moved = 0;
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
+    if (findings[i].kind == quarn::burner::FindingKind::FileMoved) {
+      ++moved;
+    }
+  }
+  return moved;
 }
 
 }  // namespace
@@ -69,14 +75,9 @@ int main(int argc, char** argv) {
   quarn::burner::IVideoDVD* dvd = quarn::burner::Library::CreateVideoDVD();
   int status = 0;
   if (dvd->BuildFromFolder(argv[1])) {
-    IDataFile* root = nullptr;
-    dvd->GetResultTree(&root);
-    const bool printed = PrintVideoTs(root);
-    root->Release();
-    std::uint32_t moved = 0;
-    quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &moved, nullptr);
+    const bool printed = PrintVideoTs(dvd);
     if (printed) {
-      std::cout << ", " << moved << " files not where named\n";
+      std::cout << ", " << MovedFiles(dvd) << " files not where named\n";
     } else {
       std::cerr << "disc-plan: the result tree has no VIDEO_TS\n";
       status = 1;

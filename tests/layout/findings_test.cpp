@@ -83,16 +83,49 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
       {"a middle title file deleted",
        [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
        // The title files keep 154 + 155 of their 463 sectors; the fourth cell
-       // and the eighth VOBU are the first past them.
+       // and the eighth VOBU are the first past them, and the fifth to the
+       // seventh VOBU, still inside them, now name sectors of the third file's
+       // video where no VOBU starts.
        {"4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
-        "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+        "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309",
+        "11 set 1 item 5 VTS_01_0.IFO by VTS_01_0.IFO: 179 vs -1",
+        "11 set 1 item 6 VTS_01_0.IFO by VTS_01_0.IFO: 227 vs -1",
+        "11 set 1 item 7 VTS_01_0.IFO by VTS_01_0.IFO: 276 vs -1"}},
       {"a folder where a middle title file belongs",
        [](const fs::path& d) {
          testsupport::DropMiddleTitleFile(d, 1);
          fs::create_directory(d / "VIDEO_TS" / "VTS_01_2.VOB");
        },
        {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
-        "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309"}},
+        "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309",
+        "11 set 1 item 5 VTS_01_0.IFO by VTS_01_0.IFO: 179 vs -1",
+        "11 set 1 item 6 VTS_01_0.IFO by VTS_01_0.IFO: 227 vs -1",
+        "11 set 1 item 7 VTS_01_0.IFO by VTS_01_0.IFO: 276 vs -1"}},
+      {"a backup copy with one byte changed",
+       [](const fs::path& d) { testsupport::OverwriteVideoTsBytes(d, "VTS_01_0.BUP", 1000, "\x55"); },
+       {"9 set 1 item 1001 VTS_01_0.BUP by VTS_01_0.IFO: 18432 vs 18432"}},
+      {"the first title VOBU without its navigation pack",
+       [](const fs::path& d) { testsupport::OverwriteVideoTsBytes(d, "VTS_01_1.VOB", 0, std::string(4, '\0')); },
+       {"11 set 1 item 1 VTS_01_0.IFO by VTS_01_0.IFO: 0 vs -1"}},
+      {"the video manager's and a title set's menus without their first navigation pack",
+       [](const fs::path& d) {
+         testsupport::OverwriteVideoTsBytes(d, "VIDEO_TS.VOB", 0, std::string(4, '\0'));
+         testsupport::OverwriteVideoTsBytes(d, "VTS_02_0.VOB", 0, std::string(4, '\0'));
+       },
+       {"11 set 0 item 1 VIDEO_TS.IFO by VIDEO_TS.IFO: 0 vs -1 for VIDEO_TS.VOB",
+        "11 set 2 item 1 VTS_02_0.IFO by VTS_02_0.IFO: 0 vs -1 for VTS_02_0.VOB"}},
+      {"every VOBU of a title without its navigation pack: three told, the rest counted",
+       [](const fs::path& d) {
+         const std::uintmax_t bytes = fs::file_size(d / "VIDEO_TS" / "VTS_01_1.VOB");
+         testsupport::OverwriteVideoTsBytes(d, "VTS_01_1.VOB", 0, std::string(static_cast<std::size_t>(bytes), '\0'));
+       },
+       {"11 set 1 item 1 VTS_01_0.IFO by VTS_01_0.IFO: 0 vs -1",
+        "11 set 1 item 2 VTS_01_0.IFO by VTS_01_0.IFO: 34 vs -1",
+        "11 set 1 item 3 VTS_01_0.IFO by VTS_01_0.IFO: 81 vs -1",
+        "11 set 1 item 0 VTS_01_0.IFO by VTS_01_0.IFO: 9 vs -1"}},
+      {"a stray information file of title set 5",
+       [](const fs::path& d) { fs::copy_file(d / "VIDEO_TS" / "VTS_01_0.IFO", d / "VIDEO_TS" / "VTS_05_0.IFO"); },
+       {"12 set 5 item 0 VTS_05_0.IFO by VIDEO_TS.IFO: 5 vs 2"}},
       {"an emptied title set menu",
        [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
        {"6 set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO: 0 vs 0"}},

@@ -248,14 +248,22 @@ TEST(PlacementTest, APartialSectorFileIsCaughtByThePlacementCheck) {
             std::vector<std::string>{"VTS_01_0.BUP will start at sector 113, VTS_01_0.IFO names 112 "
                                      "(VTS_01_1.VOB is 204801 bytes, not a whole number of sectors)"});
 
-  // Only as many findings as the caller has room for are copied; the count says how many there are.
-  quarn::burner::LayoutFinding finding{};
+  // Only as many findings as the caller has room for are copied; the count
+  // says how many there are. The second is the moved backup copy; the first,
+  // the video manager's backup copy in the 16-sector block of VIDEO_TS.IFO
+  // (the small disc puts them back to back).
+  quarn::burner::LayoutFinding finding[2]{};
   std::uint32_t count = 99, compared = 99;
-  ASSERT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), &finding, 1, &count, &compared));
-  EXPECT_EQ(count, 1u);
+  ASSERT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), finding, 1, &count, &compared));
+  EXPECT_EQ(count, 2u);
   EXPECT_EQ(compared, 4u);
-  EXPECT_STREQ(finding.file, "VTS_01_0.BUP");
-  EXPECT_EQ(finding.causeBytes, 204801);
+  EXPECT_EQ(finding[0].kind, quarn::burner::FindingKind::BackupSharesBlock);
+  EXPECT_STREQ(finding[0].file, "VIDEO_TS.BUP");
+  EXPECT_EQ(finding[1].kind, quarn::burner::FindingKind{}) << "only one copied";
+  ASSERT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), finding, 2, &count, &compared));
+  EXPECT_EQ(finding[1].kind, quarn::burner::FindingKind::FileMoved);
+  EXPECT_STREQ(finding[1].file, "VTS_01_0.BUP");
+  EXPECT_EQ(finding[1].causeBytes, 204801);
 
   // A failed build leaves nothing to report; foreign objects and null pointers are refused.
   ASSERT_FALSE(dvd->BuildFromTree(nullptr));

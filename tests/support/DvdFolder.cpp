@@ -32,7 +32,30 @@ std::string TitleSetFile(std::size_t number, int part, const char* extension) {
   return name;
 }
 
+// A video object file's bytes in memory: zeros, with its navigation packs.
+std::string VideoBytes(const DiscFile& file) {
+  std::string bytes(static_cast<std::size_t>(file.zeroBytes), '\0');
+  const std::string pack = NavigationPackSector();
+  for (const std::uint64_t sector : file.navigationPacks) {
+    const std::uint64_t at = sector * kSectorBytes;
+    if (at + kSectorBytes <= bytes.size()) bytes.replace(static_cast<std::size_t>(at), pack.size(), pack);
+  }
+  return bytes;
+}
+
 }  // namespace
+
+std::string NavigationPackSector() {
+  std::string sector(kSectorBytes, '\0');
+  const char pack[] = {0, 0, 1, '\xBA', 0x44};  // pack start code, then the MPEG-2 marker bits
+  sector.replace(0, sizeof pack, pack, sizeof pack);
+  sector[13] = '\xF8';                             // no stuffing
+  const char system[] = {0, 0, 1, '\xBB', 0, 18};  // system header of 18 bytes after its first six
+  sector.replace(14, sizeof system, system, sizeof system);
+  const char pci[] = {0, 0, 1, '\xBF', 0x03, '\xD4', 0x00};  // private stream 2, substream 0: the PCI
+  sector.replace(38, sizeof pci, pci, sizeof pci);
+  return sector;
+}
 
 DiscFiles MakeDiscFiles(const DiscShape& disc) {
   // Title sets first: their lengths decide where each one starts.
@@ -101,7 +124,19 @@ DiscFiles MakeDiscFiles(const DiscShape& disc) {
     if (t.menuBytes) files.push_back({TitleSetFile(i + 1, 0, "VOB"), "", *t.menuBytes});
     std::vector<std::pair<int, std::uint64_t>> titleFiles = t.titleFiles;
     std::sort(titleFiles.begin(), titleFiles.end());
-    for (const auto& [part, bytes] : titleFiles) files.push_back({TitleSetFile(i + 1, part, "VOB"), "", bytes});
+    // Each VOBU the map names starts with a navigation pack, in whichever title
+    // file the layout's whole sectors put it.
+    std::vector<std::uint32_t> vobus = t.ifo.vobuStarts;
+    std::sort(vobus.begin(), vobus.end());
+    std::uint64_t fileStart = 0;
+    for (const auto& [part, bytes] : titleFiles) {
+      DiscFile file{TitleSetFile(i + 1, part, "VOB"), "", bytes, {}};
+      const std::uint64_t sectors = bytes / kSectorBytes;
+      for (const std::uint32_t vobu : vobus)
+        if (vobu >= fileStart && vobu < fileStart + sectors) file.navigationPacks.push_back(vobu - fileStart);
+      fileStart += sectors;
+      files.push_back(std::move(file));
+    }
     files.push_back({TitleSetFile(i + 1, 0, "BUP"), sets[i].ifo, 0});
   }
   return files;
@@ -124,8 +159,7 @@ bool RemoveDiscFile(DiscFiles& files, const std::string& name) {
 std::vector<std::pair<std::string, std::string>> StreamTreeFiles(const DiscFiles& files) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const DiscFile& file : files) {
-    pairs.emplace_back("VIDEO_TS/" + file.name,
-                       file.bytes.empty() ? std::string(static_cast<std::size_t>(file.zeroBytes), '\0') : file.bytes);
+    pairs.emplace_back("VIDEO_TS/" + file.name, file.bytes.empty() ? VideoBytes(file) : file.bytes);
   }
   return pairs;
 }
@@ -150,7 +184,15 @@ fs::path WriteDiscFolder(const DiscFiles& files, const fs::path& folder) {
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
     // Only the length of a video object file is read: leave it sparse.
-    if (file.bytes.empty()) fs::resize_file(path, file.zeroBytes);
+    if (!file.bytes.empty()) continue;
+    fs::resize_file(path, file.zeroBytes);
+    const std::string pack = NavigationPackSector();
+    std::fstream video(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (const std::uint64_t sector : file.navigationPacks) {
+      video.seekp(static_cast<std::streamoff>(sector * kSectorBytes));
+      video.write(pack.data(), static_cast<std::streamsize>(pack.size()));
+    }
+    if (!video) throw std::runtime_error("cannot write " + path.string());
   }
   return folder;
 }

@@ -67,9 +67,18 @@ struct DiscFile {
   std::string name;             // "VTS_01_1.VOB"
   std::string bytes;            // an information file or backup copy: its contents
   std::uint64_t zeroBytes = 0;  // a video object file: this many zero bytes (bytes stays empty)
+  // A title file: the sectors, from its first, that start a VOBU of the title
+  // set's VOBU address map and hold a navigation pack (NavigationPackSector)
+  // over the zeros, as in real title video.
+  std::vector<std::uint64_t> navigationPacks = {};
   std::uint64_t size() const { return bytes.empty() ? zeroBytes : bytes.size(); }
 };
 using DiscFiles = std::vector<DiscFile>;
+
+// One sector that starts as a navigation pack does: the pack header, a system
+// header and the presentation control packet (private stream 2, substream 0),
+// zeros after them.
+std::string NavigationPackSector();
 
 // The files of the disc in disc order. Throws std::logic_error when a disc asks
 // for an information file shorter than its own tables.
@@ -80,7 +89,8 @@ DiscFile* FindDiscFile(DiscFiles& files, const std::string& name);
 bool RemoveDiscFile(DiscFiles& files, const std::string& name);
 
 // The files as (path, bytes) pairs under "VIDEO_TS/" for MakeStreamTree, so a
-// test can add files of its own around them. Video object files become zero bytes in memory.
+// test can add files of its own around them. Video object files become zero bytes in memory,
+// with their navigation packs.
 std::vector<std::pair<std::string, std::string>> StreamTreeFiles(const DiscFiles& files);
 // A root folder ("root") holding VIDEO_TS with the files, all stream-backed.
 NodeRef MakeDiscTree(const DiscFiles& files);

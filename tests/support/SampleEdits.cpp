@@ -106,4 +106,13 @@ void ResizeVideoTsFile(const fs::path& folder, const std::string& name, std::uin
   fs::resize_file(folder / "VIDEO_TS" / name, bytes);
 }
 
+void OverwriteVideoTsBytes(const fs::path& folder, const std::string& name, std::uintmax_t offset,
+                           const std::string& bytes) {
+  std::fstream file(folder / "VIDEO_TS" / name, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(file.is_open()) << name;
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.good()) << name;
+}
+
 }  // namespace testsupport

@@ -21,5 +21,10 @@ void SetTitleSetNumber(const std::filesystem::path& folder, int title, int numbe
 void DropMiddleTitleFile(const std::filesystem::path& folder, int titleSet);
 // Resizes `name` in VIDEO_TS to `bytes` (a sparse file when it grows).
 void ResizeVideoTsFile(const std::filesystem::path& folder, const std::string& name, std::uintmax_t bytes);
+// Writes `bytes` over `name` in VIDEO_TS from byte `offset`: one file alone
+// (a backup copy that no longer matches its information file, a video file
+// whose first pack is no navigation pack).
+void OverwriteVideoTsBytes(const std::filesystem::path& folder, const std::string& name, std::uintmax_t offset,
+                           const std::string& bytes);
 
 }  // namespace testsupport

@@ -294,26 +294,44 @@ TEST_F(ToolTest, PartialSectorFileIsAWarningAndAnErrorWithStrict) {
 // Discs the layout accepts but a player cannot play: check warns, --strict
 // refuses, and image writes nothing without --force.
 TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
+  // `check` is the library's check name, which check prints beside the
+  // sentence; where `verifyStatus` is not -1, verify of the image written
+  // with --force names the same check and exits with it.
   struct Fault {
     const char* what;
     std::function<void(const fs::path&)> apply;
     const char* warning;
+    const char* check;
+    int verifyStatus = -1;
   };
   const Fault faults[] = {
       {"two title sets' starts swapped", [](const fs::path& d) { testsupport::SwapTitleSetStarts(d); },
-       "warning: title 1 of VIDEO_TS.IFO names title set 1 at sector 589, but VTS_01_0.IFO lies at sector 60"},
+       "warning: title 1 of VIDEO_TS.IFO names title set 1 at sector 589, but VTS_01_0.IFO lies at sector 60",
+       "title-pointer"},
       {"a title of title set 99", [](const fs::path& d) { testsupport::SetTitleSetNumber(d, 1, 99); },
-       "warning: title 1 of VIDEO_TS.IFO names title set 99, but the disc has 2 title sets"},
+       "warning: title 1 of VIDEO_TS.IFO names title set 99, but the disc has 2 title sets", "title-pointer"},
       {"a middle title file deleted", [](const fs::path& d) { testsupport::DropMiddleTitleFile(d, 1); },
        "warning: VOBU 8 of VTS_01_0.IFO starts at sector 334 of the title video, but VTS_01_1.VOB to VTS_01_9.VOB "
-       "hold 309 sectors"},
+       "hold 309 sectors",
+       "vobu-outside-video"},
       {"a menu cut short", [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_02_0.VOB", 10 * 2048); },
-       "warning: cell 1 of VTS_02_0.IFO's menu ends at sector 47 of the menu video, but VTS_02_0.VOB holds 10 sectors"},
+       "warning: cell 1 of VTS_02_0.IFO's menu ends at sector 47 of the menu video, but VTS_02_0.VOB holds 10 sectors",
+       "cell-outside-video"},
       {"a lower-case copy of a title file",
        [](const fs::path& d) { fs::copy_file(d / "VIDEO_TS" / "VTS_01_1.VOB", d / "VIDEO_TS" / "vts_01_1.vob"); },
-       "warning: vts_01_1.vob in VIDEO_TS is no DVD-Video file, but disc readers can take it for VTS_01_1.VOB"},
+       "warning: vts_01_1.vob in VIDEO_TS is no DVD-Video file, but disc readers can take it for VTS_01_1.VOB",
+       "ambiguous-name"},
       {"an emptied menu", [](const fs::path& d) { testsupport::ResizeVideoTsFile(d, "VTS_01_0.VOB", 0); },
-       "warning: VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu"},
+       "warning: VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu", "menu-empty"},
+      {"a backup copy with one byte changed",
+       [](const fs::path& d) { testsupport::OverwriteVideoTsBytes(d, "VTS_01_0.BUP", 1000, "\x55"); },
+       "warning: VTS_01_0.BUP differs from VTS_01_0.IFO from byte 1000: a player that falls back on the backup copy "
+       "reads another disc",
+       "backup-differs", 1},
+      {"the first VOBU without its navigation pack",
+       [](const fs::path& d) { testsupport::OverwriteVideoTsBytes(d, "VTS_01_1.VOB", 0, std::string(4, '\0')); },
+       "warning: entry 1 of VTS_01_0.IFO's title VOBU address map names sector 0, which holds no navigation pack",
+       "navigation-pack", 1},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
@@ -323,6 +341,7 @@ TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
     const ToolRun check = Tool({"check", folder.string()});
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_NE(check.err.find(fault.warning), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(std::string(" [") + fault.check + "]\n"), std::string::npos) << check.err;
     const ToolRun strict = Tool({"check", folder.string(), "--strict"});
     EXPECT_EQ(strict.status, 1);
     EXPECT_NE(strict.err.find("videodvd: --strict: a player may not play this disc"), std::string::npos) << strict.err;
@@ -330,7 +349,31 @@ TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
     EXPECT_EQ(image.status, 1);
     EXPECT_NE(image.err.find("no image written: a player may not play this disc"), std::string::npos) << image.err;
     EXPECT_FALSE(fs::exists(temp_ / "fault.iso"));
+    if (fault.verifyStatus < 0) continue;
+    // The image of the same folder: verify applies the same rule under the same name.
+    const fs::path iso = temp_ / "forced.iso";
+    ASSERT_EQ(Tool({"image", "--force", folder.string(), "-o", iso.string()}).status, 0);
+    const ToolRun verify = Tool({"verify", iso.string()});
+    EXPECT_EQ(verify.status, fault.verifyStatus) << verify.out;
+    EXPECT_NE(verify.out.find(std::string("error: ")), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find(std::string(" [") + fault.check + "]"), std::string::npos) << verify.out;
+    fs::remove(iso);
   }
+}
+
+// A title set file that VIDEO_TS.IFO does not list is no title set: the count
+// is the video manager's, and the stray file is a finding of its own.
+TEST_F(ToolTest, AStrayTitleSetFileIsNoTitleSetButAFinding) {
+  const fs::path folder = Copy("pal-menu");
+  fs::copy_file(folder / "VIDEO_TS" / "VTS_01_0.IFO", folder / "VIDEO_TS" / "VTS_05_0.IFO");
+  const ToolRun check = Tool({"check", folder.string()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, "valid DVD-Video: 2 title sets, 12 files, 0 filler sectors\n");
+  EXPECT_NE(check.err.find("videodvd: warning: VTS_05_0.IFO in VIDEO_TS belongs to title set 5, but VIDEO_TS.IFO "
+                           "lists 2 title sets [stray-title-set-file]\n"),
+            std::string::npos)
+      << check.err;
+  EXPECT_EQ(Tool({"check", folder.string(), "--strict"}).status, 1);
 }
 
 // Four bytes can ask for a terabyte of filler: check says the disc fits no DVD.

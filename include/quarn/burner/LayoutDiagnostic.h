@@ -55,19 +55,30 @@ enum class LayoutCheck : std::uint32_t {
 };
 
 struct LayoutDiagnostic {
-  std::uint32_t code;          // the VideoDVDError of the build, as GetLastError reports it
-  LayoutCheck check;           // the check that failed
-  std::int32_t titleSet;       // 0 for the video manager, n for title set n, -1 when none applies
-  std::int32_t titleSetCount;  // title sets the video manager lists, 0 when not known yet
-  char file[32];               // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
-  std::int64_t actual;         // the value found, where the check compares numbers; else 0
-  std::int64_t expected;       // the value the check required; else 0
+  std::uint32_t code;     // the VideoDVDError of the build, as GetLastError reports it
+  LayoutCheck check;      // the check that failed
+  std::int32_t titleSet;  // 0 for the video manager, n for title set n, -1 when none applies
+  // title sets the video manager lists (kept after a successful build: the
+  // disc's title set count, whatever other files VIDEO_TS holds), 0 when not known yet
+  std::int32_t titleSetCount;
+  char file[32];          // the file concerned ("VTS_02_0.BUP"), zero-terminated; empty when none
+  std::int64_t actual;    // the value found, where the check compares numbers; else 0
+  std::int64_t expected;  // the value the check required; else 0
 };
 
 // Fills `*diagnostic` for the last build of `dvd`, an object made by
 // Library::CreateVideoDVD. False, and `*diagnostic` unchanged, when either
 // pointer is null or `dvd` is not such an object.
 QUARN_VIDEODVD_API bool GetLayoutDiagnostic(IVideoDVD* dvd, LayoutDiagnostic* diagnostic);
+
+// The sentence (UTF-8, no final full stop) that tells a person which file and
+// which check refused a build, such as "VTS_01_0.BUP is 12 sectors long, but
+// VTS_01_0.IFO is 13 (title set 1 of 2)". Copies at most `capacity` - 1 bytes
+// of it and a terminating zero into `text` (which may be null when `capacity`
+// is 0) and returns its whole length, so a caller can ask for the length
+// first. 0, and nothing stored, when `diagnostic` is null.
+QUARN_VIDEODVD_API std::uint32_t DescribeLayoutDiagnostic(const LayoutDiagnostic* diagnostic, char* text,
+                                                          std::uint32_t capacity);
 
 // What a successful build found that may keep a player from playing the disc,
 // one value per kind of finding. The library accepts such discs (its error
@@ -109,6 +120,28 @@ enum class FindingKind : std::uint32_t {
   // of DVD-Video discs match names without regard to case), or `file` is longer
   // than an ISO 9660 name and comes out as `cause` when cut to 8 + 3 characters.
   AmbiguousName = 8,
+  // `file` (a backup copy, VIDEO_TS.BUP or VTS_nn_0.BUP) is not byte for byte
+  // its information file `namedBy`: from byte `item` - 1 when the two differ
+  // inside the shorter one; else (`item` 0) the copy holds `actual` bytes and
+  // the information file `expected`.
+  BackupDiffers = 9,
+  // `file` (a backup copy) starts at sector `actual`, in the 16-sector block
+  // where its information file `namedBy` ends (the block from sector
+  // `expected`). Sectors count as FileMoved counts them, from the first sector
+  // of VIDEO_TS.IFO; an image writer that starts VIDEO_TS.IFO on a 16-sector
+  // block (as a DVD-Video image has it) gives the same blocks.
+  BackupSharesBlock = 10,
+  // Entry `item` of a VOBU address map of `file` names sector `actual` of its
+  // video objects (`cause` as for CellOutsideVideo: empty for the title video,
+  // else the menu file), and that sector holds no navigation pack. Only the
+  // first few misses of a map are told one by one; then one finding with
+  // `item` 0 counts the `actual` further misses of that map.
+  NoNavigationPack = 11,
+  // `file` in VIDEO_TS is named as a file of title set `titleSet`, but the
+  // video manager lists `expected` title sets: no information file points a
+  // player at it, and a reader that counts files finds a title set that is not
+  // there.
+  StrayTitleSetFile = 12,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
@@ -135,6 +168,12 @@ struct LayoutFinding {
 // `count` is null or `dvd` is not such an object.
 QUARN_VIDEODVD_API bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t capacity,
                                           std::uint32_t* count, std::uint32_t* startsCompared);
+
+// The sentence for one finding, such as "VTS_02_0.IFO will start at sector
+// 1450, VIDEO_TS.IFO names 1447"; copied and counted as
+// DescribeLayoutDiagnostic does. 0, and nothing stored, when `finding` is null.
+QUARN_VIDEODVD_API std::uint32_t DescribeLayoutFinding(const LayoutFinding* finding, char* text,
+                                                       std::uint32_t capacity);
 
 // Where the information files of the last successful build name a file of
 // VIDEO_TS to start: what a reader of a written image compares with where the
@@ -166,5 +205,27 @@ QUARN_VIDEODVD_API bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* start
                                            std::uint32_t* count);
 QUARN_VIDEODVD_API bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity,
                                            std::uint32_t* count);
+
+// One child of the result tree's VIDEO_TS as an image writer lays it out: the
+// plan of the disc that a program prints or compares, in disc order. Each
+// file takes its bytes rounded up to whole sectors, each filler its own
+// sectors, back to back in the order of the child list; a folder inside
+// VIDEO_TS takes none here.
+struct ResultFileStart {
+  char file[32];         // "VTS_01_1.VOB", cut to 31 bytes; empty for a filler
+  std::int32_t filler;   // 1 for a filler node (zero sectors that no directory lists), else 0
+  std::int32_t folder;   // 1 for a folder, else 0
+  std::int64_t start;    // its first sector, from the first sector of VIDEO_TS.IFO (negative before it)
+  std::int64_t bytes;    // its length in bytes; 0 for a folder
+  std::int64_t sectors;  // the whole sectors it takes: its bytes rounded up; 0 for a folder
+};
+
+// The children of the result tree's VIDEO_TS (the tree GetResultTree gives:
+// after a layout that failed, the copied tree in disc order without fillers),
+// as the list functions above copy them. Starts count from the first sector
+// of VIDEO_TS.IFO, or from the first child when there is no VIDEO_TS.IFO; 0
+// records when there is no result tree or it has no VIDEO_TS.
+QUARN_VIDEODVD_API bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* starts, std::uint32_t capacity,
+                                            std::uint32_t* count);
 
 }  // namespace quarn::burner

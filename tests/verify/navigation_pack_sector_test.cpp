@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "verify/NavigationPack.h"
+#include "quarn/burner/DiscRules.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ TEST(NavigationPack, TheSectorAVobuStartsWithIsOneAndEachFaultIsNot) {
     SCOPED_TRACE(c.what);
     Sector sector = NavigationPack();
     c.edit(&sector);
-    EXPECT_EQ(quarn::verify::IsNavigationPack(sector.data()), c.expected);
+    EXPECT_EQ(quarn::burner::IsNavigationPackSector(sector.data(), static_cast<std::uint32_t>(sector.size())),
+              c.expected);
   }
 }
 

@@ -1,13 +1,17 @@
-#include "verify/FindingText.h"
+// The sentences that tell a person what a build of the information files
+// refused or found: one copy, for the tool's check of a folder and for the
+// findings of an image's verification alike.
+#include "layout/LayoutText.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "quarn/burner/VideoDVDError.h"
 
-namespace quarn::verify {
+namespace layout_text {
 
-using burner::LayoutCheck;
-using burner::LayoutDiagnostic;
+using quarn::burner::LayoutCheck;
+using quarn::burner::LayoutDiagnostic;
 
 namespace {
 
@@ -19,6 +23,16 @@ std::string TitleSetFile(int number, const char* suffix) {
 
 std::string TitleFiles(int titleSet) {
   return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
+}
+
+// Copies `text` as the exported functions hand out their sentences.
+std::uint32_t CopyOut(const std::string& text, char* buffer, std::uint32_t capacity) {
+  if (buffer != nullptr && capacity > 0) {
+    const std::size_t copied = text.size() < capacity ? text.size() : capacity - 1;
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+  }
+  return static_cast<std::uint32_t>(text.size());
 }
 
 }  // namespace
@@ -72,8 +86,8 @@ std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
       return file + ": its tables ask for more reading than the file can justify" + where;
     case LayoutCheck::InformationUnreadable: {
       std::string text(256, '\0');
-      const std::uint32_t length = burner::SystemErrorText(static_cast<std::uint32_t>(d.actual), text.data(),
-                                                           static_cast<std::uint32_t>(text.size()));
+      const std::uint32_t length = quarn::burner::SystemErrorText(static_cast<std::uint32_t>(d.actual), text.data(),
+                                                                  static_cast<std::uint32_t>(text.size()));
       text.resize(length < text.size() ? length : text.size() - 1);
       if (d.actual == 0 || text.empty()) text = "its source reported a read failure";
       return file + " could not be read: " + text + where;
@@ -87,8 +101,8 @@ std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
 // The sentence for one finding, such as "VTS_02_0.IFO will start at sector
 // 1450, VIDEO_TS.IFO names 1447", with the file that shifts it where the
 // library names one.
-std::string DescribeFinding(const burner::LayoutFinding& f) {
-  using burner::FindingKind;
+std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
+  using quarn::burner::FindingKind;
   const std::string item = std::to_string(f.item);
   const std::string actual = std::to_string(f.actual);
   const std::string expected = std::to_string(f.expected);
@@ -123,8 +137,40 @@ std::string DescribeFinding(const burner::LayoutFinding& f) {
              " (they ignore case and cut names to 8 + 3 characters)";
     case FindingKind::MenuEmpty:
       return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.namedBy + " names a menu";
+    case FindingKind::BackupDiffers:
+      if (f.item == 0)
+        return std::string(f.file) + " is " + actual + " bytes, " + f.namedBy + " " + expected +
+               ": a player that falls back on the backup copy reads another disc";
+      return std::string(f.file) + " differs from " + f.namedBy + " from byte " + std::to_string(f.item - 1) +
+             ": a player that falls back on the backup copy reads another disc";
+    case FindingKind::BackupSharesBlock:
+      return std::string(f.namedBy) + " and " + f.file + " share the 16-sector block at sector " + expected +
+             ": one damaged block loses both copies";
+    case FindingKind::NoNavigationPack: {
+      const std::string map =
+          std::string(f.file) + "'s " + (f.cause[0] != '\0' ? "menu" : "title") + " VOBU address map";
+      if (f.item == 0) return actual + " more entries of " + map + " miss their navigation packs";
+      return "entry " + item + " of " + map + " names sector " + actual + ", which holds no navigation pack";
+    }
+    case FindingKind::StrayTitleSetFile:
+      return std::string(f.file) + " in VIDEO_TS belongs to title set " + actual + ", but VIDEO_TS.IFO lists " +
+             expected + (f.expected == 1 ? " title set" : " title sets");
   }
   return "an unknown finding";
 }
 
-}  // namespace quarn::verify
+}  // namespace layout_text
+
+namespace quarn::burner {
+
+std::uint32_t DescribeLayoutDiagnostic(const LayoutDiagnostic* diagnostic, char* text, std::uint32_t capacity) {
+  if (diagnostic == nullptr) return 0;
+  return layout_text::CopyOut(layout_text::DescribeDiagnostic(*diagnostic), text, capacity);
+}
+
+std::uint32_t DescribeLayoutFinding(const LayoutFinding* finding, char* text, std::uint32_t capacity) {
+  if (finding == nullptr) return 0;
+  return layout_text::CopyOut(layout_text::DescribeFinding(*finding), text, capacity);
+}
+
+}  // namespace quarn::burner

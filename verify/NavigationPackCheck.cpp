@@ -1,10 +1,9 @@
-#include "verify/NavigationPack.h"
-
 #include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "quarn/burner/DiscRules.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Sector.h"
 #include "verify/Checks.h"
@@ -21,18 +20,6 @@ constexpr std::size_t kToldPerMap = 3;
 constexpr std::size_t kUnitsPerReport = 256;
 
 }  // namespace
-
-bool IsNavigationPack(const std::uint8_t* s) {
-  const auto startCode = [s](std::size_t at, std::uint8_t id) {
-    return at + 4 <= kSectorSize && s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1 && s[at + 3] == id;
-  };
-  // The pack header's marker bits '01' say MPEG-2; its stuffing length is in the low 3 bits of byte 13.
-  if (!startCode(0, 0xBA) || (s[4] & 0xC0) != 0x40) return false;
-  const std::size_t system = 14 + (s[13] & 0x07);
-  if (!startCode(system, 0xBB) || system + 6 > kSectorSize) return false;
-  const std::size_t pci = system + 6 + ((std::size_t{s[system + 4]} << 8) | s[system + 5]);
-  return startCode(pci, 0xBF) && pci + 7 <= kSectorSize && s[pci + 6] == 0x00;
-}
 
 void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t origin) {
   std::uint32_t count = 0;
@@ -58,9 +45,9 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
     const std::int64_t at = origin + unit.sector;
     auto known = seen.find(at);
     if (known == seen.end())
-      known =
-          seen.emplace(at, at < imageSectors && session.image()->ReadSectors(at, 1, sector) && IsNavigationPack(sector))
-              .first;
+      known = seen.emplace(at, at < imageSectors && session.image()->ReadSectors(at, 1, sector) &&
+                                   burner::IsNavigationPackSector(sector, kSectorSize))
+                  .first;
     if (known->second) continue;
     std::size_t& missed = misses[{unit.titleSet, unit.menu}];
     if (missed++ >= kToldPerMap) continue;

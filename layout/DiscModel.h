@@ -1,0 +1,50 @@
+// The disc model: what the information files of one build say, read once by
+// the layout while it has each file open, and kept on the video-disc object
+// after a successful build. Every later question (VOBU starts, layer-break
+// candidates and their category bytes) is answered from it; nothing opens an
+// information file again.
+//
+// Immutable once the build that filled it has succeeded; a new build (or a
+// failed one) empties it. Owned by the VideoDVD object; not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ifo/VOBU_ADMAP.h"
+#include "ifo/VTSIfoFileImpl.h"
+#include "quarn/burner/LayerBreak.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+
+// One title set as its information file VTS_nn_0.IFO describes it.
+struct TitleSetModel {
+  // The parsed tables (the title search, program chains, cells and the title
+  // video's VOBU address map); null when the layout did not keep them.
+  std::unique_ptr<VTSI> information;
+  // The menu's VOBU address map, read aside; null when the title set has no
+  // menu or the map could not be read.
+  std::unique_ptr<VOBU_ADMAP> menuVobus;
+};
+
+struct DiscModel {
+  // The video manager's menu: the sector of its video objects (from the first
+  // sector of VIDEO_TS.IFO) and its VOBU address map (null without a menu or
+  // when it could not be read).
+  std::uint32_t managerMenuSector = 0;
+  std::unique_ptr<VOBU_ADMAP> managerMenuVobus;
+  // Title set n at position n - 1, as the layout numbers them.
+  std::vector<TitleSetModel> titleSets;
+
+  void Clear() {
+    managerMenuSector = 0;
+    managerMenuVobus.reset();
+    titleSets.clear();
+  }
+};
+
+// The first sector of every VOBU the maps of `model` name, counted from the
+// first sector of VIDEO_TS.IFO; `titleSetStarts` gives title set n's first
+// sector at position n - 1.
+std::vector<quarn::burner::VideoUnitStart> ModelVideoUnitStarts(const DiscModel& model,
+                                                                const std::vector<std::int32_t>& titleSetStarts);

@@ -1,0 +1,90 @@
+// The rules of DiscRules.h as the layout applies them to a folder made by the
+// IFO builder, built from a node tree and from the folder on disk alike: a
+// backup copy that differs, a backup copy in its information file's block, a
+// VOBU without its navigation pack, a title set file the video manager does
+// not list.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layout/LayoutTesting.h"
+#include "quarn/burner/DiscRules.h"
+#include "support/DvdFolder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using layouttest::DvdRef;
+using layouttest::NewDvd;
+using quarn::burner::LayoutFinding;
+using testsupport::DiscFiles;
+
+// Each finding as "check set item file by namedBy: actual vs expected [for cause]".
+std::vector<std::string> Findings(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  EXPECT_TRUE(quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr));
+  std::vector<LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
+  std::vector<std::string> lines;
+  for (const LayoutFinding& f : findings)
+    lines.push_back(std::string(quarn::burner::FindingCheckName(f.kind)) + " set " + std::to_string(f.titleSet) +
+                    " item " + std::to_string(f.item) + " " + f.file + " by " + f.namedBy + ": " +
+                    std::to_string(f.actual) + " vs " + std::to_string(f.expected) +
+                    (f.cause[0] != '\0' ? std::string(" for ") + f.cause : std::string()));
+  return lines;
+}
+
+TEST(RuleFindingsTest, TheLayoutAppliesTheDiscRulesToAFolderAndATreeAlike) {
+  // Two title sets; the video manager's IFO and BUP of 3 sectors each lie
+  // back to back in block 0, so every row has that finding.
+  const std::string managerBlock = "backup-block set 0 item 0 VIDEO_TS.BUP by VIDEO_TS.IFO: 3 vs 0";
+  struct Case {
+    const char* what;
+    std::function<void(DiscFiles&)> edit;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"the disc as built", [](DiscFiles&) {}, {managerBlock}},
+      {"a backup copy with one byte changed",
+       [](DiscFiles& f) { testsupport::FindDiscFile(f, "VTS_02_0.BUP")->bytes[700] ^= 0x01; },
+       {"backup-differs set 2 item 701 VTS_02_0.BUP by VTS_02_0.IFO: 10240 vs 10240", managerBlock}},
+      {"the last backup copy ten bytes longer, in the same whole sectors (so written one sector longer, it starts "
+       "one sector late)",
+       [](DiscFiles& f) { testsupport::FindDiscFile(f, "VTS_02_0.BUP")->bytes.append(10, '\0'); },
+       {"backup-differs set 2 item 0 VTS_02_0.BUP by VTS_02_0.IFO: 10250 vs 10240", managerBlock,
+        "placement set 2 item 0 VTS_02_0.BUP by VTS_02_0.IFO: 221 vs 220"}},
+      {"the second VOBU of title set 1 without its navigation pack",
+       [](DiscFiles& f) {
+         testsupport::FindDiscFile(f, "VTS_01_1.VOB")->navigationPacks = {0, 80};
+       },
+       {"navigation-pack set 1 item 2 VTS_01_0.IFO by VTS_01_0.IFO: 40 vs -1", managerBlock}},
+      {"stray title set files of title sets 3 and 7",
+       [](DiscFiles& f) {
+         f.push_back({"VTS_07_1.VOB", "", 4096});
+         f.push_back({"VTS_03_0.IFO", std::string(2048, 'x'), 0});
+       },
+       {managerBlock, "stray-title-set-file set 3 item 0 VTS_03_0.IFO by VIDEO_TS.IFO: 3 vs 2",
+        "stray-title-set-file set 7 item 0 VTS_07_1.VOB by VIDEO_TS.IFO: 7 vs 2"}},
+  };
+  testsupport::DiscShape disc;
+  disc.titleSets.push_back(testsupport::TitleSetShape{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscFiles files = testsupport::MakeDiscFiles(disc);
+    c.edit(files);
+    testsupport::NodeRef tree = testsupport::MakeDiscTree(files);
+    DvdRef fromTree = NewDvd();
+    ASSERT_TRUE(fromTree->BuildFromTree(tree.get()));
+    EXPECT_EQ(Findings(fromTree.get()), c.findings);
+    testsupport::TempDir dir;
+    const fs::path folder = testsupport::WriteDiscFolder(files, dir / "dvd");
+    DvdRef fromFolder = NewDvd();
+    ASSERT_TRUE(fromFolder->BuildFromFolder(folder.u8string().c_str()));
+    EXPECT_EQ(Findings(fromFolder.get()), c.findings);
+  }
+}
+
+}  // namespace
