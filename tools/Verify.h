@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "quarn/burner/LayerBreak.h"
-#include "tools/Commands.h"
 
 namespace videodvd_tool {
 
@@ -86,10 +85,5 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request 
 // The report as a person reads it, and as one JSON object.
 std::string RenderVerifyReport(const VerifyReport& report);
 std::string RenderVerifyJson(const VerifyReport& report);
-
-// verify IMAGE [--against FOLDER] [--json] [--strict] [--media M] [--layer0-sectors N]
-// [--layer-break N]: 0 when the image has no error (with `strict`, no warning
-// either), 1 when it has, 2 when it cannot be read.
-int RunVerify(const Options& options);
 
 }  // namespace videodvd_tool

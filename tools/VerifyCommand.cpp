@@ -1,5 +1,3 @@
-#include "tools/Verify.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -14,6 +12,7 @@
 #include "tools/Json.h"
 #include "tools/Media.h"
 #include "tools/Text.h"
+#include "tools/Verify.h"
 
 namespace videodvd_tool {
 
