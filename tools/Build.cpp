@@ -1,7 +1,6 @@
 #include "tools/Build.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "tools/Links.h"
 #include "tools/Plan.h"
 #include "tools/Text.h"
+#include "tools/render/Messages.h"
 
 namespace videodvd_tool {
 
@@ -26,12 +26,6 @@ using quarn::burner::LayoutCheck;
 using quarn::burner::LayoutDiagnostic;
 
 namespace {
-
-std::string Hex(std::uint32_t code) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08" PRIX32, code);
-  return buffer;
-}
 
 // The findings of the last build of `dvd` as warnings, each with its check
 // name; `playback` is set when one of them is more than a file that moved.
@@ -111,35 +105,20 @@ int ChooseBreak(const Options& options, PreparedImage* prepared) {
   if (options.layerBreak >= 0) {
     const quarn::burner::LayerBreakSectorVerdict given = JudgeBreakSector(lb, options.layerBreak);
     if (given.refusal != quarn::burner::kBreakSectorUsable) {
-      std::cerr << "videodvd: no layer break at sector " << Thousands(static_cast<std::uint64_t>(options.layerBreak))
-                << ": no usable cell starts a 16-sector block there in this image";
-      if (given.nearestCount == 0) {
-        std::cerr << ", and none does anywhere (" << Printable(WhyNoBreak(lb)) << ")\n";
-      } else {
-        std::cerr << "; the nearest usable ones:\n";
-        for (std::uint32_t n = 0; n < given.nearestCount; ++n) {
-          std::cerr << "  --layer-break " << given.nearestSectors[n] << "  ("
-                    << DescribeCell(lb.candidates[given.nearest[n]].cell) << ")\n";
-        }
-      }
+      std::cerr << BreakSectorRefusalText(lb, options.layerBreak, given);
       return kExitUsage;
     }
     prepared->breakCandidate = static_cast<std::int64_t>(given.candidate);
   } else if (lb.fitsOneLayer) {
     if (options.command != "image") return kExitOk;
-    std::cerr << "videodvd: note: the image fits layer 0 of a " << lb.medium
-              << " alone: no layer break; a dual-layer disc would leave its second layer almost empty, which "
-                 "wastes it and which some drives refuse (a single-layer disc takes it)\n";
-    if (options.nonSeamlessBreak) std::cerr << "videodvd: note: --non-seamless-break changes nothing without a break\n";
+    std::cerr << FitsOneLayerText(lb, options.nonSeamlessBreak);
     return kExitOk;
   } else if (!lb.problem.empty()) {
     if (!options.force) {
-      std::cerr << "videodvd: " << (options.command == "image" ? "no image written" : "refused")
-                << ": no layer break for a " << lb.medium << ": " << Printable(lb.problem)
-                << " (--force writes it without one)\n";
+      std::cerr << NoBreakRefusalText(lb, options.command == "image");
       return kExitRefused;
     }
-    std::cerr << "videodvd: warning: no layer break for a " << lb.medium << ": " << Printable(lb.problem) << "\n";
+    std::cerr << NoBreakWarningText(lb);
     return kExitOk;
   } else {
     prepared->breakCandidate = static_cast<std::int64_t>(lb.chosen);
@@ -271,30 +250,12 @@ Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreada
   return build;
 }
 
-void ReportFailure(const Build& build) {
-  std::cerr << "videodvd: " << Printable(build.plan.folder)
-            << " is not a valid DVD-Video folder: " << ErrorName(build.plan.code) << " (" << Hex(build.plan.code)
-            << ")\n  " << Printable(build.failure) << "\n";
-  for (const Rename& rename : build.renames) std::cerr << "    " << Printable(RenameCommand(rename)) << "\n";
-}
+void ReportFailure(const Build& build) { std::cerr << FailureText(build.plan, build.failure, build.renames); }
 
-void ReportImageRefusal(const Plan& plan) {
-  std::cerr << "videodvd: " << Printable(plan.folder)
-            << " cannot be written as a disc image: " << Printable(plan.imageError) << "\n";
-}
+void ReportImageRefusal(const Plan& plan) { std::cerr << ImageRefusalText(plan); }
 
-void ReportWarnings(const Plan& plan) {
-  for (std::size_t i = 0; i < plan.warnings.size(); ++i) {
-    std::cerr << "videodvd: warning: " << Printable(plan.warnings[i]);
-    if (i < plan.warningChecks.size()) std::cerr << " [" << plan.warningChecks[i] << "]";
-    std::cerr << "\n";
-  }
-}
+void ReportWarnings(const Plan& plan) { std::cerr << WarningLines(plan); }
 
-// What image and size decide alike before a byte is written: the folder, the
-// layout, the placement warnings (refused unless --force), the image writer's
-// own refusal, the medium. kExitOk when the image may be written; else the
-// status, the reason already on stderr.
 int PrepareImage(const Options& options, PreparedImage* prepared) {
   const std::string problem = FolderArgumentProblem(options.folder);
   if (!problem.empty()) {
@@ -323,10 +284,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   }
   ReportWarnings(build.plan);
   if (build.plan.refusingWarnings && !options.force) {
-    std::cerr << "videodvd: no image written: "
-              << (build.plan.playbackWarnings ? "a player may not play this disc"
-                                              : "files will not start where the information files name them")
-              << " (--force writes it all the same)\n";
+    std::cerr << PlacementRefusalText(build.plan);
     return kExitRefused;
   }
   if (!build.root) {

@@ -8,6 +8,7 @@
 #include "tools/Commands.h"
 #include "tools/Media.h"
 #include "tools/Text.h"
+#include "tools/render/Messages.h"
 
 namespace videodvd_tool {
 
@@ -60,19 +61,13 @@ int RunCheck(const Options& options) {
   const std::string overflow = MediumOverflow(build.plan.imageBytes, kLargestMedium);
   if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
   const Summary s = Summarize(build);
-  std::cout << "valid DVD-Video: " << s.titleSets << (s.titleSets == 1 ? " title set, " : " title sets, ") << s.files
-            << (s.files == 1 ? " file, " : " files, ") << s.fillerSectors
-            << (s.fillerSectors == 1 ? " filler sector" : " filler sectors") << "\n";
+  std::cout << CheckSummaryText(s.titleSets, s.files, s.fillerSectors);
   if (options.strict && !overflow.empty()) {
     std::cerr << "videodvd: --strict: the disc fits no DVD\n";
     return kExitRefused;
   }
   if (options.strict && !build.plan.warnings.empty()) {
-    std::cerr << "videodvd: --strict: "
-              << (build.plan.playbackWarnings   ? "a player may not play this disc"
-                  : build.plan.refusingWarnings ? "files will not start where the information files name them"
-                                                : "a backup copy or a stray file puts the disc at risk")
-              << "\n";
+    std::cerr << StrictWarningsText(build.plan);
     return kExitRefused;
   }
   return kExitOk;

@@ -20,10 +20,11 @@
 #include "tools/Json.h"
 #include "tools/Label.h"
 #include "tools/Media.h"
-#include "tools/SeamlessFlag.h"
 #include "tools/Signals.h"
 #include "tools/StandardOutput.h"
 #include "tools/Text.h"
+#include "tools/render/Messages.h"
+#include "tools/render/SeamlessFlagText.h"
 
 namespace videodvd_tool {
 namespace {
@@ -145,25 +146,6 @@ struct StdoutSink {
   }
 };
 
-// "'a b.iso'" for a POSIX shell; plain names as they are.
-std::string ShellWord(const std::string& word) {
-  bool plain = !word.empty();
-  for (const char c : word) {
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr);
-  }
-  if (plain) return word;
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso".
-std::string BurnCommand(const std::string& output, std::int64_t breakSector) {
-  return "growisofs -dvd-compat" +
-         (breakSector > 0 ? " -use-the-force-luke=break:" + std::to_string(breakSector) : std::string()) +
-         " -Z /dev/dvd=" + (output == "-" ? std::string("/dev/stdin") : ShellWord(output));
-}
-
 }  // namespace
 
 int RunImage(const Options& options) {
@@ -260,16 +242,10 @@ int RunImage(const Options& options) {
               << " MB)\n";
   }
   ReportImageNotes(disc.get());
-  std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "
-            << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << WrittenLabel(disc.get())
-            << ")\n";
+  std::cerr << ImageWrittenText(shown, prepared.bytes, WrittenLabel(disc.get()));
   if (cut != nullptr) {
-    const std::int64_t total = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
-    std::cerr << "videodvd: layer break at sector " << breakSector << ": " << DescribeCell(cut->cell)
-              << (options.nonSeamlessBreak ? ", not seamless in the image" : "") << "; layer 0 "
-              << Thousands(static_cast<std::uint64_t>(breakSector)) << " sectors, layer 1 "
-              << Thousands(static_cast<std::uint64_t>(total - breakSector)) << " sectors of a " << layerBreak.medium
-              << " (layer 0 holds " << Thousands(static_cast<std::uint64_t>(layerBreak.image.layer0Capacity)) << ")\n";
+    const auto total = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
+    std::cerr << LayerBreakWrittenText(layerBreak, *cut, breakSector, total, options.nonSeamlessBreak);
   }
   if (layerBreak.dualLayer && (cut != nullptr || layerBreak.fitsOneLayer)) {
     std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector) << "\n";

@@ -6,8 +6,9 @@
 #include "tools/Build.h"
 #include "tools/Commands.h"
 #include "tools/OutputPath.h"
-#include "tools/SvgMap.h"
 #include "tools/Text.h"
+#include "tools/render/Messages.h"
+#include "tools/render/SvgMap.h"
 
 namespace videodvd_tool {
 
@@ -36,8 +37,7 @@ int RunMap(const Options& options) {
   ReportWarnings(build.plan);
   std::cerr << "videodvd: wrote " << Printable(options.output) << "\n";
   if (!layerBreak.problem.empty()) {
-    std::cerr << "videodvd: no layer break for a " << layerBreak.medium << ": " << Printable(layerBreak.problem)
-              << "\n";
+    std::cerr << NoBreakText(layerBreak);
     return kExitRefused;
   }
   return kExitOk;

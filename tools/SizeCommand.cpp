@@ -7,6 +7,7 @@
 #include "quarn/burner/Sector.h"
 #include "tools/Build.h"
 #include "tools/Commands.h"
+#include "tools/render/PlanJson.h"
 
 namespace videodvd_tool {
 
@@ -17,17 +18,7 @@ int RunSize(const Options& options) {
   const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
   if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
   if (options.json) {
-    // On dual-layer media, the break in the names plan --json and verify --json use.
-    const LayerBreakPlan& lb = prepared.build.plan.layerBreak;
-    std::cout << "{\"sectors\": " << sectors << ", \"bytes\": " << prepared.bytes;
-    if (lb.dualLayer) {
-      std::cout << ", \"layer0_capacity\": " << lb.image.layer0Capacity << ", \"break_sector\": "
-                << (prepared.breakCandidate < 0
-                        ? std::string("null")
-                        : std::to_string(
-                              lb.candidates[static_cast<std::size_t>(prepared.breakCandidate)].verdict.breakSector));
-    }
-    std::cout << "}\n";
+    std::cout << SizeJson(sectors, prepared.bytes, prepared.build.plan.layerBreak, prepared.breakCandidate);
   } else {
     std::cout << (options.bytes ? prepared.bytes : sectors) << "\n";
   }

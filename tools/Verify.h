@@ -82,8 +82,7 @@ struct VerifyRequest {
 // Reads and checks the image at `image` as `request` asks.
 VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request = {});
 
-// The report as a person reads it, and as one JSON object.
-std::string RenderVerifyReport(const VerifyReport& report);
-std::string RenderVerifyJson(const VerifyReport& report);
+// The report as a person reads it (render/VerifyText.h) and as one JSON object
+// (render/VerifyJson.h).
 
 }  // namespace videodvd_tool
