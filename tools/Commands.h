@@ -3,14 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "quarn/burner/IDataFile.h"
-#include "quarn/burner/LayoutDiagnostic.h"
-#include "quarn/burner/ReferenceCounted.h"
-#include "tools/Folder.h"
-#include "tools/Media.h"
-#include "tools/PlanModel.h"
 
 namespace videodvd_tool {
 
@@ -25,8 +17,8 @@ enum class ProgressForm { None, Bar, Json, Genisoimage };
 ProgressForm DefaultProgressForm();
 
 struct Options {
-  std::string command;  // "check", "plan", "map", "image", "size" or "verify"
-  std::string folder;   // for verify: the image
+  std::string command;                         // "check", "plan", "map", "image", "size" or "verify"
+  std::string folder;                          // for verify: the image
   bool json = false;                           // plan --json, size --json
   bool bytes = false;                          // size --bytes
   bool strict = false;                         // check --strict
@@ -42,11 +34,28 @@ struct Options {
   ProgressForm progress = ProgressForm::None;  // image --progress
   bool upperCase = false;                      // image, size --uppercase: record the upper-case names
   bool genisoimageTotals = false;
-  std::string against;                         // verify --against: the folder the image was made from              // mkisofs without -quiet: genisoimage's lines of totals on stderr
+  std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:
+                        // genisoimage's lines of totals on stderr
 };
 
-// Runs one command; returns the exit status.
+// Runs options.command; returns the exit status. One file each:
+// CheckCommand.cpp, PlanCommand.cpp, MapCommand.cpp, ImageCommand.cpp,
+// SizeCommand.cpp, VerifyCommand.cpp (and MkisofsCommand.cpp, Mkisofs.h).
 int Run(const Options& options);
+
+// check FOLDER [--strict]: 0 for a valid DVD-Video folder (with --strict, one
+// without placement warnings that fits a DVD), 1 when refused, 2 when the
+// folder cannot be read.
+int RunCheck(const Options& options);
+
+// plan FOLDER [--json]: the plan table (or one JSON object, also on failure),
+// with the layer break on a dual-layer medium; 0, 1 when refused or no break
+// fits, 2 when the folder cannot be read.
+int RunPlan(const Options& options);
+
+// map FOLDER -o FILE.svg: the SVG picture of the plan, written also for a
+// refused folder; 2 when it cannot be written.
+int RunMap(const Options& options);
 
 // Lays out options.folder, refuses it (1) when the layout fails or, without
 // --force, when the placement check warns, and writes its disc image to
@@ -59,42 +68,9 @@ int RunImage(const Options& options);
 // {"sectors": N, "bytes": N} with --json.
 int RunSize(const Options& options);
 
-// One build of a folder: the tool's plan of the result tree, the library's
-// diagnostic, and the result tree itself (when the library gave one).
-struct Build {
-  Plan plan;
-  quarn::burner::LayoutDiagnostic diagnostic{};
-  std::string failure;  // the sentence for a refused folder
-  quarn::Ref<quarn::burner::IDataFile> root;
-  std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
-  // The layer-break candidates of the build and their category bytes, when asked for.
-  std::vector<quarn::burner::LayerBreakCandidate> cells;
-  std::vector<std::int64_t> categoryBytes;
-};
-
-// Lays out `folder` with the library and checks the placement of a successful
-// build; `followLinksOut` follows symbolic links out of the folder too.
-// `upperCase` lays it out under the upper-case DVD-Video names (image
-// --uppercase); without it, names that differ from those only in case refuse
-// the folder, the renames named.
-// `layerBreakCells` also keeps the build's layer-break candidates.
-Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
-               bool layerBreakCells = false);
-// The medium of options.media, and for a dual-layer one the layer break of a
-// successful build into build->plan.layerBreak (from the cells RunBuild kept).
-Medium PlanMedium(const Options& options, Build* build);
-// The sentence that tells a person which file and which check refused a build,
-// such as "VTS_01_0.BUP is 12 sectors long, but VTS_01_0.IFO is 13 (title set 1 of 2)".
-std::string DescribeDiagnostic(const quarn::burner::LayoutDiagnostic& diagnostic);
-// The sentence for one finding of a build, such as "VTS_02_0.IFO will start at
-// sector 1450, VIDEO_TS.IFO names 1447".
-std::string DescribeFinding(const quarn::burner::LayoutFinding& finding);
-
-// "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
-void ReportFailure(const Build& build);
-// "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.
-void ReportImageRefusal(const Plan& plan);
-// One "videodvd: warning: ..." line per placement warning, on stderr.
-void ReportWarnings(const Plan& plan);
+// verify IMAGE [--against FOLDER] [--json] [--strict] [--media M] [--layer0-sectors N]
+// [--layer-break N]: 0 when the image has no error (with `strict`, no warning
+// either), 1 when it has, 2 when it cannot be read.
+int RunVerify(const Options& options);
 
 }  // namespace videodvd_tool

@@ -1,7 +1,7 @@
-// The layer break of a dual-layer disc as the tool plans, shows and writes it:
-// the library's candidates (every cell of every title), judged by the
-// library's rule for one image on one medium, and the sentences that say why a
-// cell is chosen or why it cannot take the break.
+// The layer break of a dual-layer disc as the tool plans and writes it: the
+// library's candidates (every cell of every title), judged by the library's
+// rule for one image on one medium. The sentences that say why a cell is
+// chosen or why it cannot take the break are in render/DualLayerText.h.
 //
 // The image is planned first without any shift of VIDEO_TS; a candidate's
 // break then lies at its cell's first sector once VIDEO_TS moves by the
@@ -50,18 +50,5 @@ LayerBreakPlan PlanLayerBreak(const std::vector<quarn::burner::LayerBreakCandida
 
 // The library's verdict on a break at `sector` of the planned image.
 quarn::burner::LayerBreakSectorVerdict JudgeBreakSector(const LayerBreakPlan& plan, std::int64_t sector);
-
-// Why no break may lie at a cell with `verdict` on a medium whose layer 0
-// holds `layer0Capacity`: "an interleaved cell", ...; "" when one may.
-std::string RefusalText(const quarn::burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity);
-// Why the rule takes this cell: "not seamless", "a chapter starts here", ...
-std::string WhyChosen(const BreakCandidate& candidate);
-// Why no candidate may take the break, in one sentence with the counts of each
-// reason ("3 cells lie in angle or interleaved blocks, ...").
-std::string WhyNoBreak(const LayerBreakPlan& plan);
-// 62500 => "0:01:02.500".
-std::string PlaybackTime(std::int64_t milliseconds);
-// "title set 1, title 2, chapter 3, cell 4 at 0:00:02.000".
-std::string DescribeCell(const quarn::burner::LayerBreakCandidate& cell);
 
 }  // namespace videodvd_tool

@@ -5,79 +5,29 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
+#include "tools/Build.h"
 #include "tools/Commands.h"
 #include "tools/Json.h"
 #include "tools/Label.h"
-#include "tools/Links.h"
 #include "tools/Media.h"
-#include "tools/SeamlessFlag.h"
 #include "tools/Signals.h"
 #include "tools/StandardOutput.h"
 #include "tools/Text.h"
+#include "tools/render/Messages.h"
+#include "tools/render/SeamlessFlagText.h"
 
 namespace videodvd_tool {
 namespace {
-
-constexpr std::size_t kLabelCharacters = 32;  // what the ISO 9660 volume identifier holds
-
-// The folder's own name, its letters upper-cased (UpperCase), cut to 32
-// characters (not bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it
-// has none.
-std::string DefaultLabel(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(folder), error);
-  if (error) path = std::filesystem::u8path(folder);
-  path = path.lexically_normal();
-  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
-  const std::string name = UpperCase(path.filename().u8string());
-  std::string label;
-  std::size_t characters = 0;
-  for (char c : name) {
-    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-    if (!continuation && characters++ == kLabelCharacters) break;
-    label += c;
-  }
-  return label.empty() ? "DVD_VIDEO" : label;
-}
-
-// SOURCE_DATE_EPOCH (decimal seconds since 1970) is the image's time and the
-// latest one it records, so that the same folder gives the same image; without
-// it, the current time, and each file keeps its own. False with `why` set for a
-// value that is no number or that the image cannot record.
-bool ImageTimestamp(std::int64_t* timestamp, std::string* why) {
-  *timestamp = -1;
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  if (epoch == nullptr || *epoch == '\0') return true;
-  std::int64_t value = 0;
-  for (const char* p = epoch; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') {
-      *why = "SOURCE_DATE_EPOCH is not a whole number of seconds since 1970";
-      return false;
-    }
-    value = value > (quarn::burner::kLatestImageTimestamp - 9) / 10 ? quarn::burner::kLatestImageTimestamp + 1
-                                                                    : value * 10 + (*p - '0');
-  }
-  if (value > quarn::burner::kLatestImageTimestamp) {
-    *why = "SOURCE_DATE_EPOCH " + std::string(epoch) + " lies after 2155-12-31 23:59:59 UTC (" +
-           std::to_string(quarn::burner::kLatestImageTimestamp) + "), the last time ISO 9660 directory records hold";
-    return false;
-  }
-  *timestamp = value;
-  return true;
-}
 
 // 1234 => " 12.34%", 10000 => "100.00%": genisoimage's "%6.2f%%", written out
 // here so that no locale can make the point a comma.
@@ -196,176 +146,7 @@ struct StdoutSink {
   }
 };
 
-struct PreparedImage {
-  Build build;
-  std::string label;
-  std::int64_t timestamp = -1;
-  std::uint64_t bytes = 0;           // the image to write, its shift of VIDEO_TS included
-  std::int64_t breakCandidate = -1;  // the layer break's candidate in build.plan.layerBreak; -1: no break
-};
-
-// "'a b.iso'" for a POSIX shell; plain names as they are.
-std::string ShellWord(const std::string& word) {
-  bool plain = !word.empty();
-  for (const char c : word) {
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr);
-  }
-  if (plain) return word;
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Picks the layer break of a dual-layer image (options.layerBreak, or the best
-// candidate), or none when the image fits layer 0 alone. kExitOk, or the
-// status with the reason on stderr.
-int ChooseBreak(const Options& options, PreparedImage* prepared) {
-  const LayerBreakPlan& lb = prepared->build.plan.layerBreak;
-  if (!lb.dualLayer) return kExitOk;
-  if (options.layerBreak >= 0) {
-    const quarn::burner::LayerBreakSectorVerdict given = JudgeBreakSector(lb, options.layerBreak);
-    if (given.refusal != quarn::burner::kBreakSectorUsable) {
-      std::cerr << "videodvd: no layer break at sector " << Thousands(static_cast<std::uint64_t>(options.layerBreak))
-                << ": no usable cell starts a 16-sector block there in this image";
-      if (given.nearestCount == 0) {
-        std::cerr << ", and none does anywhere (" << Printable(WhyNoBreak(lb)) << ")\n";
-      } else {
-        std::cerr << "; the nearest usable ones:\n";
-        for (std::uint32_t n = 0; n < given.nearestCount; ++n) {
-          std::cerr << "  --layer-break " << given.nearestSectors[n] << "  ("
-                    << DescribeCell(lb.candidates[given.nearest[n]].cell) << ")\n";
-        }
-      }
-      return kExitUsage;
-    }
-    prepared->breakCandidate = static_cast<std::int64_t>(given.candidate);
-  } else if (lb.fitsOneLayer) {
-    if (options.command != "image") return kExitOk;
-    std::cerr << "videodvd: note: the image fits layer 0 of a " << lb.medium
-              << " alone: no layer break; a dual-layer disc would leave its second layer almost empty, which "
-                 "wastes it and which some drives refuse (a single-layer disc takes it)\n";
-    if (options.nonSeamlessBreak) std::cerr << "videodvd: note: --non-seamless-break changes nothing without a break\n";
-    return kExitOk;
-  } else if (!lb.problem.empty()) {
-    if (!options.force) {
-      std::cerr << "videodvd: " << (options.command == "image" ? "no image written" : "refused")
-                << ": no layer break for a " << lb.medium << ": " << Printable(lb.problem)
-                << " (--force writes it without one)\n";
-      return kExitRefused;
-    }
-    std::cerr << "videodvd: warning: no layer break for a " << lb.medium << ": " << Printable(lb.problem) << "\n";
-    return kExitOk;
-  } else {
-    prepared->breakCandidate = static_cast<std::int64_t>(lb.chosen);
-  }
-  prepared->bytes +=
-      static_cast<std::uint64_t>(lb.candidates[static_cast<std::size_t>(prepared->breakCandidate)].verdict.shift) *
-      quarn::burner::kSectorSize;
-  return kExitOk;
-}
-
-// What image and size decide alike before a byte is written: the folder, the
-// layout, the placement warnings (refused unless --force), the image writer's
-// own refusal, the medium. kExitOk when the image may be written; else the
-// status, the reason already on stderr.
-int PrepareImage(const Options& options, PreparedImage* prepared) {
-  const std::filesystem::path folder = std::filesystem::u8path(options.folder);
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    std::cerr << "videodvd: cannot read folder '" << options.folder
-              << "': " << (std::filesystem::exists(folder, error) ? "not a folder" : "no such folder") << "\n";
-    return kExitUsage;
-  }
-  std::string timestampProblem;
-  if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
-    std::cerr << "videodvd: " << timestampProblem << "\n";
-    return kExitUsage;
-  }
-
-  Medium medium = Medium::Dvd5;
-  ParseMedium(options.media, &medium);
-  prepared->build =
-      RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak);
-  const Build& build = prepared->build;
-  if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
-    const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
-    return kExitUsage;
-  }
-  if (!build.plan.ok) {
-    ReportFailure(build);
-    return kExitRefused;
-  }
-  ReportWarnings(build.plan);
-  if (build.plan.refusingWarnings && !options.force) {
-    std::cerr << "videodvd: no image written: "
-              << (build.plan.playbackWarnings ? "a player may not play this disc"
-                                              : "files will not start where the information files name them")
-              << " (--force writes it all the same)\n";
-    return kExitRefused;
-  }
-  if (!build.root) {
-    std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
-    return kExitUsage;
-  }
-  prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;
-
-  // The size is known from the plan before a byte is written: a fabricated
-  // information file can ask for a terabyte of filler, which must not fill the disk.
-  // The build planned it already (the label does not change the size).
-  PlanMedium(options, &prepared->build);
-  prepared->bytes = build.plan.imageBytes;
-  if (!build.plan.imageError.empty()) {
-    const std::string what =
-        options.output.empty() ? "an image of '" + options.folder + "'" : "'" + options.output + "'";
-    std::cerr << "videodvd: cannot write " << Printable(what) << ": " << Printable(build.plan.imageError) << "\n";
-    return kExitUsage;
-  }
-  const std::string overflow = MediumOverflow(prepared->bytes, medium);
-  if (!overflow.empty() && !options.force) {
-    std::cerr << "videodvd: no image written: " << overflow << " (--force writes it all the same"
-              << (IsDualLayer(medium) ? "" : "; --media dvd+r-dl for a dual-layer disc") << ")\n";
-    return kExitRefused;
-  }
-  if (!overflow.empty()) {
-    std::cerr << "videodvd: warning: " << overflow << "\n";
-    return kExitOk;
-  }
-  return ChooseBreak(options, prepared);
-}
-
-// "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso".
-std::string BurnCommand(const std::string& output, std::int64_t breakSector) {
-  return "growisofs -dvd-compat" +
-         (breakSector > 0 ? " -use-the-force-luke=break:" + std::to_string(breakSector) : std::string()) +
-         " -Z /dev/dvd=" + (output == "-" ? std::string("/dev/stdin") : ShellWord(output));
-}
-
 }  // namespace
-
-int RunSize(const Options& options) {
-  PreparedImage prepared;
-  const int status = PrepareImage(options, &prepared);
-  if (status != kExitOk) return status;
-  const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
-  if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
-  if (options.json) {
-    // On dual-layer media, the break in the names plan --json and verify --json use.
-    const LayerBreakPlan& lb = prepared.build.plan.layerBreak;
-    std::cout << "{\"sectors\": " << sectors << ", \"bytes\": " << prepared.bytes;
-    if (lb.dualLayer) {
-      std::cout << ", \"layer0_capacity\": " << lb.image.layer0Capacity << ", \"break_sector\": "
-                << (prepared.breakCandidate < 0
-                        ? std::string("null")
-                        : std::to_string(
-                              lb.candidates[static_cast<std::size_t>(prepared.breakCandidate)].verdict.breakSector));
-    }
-    std::cout << "}\n";
-  } else {
-    std::cout << (options.bytes ? prepared.bytes : sectors) << "\n";
-  }
-  return kExitOk;
-}
 
 int RunImage(const Options& options) {
   const bool toStdout = options.output == "-";
@@ -461,16 +242,10 @@ int RunImage(const Options& options) {
               << " MB)\n";
   }
   ReportImageNotes(disc.get());
-  std::cerr << "videodvd: wrote " << shown << " (" << Thousands(prepared.bytes) << " bytes, "
-            << Thousands(prepared.bytes / quarn::burner::kSectorSize) << " sectors, label " << WrittenLabel(disc.get())
-            << ")\n";
+  std::cerr << ImageWrittenText(shown, prepared.bytes, WrittenLabel(disc.get()));
   if (cut != nullptr) {
-    const std::int64_t total = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
-    std::cerr << "videodvd: layer break at sector " << breakSector << ": " << DescribeCell(cut->cell)
-              << (options.nonSeamlessBreak ? ", not seamless in the image" : "") << "; layer 0 "
-              << Thousands(static_cast<std::uint64_t>(breakSector)) << " sectors, layer 1 "
-              << Thousands(static_cast<std::uint64_t>(total - breakSector)) << " sectors of a " << layerBreak.medium
-              << " (layer 0 holds " << Thousands(static_cast<std::uint64_t>(layerBreak.image.layer0Capacity)) << ")\n";
+    const auto total = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
+    std::cerr << LayerBreakWrittenText(layerBreak, *cut, breakSector, total, options.nonSeamlessBreak);
   }
   if (layerBreak.dualLayer && (cut != nullptr || layerBreak.fitsOneLayer)) {
     std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector) << "\n";

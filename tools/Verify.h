@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "quarn/burner/LayerBreak.h"
-#include "tools/Commands.h"
 
 namespace videodvd_tool {
 
@@ -83,13 +82,7 @@ struct VerifyRequest {
 // Reads and checks the image at `image` as `request` asks.
 VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request = {});
 
-// The report as a person reads it, and as one JSON object.
-std::string RenderVerifyReport(const VerifyReport& report);
-std::string RenderVerifyJson(const VerifyReport& report);
-
-// verify IMAGE [--against FOLDER] [--json] [--strict] [--media M] [--layer0-sectors N]
-// [--layer-break N]: 0 when the image has no error (with `strict`, no warning
-// either), 1 when it has, 2 when it cannot be read.
-int RunVerify(const Options& options);
+// The report as a person reads it (render/VerifyText.h) and as one JSON object
+// (render/VerifyJson.h).
 
 }  // namespace videodvd_tool

@@ -9,8 +9,6 @@
 // are UTF-8 on every system.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,7 +21,6 @@
 #include "tools/Folder.h"
 #include "tools/Guard.h"
 #include "tools/Mkisofs.h"
-#include "tools/Verify.h"
 
 namespace {
 
@@ -46,9 +43,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
   std::string note;
   options.folder = videodvd_tool::FolderToLayOut(options.folder, &note);
   if (!note.empty()) std::cerr << "videodvd: note: " << note << "\n";
-  if (options.command == "image") return videodvd_tool::RunImage(options);
-  if (options.command == "size") return videodvd_tool::RunSize(options);
-  if (options.command == "verify") return videodvd_tool::RunVerify(options);
   return videodvd_tool::Run(options);
 }
 

@@ -19,8 +19,9 @@
 #include "support/Samples.h"
 #include "support/TempDir.h"
 #include "tools/DualLayer.h"
-#include "tools/SeamlessFlag.h"
 #include "tools/ToolShell.h"
+#include "tools/render/DualLayerText.h"
+#include "tools/render/SeamlessFlagText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/SvgMap.h"
+#include "tools/render/SvgMap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "tools/Media.h"
 #include "tools/Text.h"
+#include "tools/render/DualLayerText.h"
 
 namespace videodvd_tool {
 

@@ -1,10 +1,9 @@
-#include "tools/Mkisofs.h"
-
 #include <iostream>
 
 #include "tools/Commands.h"
 #include "tools/Folder.h"
 #include "tools/Media.h"
+#include "tools/Mkisofs.h"
 
 namespace videodvd_tool {
 

@@ -1,4 +1,4 @@
-#include "tools/SeamlessFlag.h"
+#include "tools/render/SeamlessFlagText.h"
 
 #include <cstdio>
 

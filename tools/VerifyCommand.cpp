@@ -1,19 +1,20 @@
-#include "tools/Verify.h"
-
+// videodvd verify: the library's verification of an image (or a disc), and
+// optionally of every file against the folder it was made from, taken into a
+// VerifyReport for the renderers.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/ImageVerify.h"
 #include "quarn/burner/Library.h"
 #include "tools/Commands.h"
-#include "tools/DualLayer.h"
 #include "tools/Folder.h"
-#include "tools/Json.h"
 #include "tools/Media.h"
 #include "tools/Text.h"
+#include "tools/Verify.h"
+#include "tools/render/VerifyJson.h"
+#include "tools/render/VerifyText.h"
 
 namespace videodvd_tool {
 
@@ -28,13 +29,6 @@ std::uint64_t VerifyReport::errors() const {
 std::uint64_t VerifyReport::warnings() const { return findings.size() - errors(); }
 
 namespace {
-
-// 1234567 => "1,234,567" for the counts of sectors and bytes verify reports.
-std::string Count(std::int64_t value) { return Thousands(static_cast<std::uint64_t>(value < 0 ? 0 : value)); }
-
-std::string Plural(std::uint64_t count, const char* one, const char* many) {
-  return Thousands(count) + " " + (count == 1 ? one : many);
-}
 
 // The library's phrases and findings from `checked` and `finding` on, appended to `report`.
 void TakeChecks(IImageVerify* verify, std::uint32_t checked, std::uint32_t finding, VerifyReport* report) {
@@ -119,90 +113,6 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
   }
   report.bytesRead = verify->GetBytesRead();
   return report;
-}
-
-std::string RenderVerifyReport(const VerifyReport& report) {
-  std::ostringstream out;
-  std::string sides;
-  for (const std::string& side : report.fileSystems) sides += (sides.empty() ? "" : ", ") + side;
-  out << Printable(report.image) << ": " << (sides.empty() ? "no file system" : sides) << ", "
-      << Plural(static_cast<std::uint64_t>(report.imageSectors), "sector", "sectors");
-  if (report.volumeSectors >= 0 && report.volumeSectors != report.imageSectors)
-    out << " (the volume declares " << Count(report.volumeSectors) << ")";
-  out << "\nchecked:\n";
-  for (const std::string& checked : report.checked) out << "  " << Printable(checked) << "\n";
-  if (report.dualLayer && !report.layerBreak.usable.empty()) {
-    out << "layer breaks this image allows (best first):\n";
-    const auto& usable = report.layerBreak.usable;
-    for (std::size_t i = 0; i < usable.size() && i < 5; ++i)
-      out << "  sector " << Count(usable[i].breakSector) << ": " << DescribeCell(usable[i].cell) << "\n";
-    if (usable.size() > 5) out << "  and " << usable.size() - 5 << " more\n";
-  }
-  for (const VerifyFinding& f : report.findings)
-    out << (f.error ? "error: " : "warning: ") << Printable(f.text) << " [" << f.check << "]\n";
-  const std::uint64_t errors = report.errors();
-  out << (errors == 0 ? "good DVD-Video image" : "the image will not play correctly") << ": "
-      << Plural(errors, "error", "errors") << ", " << Plural(report.warnings(), "warning", "warnings") << "; read "
-      << Thousands(report.bytesRead) << " bytes of the image\n";
-  return out.str();
-}
-
-std::string RenderVerifyJson(const VerifyReport& report) {
-  std::ostringstream out;
-  out << "{\"image\": " << JsonString(report.image)
-      << ", \"ok\": " << (report.readable && report.errors() == 0 ? "true" : "false");
-  if (!report.readable) {
-    out << ", \"error\": " << JsonString(report.failure) << "}\n";
-    return out.str();
-  }
-  out << ", \"filesystems\": [";
-  for (std::size_t i = 0; i < report.fileSystems.size(); ++i)
-    out << (i ? ", " : "") << JsonString(report.fileSystems[i]);
-  out << "], \"image_sectors\": " << report.imageSectors << ", \"volume_sectors\": "
-      << (report.volumeSectors < 0 ? std::string("null") : std::to_string(report.volumeSectors))
-      << ", \"bytes_read\": " << report.bytesRead << ", \"checked\": [";
-  for (std::size_t i = 0; i < report.checked.size(); ++i) out << (i ? ", " : "") << JsonString(report.checked[i]);
-  out << "], \"findings\": [";
-  const auto number = [](std::int64_t value) { return value < 0 ? std::string("null") : std::to_string(value); };
-  for (std::size_t i = 0; i < report.findings.size(); ++i) {
-    const VerifyFinding& f = report.findings[i];
-    out << (i ? ", " : "") << "{\"severity\": \"" << (f.error ? "error" : "warning")
-        << "\", \"check\": " << JsonString(f.check) << ", \"file\": " << (f.file.empty() ? "null" : JsonString(f.file))
-        << ", \"expected\": " << number(f.expected) << ", \"actual\": " << number(f.actual)
-        << ", \"text\": " << JsonString(f.text) << "}";
-  }
-  out << "], \"layer_break\": ";
-  if (!report.dualLayer) {
-    out << "null";
-  } else {
-    const VerifyLayerBreak& lb = report.layerBreak;
-    out << "{\"medium\": " << JsonString(lb.medium) << ", \"layer0_capacity\": " << lb.layer0Capacity
-        << ", \"given\": " << number(lb.given) << ", \"given_usable\": "
-        << (lb.given < 0     ? "null"
-            : lb.givenUsable ? "true"
-                             : "false")
-        << ", \"candidates\": [";
-    for (std::size_t i = 0; i < lb.usable.size(); ++i) {
-      const quarn::burner::LayerBreakCandidate& c = lb.usable[i].cell;
-      out << (i ? ", " : "") << "{\"break_sector\": " << lb.usable[i].breakSector << ", \"title_set\": " << c.titleSet
-          << ", \"title\": " << c.title << ", \"chapter\": " << c.chapter << ", \"cell\": " << c.cell
-          << ", \"start_ms\": " << c.startMilliseconds << ", \"preferred\": " << (c.preferred ? "true" : "false")
-          << "}";
-    }
-    out << "]}";
-  }
-  out << ", \"files\": [";
-  for (std::size_t i = 0; i < report.files.size(); ++i) {
-    const VerifyFile& file = report.files[i];
-    out << (i ? ", " : "") << "{\"path\": " << JsonString(file.path) << ", \"bytes\": " << file.bytes
-        << ", \"extents\": [";
-    for (std::size_t e = 0; e < file.extents.size(); ++e)
-      out << (e ? ", " : "") << "{\"sector\": " << file.extents[e].sector << ", \"bytes\": " << file.extents[e].bytes
-          << "}";
-    out << "]}";
-  }
-  out << "]}\n";
-  return out.str();
 }
 
 int RunVerify(const Options& options) {

@@ -1,0 +1,320 @@
+#include "tools/Build.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "quarn/burner/DiscRules.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/IVideoDVD.h"
+#include "quarn/burner/LayerBreak.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/Library.h"
+#include "quarn/burner/Sector.h"
+#include "tools/Label.h"
+#include "tools/Links.h"
+#include "tools/Plan.h"
+#include "tools/Text.h"
+#include "tools/render/Messages.h"
+
+namespace videodvd_tool {
+
+using quarn::burner::LayoutCheck;
+using quarn::burner::LayoutDiagnostic;
+
+namespace {
+
+// The findings of the last build of `dvd` as warnings, each with its check
+// name; `playback` is set when one of them is more than a file that moved.
+std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* playback, bool* refusing,
+                                         std::vector<std::string>* checks) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
+  std::vector<quarn::burner::LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
+  std::vector<std::string> warnings;
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i) {
+    warnings.push_back(DescribeFinding(findings[i]));
+    checks->push_back(quarn::burner::FindingCheckName(findings[i].kind));
+    const quarn::burner::FindingKind kind = findings[i].kind;
+    const bool risk =
+        kind == quarn::burner::FindingKind::BackupSharesBlock || kind == quarn::burner::FindingKind::StrayTitleSetFile;
+    if (kind != quarn::burner::FindingKind::FileMoved && !risk) *playback = true;
+    if (!risk) *refusing = true;
+  }
+  return warnings;
+}
+
+constexpr std::size_t kLabelCharacters = 32;  // what the ISO 9660 volume identifier holds
+
+// The folder's own name, its letters upper-cased (UpperCase), cut to 32
+// characters (not bytes: a UTF-8 sequence is never split); "DVD_VIDEO" when it
+// has none.
+std::string DefaultLabel(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(std::filesystem::u8path(folder), error);
+  if (error) path = std::filesystem::u8path(folder);
+  path = path.lexically_normal();
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  const std::string name = UpperCase(path.filename().u8string());
+  std::string label;
+  std::size_t characters = 0;
+  for (char c : name) {
+    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (!continuation && characters++ == kLabelCharacters) break;
+    label += c;
+  }
+  return label.empty() ? "DVD_VIDEO" : label;
+}
+
+// SOURCE_DATE_EPOCH (decimal seconds since 1970) is the image's time and the
+// latest one it records, so that the same folder gives the same image; without
+// it, the current time, and each file keeps its own. False with `why` set for a
+// value that is no number or that the image cannot record.
+bool ImageTimestamp(std::int64_t* timestamp, std::string* why) {
+  *timestamp = -1;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return true;
+  std::int64_t value = 0;
+  for (const char* p = epoch; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') {
+      *why = "SOURCE_DATE_EPOCH is not a whole number of seconds since 1970";
+      return false;
+    }
+    value = value > (quarn::burner::kLatestImageTimestamp - 9) / 10 ? quarn::burner::kLatestImageTimestamp + 1
+                                                                    : value * 10 + (*p - '0');
+  }
+  if (value > quarn::burner::kLatestImageTimestamp) {
+    *why = "SOURCE_DATE_EPOCH " + std::string(epoch) + " lies after 2155-12-31 23:59:59 UTC (" +
+           std::to_string(quarn::burner::kLatestImageTimestamp) + "), the last time ISO 9660 directory records hold";
+    return false;
+  }
+  *timestamp = value;
+  return true;
+}
+
+// Picks the layer break of a dual-layer image (options.layerBreak, or the best
+// candidate), or none when the image fits layer 0 alone. kExitOk, or the
+// status with the reason on stderr.
+int ChooseBreak(const Options& options, PreparedImage* prepared) {
+  const LayerBreakPlan& lb = prepared->build.plan.layerBreak;
+  if (!lb.dualLayer) return kExitOk;
+  if (options.layerBreak >= 0) {
+    const quarn::burner::LayerBreakSectorVerdict given = JudgeBreakSector(lb, options.layerBreak);
+    if (given.refusal != quarn::burner::kBreakSectorUsable) {
+      std::cerr << BreakSectorRefusalText(lb, options.layerBreak, given);
+      return kExitUsage;
+    }
+    prepared->breakCandidate = static_cast<std::int64_t>(given.candidate);
+  } else if (lb.fitsOneLayer) {
+    if (options.command != "image") return kExitOk;
+    std::cerr << FitsOneLayerText(lb, options.nonSeamlessBreak);
+    return kExitOk;
+  } else if (!lb.problem.empty()) {
+    if (!options.force) {
+      std::cerr << NoBreakRefusalText(lb, options.command == "image");
+      return kExitRefused;
+    }
+    std::cerr << NoBreakWarningText(lb);
+    return kExitOk;
+  } else {
+    prepared->breakCandidate = static_cast<std::int64_t>(lb.chosen);
+  }
+  prepared->bytes +=
+      static_cast<std::uint64_t>(lb.candidates[static_cast<std::size_t>(prepared->breakCandidate)].verdict.shift) *
+      quarn::burner::kSectorSize;
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string FolderArgumentProblem(const std::string& folder) {
+  // The options hold UTF-8; a narrow path on Windows would be read in the ANSI code page.
+  const std::filesystem::path path = std::filesystem::u8path(folder);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {};
+  return "cannot read folder '" + folder +
+         "': " + (std::filesystem::exists(path, error) ? "not a folder" : "no such folder");
+}
+
+void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
+  quarn::Ref<quarn::burner::IDataDisc> disc =
+      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+  disc->SetRoot(root);
+  std::uint64_t bytes = 0;
+  if (disc->GetImageSize(&bytes)) {
+    plan->imageBytes = bytes;
+    plan->videoTsSector = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.IFO");
+    const std::int64_t backup = disc->GetImageFileSector("/VIDEO_TS/VIDEO_TS.BUP");
+    plan->backupDistance = plan->videoTsSector >= 0 && backup >= 0 ? backup - plan->videoTsSector : -1;
+  } else {
+    plan->imageError = disc->GetImageErrorText();
+    if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
+  }
+}
+
+std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
+  std::string text(quarn::burner::DescribeLayoutDiagnostic(&d, nullptr, 0), '\0');
+  quarn::burner::DescribeLayoutDiagnostic(&d, text.data(), static_cast<std::uint32_t>(text.size() + 1));
+  return text;
+}
+
+std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
+  std::string text(quarn::burner::DescribeLayoutFinding(&f, nullptr, 0), '\0');
+  quarn::burner::DescribeLayoutFinding(&f, text.data(), static_cast<std::uint32_t>(text.size() + 1));
+  return text;
+}
+
+Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells) {
+  Build build;
+  build.plan.folder = folder;
+  const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
+  if (upperCase) {
+    build.plan.ok = BuildUnderUpperCaseNames(dvd.get(), folder, followLinksOut);
+  } else {
+    build.plan.ok = followLinksOut ? BuildFollowingLinksOut(dvd.get(), folder) : dvd->BuildFromFolder(folder.c_str());
+  }
+  build.plan.code = dvd->GetLastError();
+  quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
+  if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
+  quarn::burner::IDataFile* loaded = nullptr;
+  if (!dvd->GetResultTree(&loaded)) loaded = nullptr;
+  const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(loaded);
+  if (!upperCase) build.renames = CaseRenames(folder, tree.get());
+  if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
+    // A player finds none of these files, whatever the layout made of the folder without them.
+    if (build.plan.ok) build.plan.code = quarn::burner::InvalidStructure;
+    build.plan.ok = false;
+    build.failure = (build.failure.empty() ? "" : build.failure + "; ") + DescribeRenames(folder, build.renames);
+  }
+  build.plan.message = build.failure;
+  quarn::burner::IDataFile* root = nullptr;
+  if (dvd->GetResultTree(&root) && root != nullptr) {
+    build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
+    FlattenTree(root, dvd.get(), &build.plan);
+    if (build.plan.ok) {
+      build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
+                                            &build.plan.warningChecks);
+      PlanImage(root, &build.plan);
+    }
+  }
+  if (build.plan.ok && layerBreakCells) {
+    std::uint32_t count = 0;
+    if (quarn::burner::GetLayerBreakCandidates(dvd.get(), nullptr, 0, &count) && count > 0) {
+      build.cells.resize(count);
+      quarn::burner::GetLayerBreakCandidates(dvd.get(), build.cells.data(), count, &count);
+      build.cells.resize(std::min<std::size_t>(count, build.cells.size()));
+      build.categoryBytes.resize(build.cells.size());
+      quarn::burner::GetLayerBreakCellCategoryBytes(dvd.get(), build.categoryBytes.data(),
+                                                    static_cast<std::uint32_t>(build.categoryBytes.size()), &count);
+      if (count != build.cells.size()) build.categoryBytes.clear();
+    }
+  }
+  return build;
+}
+
+Medium PlanMedium(const Options& options, Build* build) {
+  Medium medium = Medium::Dvd5;
+  if (!ParseMedium(options.media, &medium)) medium = Medium::Dvd5;
+  if (!IsDualLayer(medium) || !options.planLayerBreak || !build->plan.ok || !build->plan.imageError.empty())
+    return medium;
+  const std::int64_t capacity =
+      options.layer0Sectors > 0 ? options.layer0Sectors : static_cast<std::int64_t>(InfoOf(medium).layer0Sectors);
+  Plan& plan = build->plan;
+  plan.layerBreak = PlanLayerBreak(build->cells, build->categoryBytes, plan.videoTsSector, plan.backupDistance,
+                                   static_cast<std::int64_t>(plan.imageBytes / kSectorSize), capacity);
+  plan.layerBreak.medium = MediumName(medium);
+  const std::string overflow = MediumOverflow(plan.imageBytes, medium);
+  if (!overflow.empty()) {
+    plan.layerBreak.found = false;
+    plan.layerBreak.problem = overflow;
+  }
+  return medium;
+}
+
+Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable) {
+  Medium medium = Medium::Dvd5;
+  const bool layered = layerBreak && ParseMedium(options.media, &medium) && IsDualLayer(medium);
+  Build build = RunBuild(options.folder, false, false, layered);
+  PlanMedium(options, &build);
+  *unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
+  if (*unreadable) {
+    // Which entry, and why: a dangling link, a device, a folder that may not be read.
+    const std::string why = WhyFolderUnreadable(options.folder);
+    build.plan.message = "cannot read folder '" + options.folder + "'" + (why.empty() ? "" : ": " + why);
+  }
+  return build;
+}
+
+void ReportFailure(const Build& build) { std::cerr << FailureText(build.plan, build.failure, build.renames); }
+
+void ReportImageRefusal(const Plan& plan) { std::cerr << ImageRefusalText(plan); }
+
+void ReportWarnings(const Plan& plan) { std::cerr << WarningLines(plan); }
+
+int PrepareImage(const Options& options, PreparedImage* prepared) {
+  const std::string problem = FolderArgumentProblem(options.folder);
+  if (!problem.empty()) {
+    std::cerr << "videodvd: " << problem << "\n";
+    return kExitUsage;
+  }
+  std::string timestampProblem;
+  if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
+    std::cerr << "videodvd: " << timestampProblem << "\n";
+    return kExitUsage;
+  }
+
+  Medium medium = Medium::Dvd5;
+  ParseMedium(options.media, &medium);
+  prepared->build =
+      RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak);
+  const Build& build = prepared->build;
+  if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
+    const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
+    std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
+    return kExitUsage;
+  }
+  if (!build.plan.ok) {
+    ReportFailure(build);
+    return kExitRefused;
+  }
+  ReportWarnings(build.plan);
+  if (build.plan.refusingWarnings && !options.force) {
+    std::cerr << PlacementRefusalText(build.plan);
+    return kExitRefused;
+  }
+  if (!build.root) {
+    std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
+    return kExitUsage;
+  }
+  prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;
+
+  // The size is known from the plan before a byte is written: a fabricated
+  // information file can ask for a terabyte of filler, which must not fill the disk.
+  // The build planned it already (the label does not change the size).
+  PlanMedium(options, &prepared->build);
+  prepared->bytes = build.plan.imageBytes;
+  if (!build.plan.imageError.empty()) {
+    const std::string what =
+        options.output.empty() ? "an image of '" + options.folder + "'" : "'" + options.output + "'";
+    std::cerr << "videodvd: cannot write " << Printable(what) << ": " << Printable(build.plan.imageError) << "\n";
+    return kExitUsage;
+  }
+  const std::string overflow = MediumOverflow(prepared->bytes, medium);
+  if (!overflow.empty() && !options.force) {
+    std::cerr << "videodvd: no image written: " << overflow << " (--force writes it all the same"
+              << (IsDualLayer(medium) ? "" : "; --media dvd+r-dl for a dual-layer disc") << ")\n";
+    return kExitRefused;
+  }
+  if (!overflow.empty()) {
+    std::cerr << "videodvd: warning: " << overflow << "\n";
+    return kExitOk;
+  }
+  return ChooseBreak(options, prepared);
+}
+
+}  // namespace videodvd_tool

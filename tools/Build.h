@@ -1,0 +1,90 @@
+// What the commands share: the build of a folder (check, plan, map, image and
+// size), and what image and size decide alike before a byte is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/IDataFile.h"
+#include "quarn/burner/LayerBreak.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/ReferenceCounted.h"
+#include "tools/Commands.h"
+#include "tools/Folder.h"
+#include "tools/Media.h"
+#include "tools/PlanModel.h"
+
+namespace videodvd_tool {
+
+// One build of a folder: the tool's plan of the result tree, the library's
+// diagnostic, and the result tree itself (when the library gave one).
+struct Build {
+  Plan plan;
+  quarn::burner::LayoutDiagnostic diagnostic{};
+  std::string failure;  // the sentence for a refused folder
+  quarn::Ref<quarn::burner::IDataFile> root;
+  std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
+  // The layer-break candidates of the build and their category bytes, when asked for.
+  std::vector<quarn::burner::LayerBreakCandidate> cells;
+  std::vector<std::int64_t> categoryBytes;
+};
+
+// Why the folder argument names no folder: "cannot read folder 'X': no such
+// folder" (or "not a folder"); "" when it names one. Only the argument is
+// tested, so that a command can say so before the library loads anything.
+std::string FolderArgumentProblem(const std::string& folder);
+
+// Lays out `folder` with the library and checks the placement of a successful
+// build; `followLinksOut` follows symbolic links out of the folder too.
+// `upperCase` lays it out under the upper-case DVD-Video names (image
+// --uppercase); without it, names that differ from those only in case refuse
+// the folder, the renames named.
+// `layerBreakCells` also keeps the build's layer-break candidates.
+Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
+               bool layerBreakCells = false);
+// Plans the image of a laid-out tree without writing it: its size, where
+// VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
+// refusing it, into `plan`.
+void PlanImage(quarn::burner::IDataFile* root, Plan* plan);
+// The medium of options.media, and for a dual-layer one the layer break of a
+// successful build into build->plan.layerBreak (from the cells RunBuild kept).
+Medium PlanMedium(const Options& options, Build* build);
+
+// The library's sentence that tells a person which file and which check
+// refused a build, such as "VTS_01_0.BUP is 12 sectors long, but VTS_01_0.IFO
+// is 13 (title set 1 of 2)".
+std::string DescribeDiagnostic(const quarn::burner::LayoutDiagnostic& diagnostic);
+// The library's sentence for one finding of a build, such as "VTS_02_0.IFO
+// will start at sector 1450, VIDEO_TS.IFO names 1447".
+std::string DescribeFinding(const quarn::burner::LayoutFinding& finding);
+
+// check, plan and map: the build of the folder argument with the medium's
+// layer break (`layerBreak` false asks for none, as check does). `unreadable`
+// is set when the library could not load the folder; plan.message then says
+// which entry and why.
+Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable);
+
+// "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
+void ReportFailure(const Build& build);
+// "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.
+void ReportImageRefusal(const Plan& plan);
+// One "videodvd: warning: ..." line per placement warning, on stderr.
+void ReportWarnings(const Plan& plan);
+
+// What image and size decide before a byte is written, and what image writes from.
+struct PreparedImage {
+  Build build;
+  std::string label;
+  std::int64_t timestamp = -1;
+  std::uint64_t bytes = 0;           // the image to write, its shift of VIDEO_TS included
+  std::int64_t breakCandidate = -1;  // the layer break's candidate in build.plan.layerBreak; -1: no break
+};
+
+// What image and size decide alike before a byte is written: the folder, the
+// layout, the placement warnings (refused unless --force), the image writer's
+// own refusal, the medium, the layer break. kExitOk when the image may be
+// written; else the status, the reason already on stderr.
+int PrepareImage(const Options& options, PreparedImage* prepared);
+
+}  // namespace videodvd_tool

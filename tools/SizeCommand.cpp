@@ -1,0 +1,28 @@
+// videodvd size: the size of the image that image would write, decided as
+// image decides.
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "quarn/burner/Sector.h"
+#include "tools/Build.h"
+#include "tools/Commands.h"
+#include "tools/render/PlanJson.h"
+
+namespace videodvd_tool {
+
+int RunSize(const Options& options) {
+  PreparedImage prepared;
+  const int status = PrepareImage(options, &prepared);
+  if (status != kExitOk) return status;
+  const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
+  if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
+  if (options.json) {
+    std::cout << SizeJson(sectors, prepared.bytes, prepared.build.plan.layerBreak, prepared.breakCandidate);
+  } else {
+    std::cout << (options.bytes ? prepared.bytes : sectors) << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace videodvd_tool

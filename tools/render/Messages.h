@@ -1,0 +1,56 @@
+// The sentences the tool itself writes on stderr about a build, an image and
+// its layer break, each a whole line (or lines) with its newline. They render
+// what the commands decided, from plain records, and decide nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/LayerBreak.h"
+#include "tools/DualLayer.h"
+#include "tools/Folder.h"
+#include "tools/PlanModel.h"
+
+namespace videodvd_tool {
+
+// "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)", the
+// sentence `failure` below it, and one "mv ..." line per rename.
+std::string FailureText(const Plan& plan, const std::string& failure, const std::vector<Rename>& renames);
+// "videodvd: FOLDER cannot be written as a disc image: SENTENCE".
+std::string ImageRefusalText(const Plan& plan);
+// One "videodvd: warning: SENTENCE [check]" line per placement warning.
+std::string WarningLines(const Plan& plan);
+
+// check's result: "valid DVD-Video: 2 title sets, 11 files, 3 filler sectors".
+std::string CheckSummaryText(int titleSets, int files, std::uint64_t fillerSectors);
+// check --strict refusing the warnings of `plan`: what they put at risk.
+std::string StrictWarningsText(const Plan& plan);
+// image and size refusing the placement warnings of `plan` without --force.
+std::string PlacementRefusalText(const Plan& plan);
+
+// "videodvd: no layer break for a DVD+R DL: PROBLEM" (plan and map).
+std::string NoBreakText(const LayerBreakPlan& layerBreak);
+// image and size without --force on a medium where no break fits; `image`
+// names the image not written, else the refusal.
+std::string NoBreakRefusalText(const LayerBreakPlan& layerBreak, bool image);
+// The same, written all the same with --force.
+std::string NoBreakWarningText(const LayerBreakPlan& layerBreak);
+// The note that an image fitting layer 0 gets no break (and that
+// --non-seamless-break, when `nonSeamlessBreak`, changes nothing).
+std::string FitsOneLayerText(const LayerBreakPlan& layerBreak, bool nonSeamlessBreak);
+// --layer-break SECTOR refused: the nearest usable sectors of `verdict`, or
+// why none is usable anywhere.
+std::string BreakSectorRefusalText(const LayerBreakPlan& layerBreak, std::int64_t sector,
+                                   const quarn::burner::LayerBreakSectorVerdict& verdict);
+
+// "videodvd: wrote FILE (N bytes, N sectors, label LABEL)".
+std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label);
+// "videodvd: layer break at sector N: CELL; layer 0 N sectors, layer 1 N sectors of a MEDIUM (layer 0 holds N)".
+std::string LayerBreakWrittenText(const LayerBreakPlan& layerBreak, const BreakCandidate& cut, std::int64_t breakSector,
+                                  std::int64_t imageSectors, bool nonSeamlessBreak);
+// "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso";
+// `output` "-" burns standard input, `breakSector` 0 gives no break.
+std::string BurnCommand(const std::string& output, std::int64_t breakSector);
+
+}  // namespace videodvd_tool

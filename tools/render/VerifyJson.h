@@ -1,0 +1,13 @@
+// verify --json: the report as one JSON object on one line, its separators
+// written by hand as the README shows them.
+#pragma once
+
+#include <string>
+
+#include "tools/Verify.h"
+
+namespace videodvd_tool {
+
+std::string RenderVerifyJson(const VerifyReport& report);
+
+}  // namespace videodvd_tool
