@@ -91,35 +91,46 @@ std::string FolderToLayOut(const std::string& folder, std::string* note) {
 
 std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataFile* tree) {
   std::vector<Rename> renames;
-  const fs::path root = fs::u8path(folder);
-  std::error_code error;
-  fs::path videoTs = root / kVideoTs;
-  const bool named = fs::is_directory(videoTs, error);
-  if (!named) {
-    const std::vector<std::string> others = OtherCaseEntries(root, kVideoTs, true);
-    if (others.size() != 1) return renames;
-    renames.push_back({(root / fs::u8path(others[0])).u8string(), videoTs.u8string()});
-    videoTs = root / fs::u8path(others[0]);
-  }
-  // The names of VIDEO_TS: from the tree the library loaded, when it holds the
-  // folder, so that the folder is listed once; else from the disk.
-  std::vector<std::string> listed;
-  quarn::Ref<quarn::burner::IDataFile> loaded;
-  if (named && tree != nullptr) loaded = quarn::Ref<quarn::burner::IDataFile>::Adopt(tree->FindByPath("/VIDEO_TS", 0));
-  if (loaded && loaded->GetChildren() != nullptr) {
-    quarn::burner::IDataFileList* children = loaded->GetChildren();
-    for (std::int32_t i = 0; i < children->Count(); ++i) {
-      const quarn::Ref<quarn::burner::IDataFile> child =
-          quarn::Ref<quarn::burner::IDataFile>::Adopt(children->GetAt(i));
-      if (child && child->GetSourceKind() != quarn::burner::kSourceKindFiller) listed.push_back(child->GetName());
+  if (tree == nullptr || tree->GetChildren() == nullptr) return renames;
+  // The names are the library's, from the tree it loaded: the tool lists no folder itself.
+  const auto childrenOf = [](quarn::burner::IDataFile* node) {
+    std::vector<quarn::Ref<quarn::burner::IDataFile>> children;
+    quarn::burner::IDataFileList* list = node->GetChildren();
+    for (std::int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
+      quarn::Ref<quarn::burner::IDataFile> child = quarn::Ref<quarn::burner::IDataFile>::Adopt(list->GetAt(i));
+      if (child && child->GetSourceKind() != quarn::burner::kSourceKindFiller) children.push_back(std::move(child));
     }
-  } else {
-    for (fs::directory_iterator it(videoTs, error), end; !error && it != end; it.increment(error))
-      listed.push_back(it->path().filename().u8string());
+    return children;
+  };
+  const fs::path root = fs::u8path(folder);
+  quarn::Ref<quarn::burner::IDataFile> videoTsNode;
+  std::vector<quarn::Ref<quarn::burner::IDataFile>> others;
+  for (quarn::Ref<quarn::burner::IDataFile>& child : childrenOf(tree)) {
+    if (!child->IsFolder()) continue;
+    const std::string name = child->GetName();
+    if (name == kVideoTs)
+      videoTsNode = child;
+    else if (AsciiUpper(name) == kVideoTs)
+      others.push_back(child);
   }
+  fs::path videoTs = root / kVideoTs;
+  std::error_code error;
+  // Asked of the disk, which may match names without regard to case: then the
+  // folder needs no rename, whatever case the tree shows.
+  const bool named = fs::is_directory(videoTs, error);
+  if (!videoTsNode && others.size() == 1) {
+    videoTsNode = others.front();
+    if (!named) {
+      const fs::path given = root / fs::u8path(videoTsNode->GetName());
+      renames.push_back({given.u8string(), videoTs.u8string()});
+      videoTs = given;
+    }
+  }
+  if (!videoTsNode) return renames;
   const fs::path renamedFolder = root / kVideoTs;
   std::vector<std::string> names;
-  for (const std::string& name : listed) {
+  for (const quarn::Ref<quarn::burner::IDataFile>& child : childrenOf(videoTsNode.get())) {
+    const std::string name = child->GetName();
     const std::string upper = AsciiUpper(name);
     // Asked of the disk, which may match names without regard to case.
     if (name != upper && IsDvdVideoFileName(upper) && !fs::exists(videoTs / upper, error)) names.push_back(name);

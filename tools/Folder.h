@@ -32,10 +32,10 @@ struct Rename {
 
 // The renames that give `folder`'s VIDEO_TS folder and its DVD-Video files
 // their upper-case names, in an order that can be run one after the other
-// (the folder first); empty when every name is as required. `tree`, when not
-// null, is the tree the library loaded from `folder`: the names of its
-// VIDEO_TS are taken from it instead of listing the folder again.
-std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataFile* tree = nullptr);
+// (the folder first); empty when every name is as required. The names are
+// those of `tree`, the tree the library loaded from `folder` (the result tree
+// of its build, kept also when the layout refused it); none when it is null.
+std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataFile* tree);
 
 // The refusal's sentence: the renames (paths under `folder`), and --uppercase.
 std::string DescribeRenames(const std::string& folder, const std::vector<Rename>& renames);
