@@ -682,6 +682,36 @@ TEST_F(ImageCommandTest, AClosedStandardStreamNeverBecomesTheImage) {
   }
 }
 
+// Standard output that is a regular file holding one of the folder's own files
+// (appended to, opened for reading and writing, or under another name through
+// a hard link) is refused as `-o FILE` refuses it, before a byte is written; a
+// regular file that holds no source still takes the image.
+TEST_F(ImageCommandTest, StandardOutputHoldingASourceIsRefused) {
+  const fs::path folder = Copy("pal-nomenu", "disc");
+  const fs::path vob = folder / "VIDEO_TS" / "VTS_02_1.VOB";
+  const std::string vobBytes = Slurp(vob);
+  fs::create_hard_link(vob, Out("hard-link.vob"));
+  const std::string refusal =
+      "videodvd: cannot write 'standard output': The destination \"standard output\" holds the bytes of "
+      "\"/VIDEO_TS/VTS_02_1.VOB\"; writing the image there would destroy them\n";
+  for (const std::string& command :
+       {"image " + ShellQuote(folder.string()) + " -o -", "mkisofs " + ShellQuote(folder.string())}) {
+    for (const std::string& redirect : {">> " + ShellQuote(vob.string()), "1<> " + ShellQuote(vob.string()),
+                                        ">> " + ShellQuote(Out("hard-link.vob").string())}) {
+      SCOPED_TRACE(command + " " + redirect);
+      const ImageRun run = Bash(ToolPath() + " " + command + " " + redirect, Scratch());
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+      EXPECT_TRUE(Slurp(vob) == vobBytes) << "the source changed";
+    }
+  }
+  const ImageRun other =
+      Bash(ToolPath() + " image " + ShellQuote(folder.string()) + " -o - 1<> " + ShellQuote(Out("x.iso").string()),
+           Scratch());
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(testsupport::ParseImage(testsupport::ReadWholeFile(Out("x.iso"))).errors, std::vector<std::string>{});
+}
+
 // A file that is replaced keeps who may read it: a private 0600 map or image
 // stays private.
 TEST_F(ImageCommandTest, AReplacedFileKeepsItsPermissionBits) {
