@@ -146,6 +146,27 @@ struct StdoutSink {
   }
 };
 
+// The tree path of the first file below `folder` (at tree path `path`) whose
+// source standard output is, "" when none is: pouring the image there would
+// destroy that source, as `-o FILE` naming it would.
+std::string SourceOnStandardOutput(quarn::burner::IDataFile* folder, const std::string& path) {
+  quarn::burner::IDataFileList* children = folder->GetChildren();
+  const std::int32_t count = children != nullptr ? children->Count() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const quarn::Ref<quarn::burner::IDataFile> child = quarn::Ref<quarn::burner::IDataFile>::Adopt(children->GetAt(i));
+    if (!child) continue;
+    const std::string childPath = path + "/" + (child->GetName() != nullptr ? child->GetName() : "");
+    if (child->IsFolder()) {
+      std::string found = SourceOnStandardOutput(child.get(), childPath);
+      if (!found.empty()) return found;
+    } else if (child->GetSourceKind() == quarn::burner::kSourceKindFile && child->GetSourcePath() != nullptr &&
+               *child->GetSourcePath() != '\0' && StandardOutputIsFile(child->GetSourcePath())) {
+      return childPath;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunImage(const Options& options) {
@@ -158,6 +179,13 @@ int RunImage(const Options& options) {
   const int status = PrepareImage(options, &prepared);
   if (status != kExitOk) return status;
   const std::string shown = toStdout ? "standard output" : options.output;
+  if (toStdout) {
+    const std::string source = SourceOnStandardOutput(prepared.build.root.get(), "");
+    if (!source.empty()) {
+      std::cerr << StandardOutputIsSourceText(source);
+      return kExitUsage;
+    }
+  }
 
   quarn::Ref<quarn::burner::IDataDisc> disc =
       quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());

@@ -15,6 +15,11 @@ void UseBinaryStandardOutput();
 // not be poured onto.
 bool StdoutIsTerminal();
 
+// True when standard output is a regular file and the file at the UTF-8 path
+// `path` is that same file, under this name or another (a hard link): an image
+// poured there would overwrite or grow it. False when either cannot be asked.
+bool StandardOutputIsFile(const std::string& path);
+
 // Writes all `count` bytes at `data` to standard output, retrying short and
 // interrupted writes. False, with `why` set to the system's text (a reader that
 // closed the pipe: "Broken pipe"), when they cannot all be written.

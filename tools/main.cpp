@@ -21,6 +21,7 @@
 #include "tools/Folder.h"
 #include "tools/Guard.h"
 #include "tools/Mkisofs.h"
+#include "tools/StandardStreams.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened; with no null device there is nowhere to say so.
+  if (!videodvd_tool::OpenClosedStandardStreams()) return videodvd_tool::kExitUsage;
   return videodvd_tool::RunGuarded(
       [&] {
         std::vector<std::string> args;

@@ -642,6 +642,76 @@ TEST_F(ImageCommandTest, EveryOutputRefusesASourceAndWhatIsNotARegularFile) {
   EXPECT_EQ(OtherEntries(Out(""), {"target.txt", "link", "folder", "fifo", "null"}), std::vector<std::string>{});
 }
 
+// A standard stream that the caller closed is taken by no file the tool opens:
+// the progress and the sentences meant for it never land in the image, which is
+// the one written with every stream open.
+TEST_F(ImageCommandTest, AClosedStandardStreamNeverBecomesTheImage) {
+  const std::string folder = Sample("pal-menu").string();
+  const std::string epoch = "SOURCE_DATE_EPOCH=1700000000 ";
+  const fs::path reference = Out("reference.iso");
+  const ImageRun open = Bash(epoch + ToolPath() + " image " + ShellQuote(folder) + " -o " +
+                                 ShellQuote(reference.string()) + " --progress=json",
+                             Scratch());
+  ASSERT_EQ(open.status, 0) << open.err;
+  const std::string want = Slurp(reference);
+  struct Case {
+    const char* name;
+    std::string command;  // writing Out(name)
+  };
+  const std::vector<Case> cases = {
+      {"json.iso",
+       "image " + ShellQuote(folder) + " -o " + ShellQuote(Out("json.iso").string()) + " --progress=json 2>&-"},
+      {"mkisofs.iso",
+       "mkisofs -dvd-video -o " + ShellQuote(Out("mkisofs.iso").string()) + " " + ShellQuote(folder) + " 2>&-"},
+      {"stdout.iso", "image " + ShellQuote(folder) + " -o " + ShellQuote(Out("stdout.iso").string()) + " >&-"},
+      {"stdin.iso", "image " + ShellQuote(folder) + " -o " + ShellQuote(Out("stdin.iso").string()) + " <&-"},
+      {"all.iso",
+       "image " + ShellQuote(folder) + " -o " + ShellQuote(Out("all.iso").string()) + " --progress=json <&- >&- 2>&-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const ImageRun run = Bash(epoch + ToolPath() + " " + c.command, Scratch());
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string image = Slurp(Out(c.name));
+    EXPECT_EQ(image.size(), want.size());
+    const bool same = image == want;
+    image.resize(std::min<std::size_t>(image.size(), 40));
+    for (char& byte : image) byte = byte >= 0x20 && byte < 0x7f ? byte : '.';
+    EXPECT_TRUE(same) << "the image differs from the one written with every stream open; it begins with \"" << image
+                      << "\"";
+  }
+}
+
+// Standard output that is a regular file holding one of the folder's own files
+// (appended to, opened for reading and writing, or under another name through
+// a hard link) is refused as `-o FILE` refuses it, before a byte is written; a
+// regular file that holds no source still takes the image.
+TEST_F(ImageCommandTest, StandardOutputHoldingASourceIsRefused) {
+  const fs::path folder = Copy("pal-nomenu", "disc");
+  const fs::path vob = folder / "VIDEO_TS" / "VTS_02_1.VOB";
+  const std::string vobBytes = Slurp(vob);
+  fs::create_hard_link(vob, Out("hard-link.vob"));
+  const std::string refusal =
+      "videodvd: cannot write 'standard output': The destination \"standard output\" holds the bytes of "
+      "\"/VIDEO_TS/VTS_02_1.VOB\"; writing the image there would destroy them\n";
+  for (const std::string& command :
+       {"image " + ShellQuote(folder.string()) + " -o -", "mkisofs " + ShellQuote(folder.string())}) {
+    for (const std::string& redirect : {">> " + ShellQuote(vob.string()), "1<> " + ShellQuote(vob.string()),
+                                        ">> " + ShellQuote(Out("hard-link.vob").string())}) {
+      SCOPED_TRACE(command + " " + redirect);
+      const ImageRun run = Bash(ToolPath() + " " + command + " " + redirect, Scratch());
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+      EXPECT_TRUE(Slurp(vob) == vobBytes) << "the source changed";
+    }
+  }
+  const ImageRun other =
+      Bash(ToolPath() + " image " + ShellQuote(folder.string()) + " -o - 1<> " + ShellQuote(Out("x.iso").string()),
+           Scratch());
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(testsupport::ParseImage(testsupport::ReadWholeFile(Out("x.iso"))).errors, std::vector<std::string>{});
+}
+
 // A file that is replaced keeps who may read it: a private 0600 map or image
 // stays private.
 TEST_F(ImageCommandTest, AReplacedFileKeepsItsPermissionBits) {

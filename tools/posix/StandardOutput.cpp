@@ -2,6 +2,7 @@
 // no stdio buffer holds bytes back from a pipe when the image ends.
 #include "tools/StandardOutput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,13 @@ namespace videodvd_tool {
 void UseBinaryStandardOutput() {}
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+bool StandardOutputIsFile(const std::string& path) {
+  struct stat output {};
+  struct stat file {};
+  return fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) && stat(path.c_str(), &file) == 0 &&
+         file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+}
 
 bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) {
   const char* bytes = static_cast<const char*>(data);

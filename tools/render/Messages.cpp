@@ -118,6 +118,11 @@ std::string BreakSectorRefusalText(const LayerBreakPlan& lb, std::int64_t sector
   return out.str();
 }
 
+std::string StandardOutputIsSourceText(const std::string& treePath) {
+  return "videodvd: cannot write 'standard output': The destination \"standard output\" holds the bytes of \"" +
+         Printable(treePath) + "\"; writing the image there would destroy them\n";
+}
+
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label) {
   return "videodvd: wrote " + shown + " (" + Thousands(bytes) + " bytes, " + Thousands(bytes / kSectorSize) +
          " sectors, label " + label + ")\n";

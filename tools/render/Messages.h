@@ -44,6 +44,10 @@ std::string FitsOneLayerText(const LayerBreakPlan& layerBreak, bool nonSeamlessB
 std::string BreakSectorRefusalText(const LayerBreakPlan& layerBreak, std::int64_t sector,
                                    const quarn::burner::LayerBreakSectorVerdict& verdict);
 
+// "videodvd: cannot write 'standard output': The destination "standard
+// output" holds the bytes of "TREE PATH"; ...": the library's refusal of such
+// a destination, for standard output, which the library does not see.
+std::string StandardOutputIsSourceText(const std::string& treePath);
 // "videodvd: wrote FILE (N bytes, N sectors, label LABEL)".
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label);
 // "videodvd: layer break at sector N: CELL; layer 0 N sectors, layer 1 N sectors of a MEDIUM (layer 0 holds N)".

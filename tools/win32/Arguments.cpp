@@ -1,6 +1,5 @@
-// The Windows side of tools/Arguments.h, and the tool's only use of the Win32
-// API: the UTF-16 command line, split by the system's own rules
-// (CommandLineToArgvW) and converted to UTF-8.
+// The Windows side of tools/Arguments.h: the UTF-16 command line, split by the
+// system's own rules (CommandLineToArgvW) and converted to UTF-8.
 #include "tools/Arguments.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

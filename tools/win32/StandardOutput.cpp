@@ -1,18 +1,52 @@
 // The Windows side of tools/StandardOutput.h: the C runtime's descriptor 1 in
-// binary mode, so that no byte of the image is taken for a line end.
+// binary mode, so that no byte of the image is taken for a line end; files
+// told apart by their volume serial number and file index.
 #include "tools/StandardOutput.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace videodvd_tool {
 
 void UseBinaryStandardOutput() { _setmode(1, _O_BINARY); }
 
 bool StdoutIsTerminal() { return _isatty(1) != 0; }
+
+namespace {
+
+// The volume and index of the file open on `handle`, regular files only.
+bool RegularFileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, info) && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+bool StandardOutputIsFile(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION output{};
+  if (!RegularFileIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &output)) return false;
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+  if (length <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], length) != length) return false;
+  // No access asked: only the file's identity is read, whatever its share mode allows.
+  const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool same = RegularFileIdentity(file, &info) && info.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+                    info.nFileIndexHigh == output.nFileIndexHigh && info.nFileIndexLow == output.nFileIndexLow;
+  CloseHandle(file);
+  return same;
+}
 
 bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) {
   const char* bytes = static_cast<const char*>(data);
