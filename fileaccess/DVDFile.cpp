@@ -172,11 +172,14 @@ CDVDStreamInput::CDVDStreamInput(IDataFile* file) : file_(quarn::Ref<IDataFile>:
 CDVDStreamInput::~CDVDStreamInput() = default;
 
 bool CDVDStreamInput::Open() {
+  blockLength_ = 0;
+  blockStart_ = position_ = streamPosition_ = 0;
   IDataStream* stream = file_->GetStream();
   return stream != nullptr && stream->Open(file_->GetStreamContext());
 }
 
 void CDVDStreamInput::Close() {
+  blockLength_ = 0;
   if (IDataStream* stream = file_->GetStream()) stream->Close(file_->GetStreamContext());
 }
 
@@ -193,17 +196,93 @@ bool CDVDStreamInput::GetSize(std::int64_t* size) {
 
 bool CDVDStreamInput::Seek(std::int64_t position) {
   IDataStream* stream = file_->GetStream();
-  return stream != nullptr && stream->Seek(position, file_->GetStreamContext());
+  if (stream == nullptr) return false;
+  // A position inside the block read ahead needs no call to the stream.
+  if (position >= blockStart_ && position <= blockStart_ + static_cast<std::int64_t>(blockLength_)) {
+    position_ = position;
+    return true;
+  }
+  if (!stream->Seek(position, file_->GetStreamContext())) return false;
+  position_ = streamPosition_ = blockStart_ = position;
+  blockLength_ = 0;
+  return true;
+}
+
+std::int32_t CDVDStreamInput::ReadStream(std::uint8_t* out, std::int32_t count) {
+  IDataStream* stream = file_->GetStream();
+  if (stream == nullptr) return -1;
+  if (streamPosition_ != position_) {
+    if (!stream->Seek(position_, file_->GetStreamContext())) return -1;
+    streamPosition_ = position_;
+  }
+  const std::int32_t delivered = stream->Read(out, count, file_->GetStreamContext());
+  // Only 0..count is a real result; anything else (-1, or a claim of more bytes
+  // than the buffer holds) is a failed read.
+  if (delivered < 0 || delivered > count) {
+    streamPosition_ = -1;
+    return -1;
+  }
+  streamPosition_ += delivered;
+  return delivered;
 }
 
 std::int32_t CDVDStreamInput::Read(void* buffer, std::int32_t count) {
-  IDataStream* stream = file_->GetStream();
-  if (stream == nullptr) return -1;
-  const std::int32_t delivered = stream->Read(buffer, count, file_->GetStreamContext());
-  // Only 0..count is a real result; anything else (-1, or a claim of more bytes
-  // than the buffer holds) is a failed read.
-  if (delivered < 0 || delivered > count) return -1;
-  return delivered;
+  if (file_->GetStream() == nullptr || count < 0) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const std::int64_t blockEnd = blockStart_ + static_cast<std::int64_t>(blockLength_);
+    if (position_ >= blockStart_ && position_ < blockEnd) {
+      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(blockEnd - position_, count - done));
+      std::memcpy(out + done, block_.get() + (position_ - blockStart_), static_cast<std::size_t>(n));
+      done += n;
+      position_ += n;
+      // A block the stream gave short ends this read, as the stream's own short answer would have.
+      if (done < count && blockLength_ < static_cast<std::size_t>(blockAsked_)) break;
+      continue;
+    }
+    // The block asks for no more than the stream's length leaves, so that a
+    // stream claiming more bytes than it has is still caught claiming more than asked.
+    std::int64_t length = 0;
+    const std::int64_t left = GetSize(&length) ? length - position_ : 0;
+    if (count - done < kReadAhead && left > count - done) {
+      if (!block_) block_.reset(new std::uint8_t[kReadAhead]);
+      blockLength_ = 0;
+      blockStart_ = position_;
+      const std::int32_t n =
+          ReadStream(block_.get(), static_cast<std::int32_t>(std::min<std::int64_t>(left, kReadAhead)));
+      if (n == 0) break;  // the end of the stream
+      if (n > 0) {
+        blockLength_ = static_cast<std::size_t>(n);
+        blockAsked_ = static_cast<std::int32_t>(std::min<std::int64_t>(left, kReadAhead));
+        continue;
+      }
+    }
+    // A large read, or a block the stream could not give whole: straight into the caller's buffer.
+    const std::int32_t n = ReadStream(out + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += n;
+    position_ += n;
+    // A short answer ends this read, as the stream gave it.
+    if (done < count) break;
+  }
+  return done;
+}
+
+std::int32_t CDVDStreamInput::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  if (count < 0 || position < 0) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  position_ = position;
+  std::int32_t done = 0;
+  while (done < count) {
+    const std::int32_t n = ReadStream(out + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += n;
+    position_ += n;
+  }
+  return done;
 }
 
 // ---------------------------------------------------------------------------

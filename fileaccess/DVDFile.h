@@ -106,6 +106,14 @@ class DVDFileInput : public IDVDInput {
 
 // The IDataStream of a node of source kind 1, called with the node's stream
 // context. Holds a reference on the node from construction to destruction.
+//
+// Like DVDFileInput it reads ahead in blocks of kReadAhead bytes and serves
+// small reads and seeks inside the block from memory: the table readers' reads
+// of a few bytes each would otherwise each be a call into the stream, and a
+// stream over a disc image pays for every call. When a block cannot be read
+// (the stream fails somewhere inside it), the bytes asked for are read
+// straight from the stream instead, so a read fails exactly where it failed
+// without the block.
 class CDVDStreamInput : public IDVDInput {
  public:
   explicit CDVDStreamInput(quarn::burner::IDataFile* file);  // AddRef
@@ -123,9 +131,22 @@ class CDVDStreamInput : public IDVDInput {
   // stream, or claims more than `count` bytes. A short read is never reported as
   // a full one, so a truncated stream reads like a truncated file.
   std::int32_t Read(void* buffer, std::int32_t count) override;
+  // Straight from the stream into `buffer`, past the read-ahead block.
+  std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count) override;
+
+  static constexpr std::int32_t kReadAhead = 64 * 1024;
 
  private:
+  // Reads up to `count` bytes from the stream at `position_` into `out`, past the block.
+  std::int32_t ReadStream(std::uint8_t* out, std::int32_t count);
+
   quarn::Ref<quarn::burner::IDataFile> file_;
+  std::unique_ptr<std::uint8_t[]> block_;  // made at the first small read
+  std::size_t blockLength_ = 0;
+  std::int32_t blockAsked_ = 0;  // what the block's read asked for
+  std::int64_t blockStart_ = 0;
+  std::int64_t position_ = 0;        // where the next read starts
+  std::int64_t streamPosition_ = 0;  // where the stream stands; -1 when not known
 };
 
 // One file of a node tree, opened for reading. Closed after construction and

@@ -14,7 +14,25 @@ ImageFileStream::ImageFileStream(std::shared_ptr<ImageSource> source, std::vecto
       extents_(std::move(extents)),
       embedded_(std::move(embedded)),
       isEmbedded_(extents_.empty() && !embedded_.empty()),
-      bytes_(bytes) {}
+      bytes_(bytes) {
+  starts_.reserve(extents_.size());
+  std::int64_t start = 0;
+  for (const burner::DiscImageExtent& e : extents_) {
+    starts_.push_back(start);
+    start += e.bytes;
+  }
+}
+
+std::size_t ImageFileStream::ExtentAt(std::int64_t position) const {
+  const auto holds = [&](std::size_t i) { return position >= starts_[i] && position - starts_[i] < extents_[i].bytes; };
+  if (current_ < extents_.size() && holds(current_)) return current_;
+  if (current_ + 1 < extents_.size() && holds(current_ + 1)) return current_ + 1;
+  // The last extent starting at or before the position; extents of 0 bytes start where the next does.
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
+  if (after == starts_.begin()) return extents_.size();
+  const auto i = static_cast<std::size_t>(after - starts_.begin()) - 1;
+  return holds(i) ? i : extents_.size();
+}
 
 bool ImageFileStream::Open(void*) {
   position_ = 0;
@@ -35,18 +53,10 @@ std::int32_t ImageFileStream::Read(void* buffer, std::int32_t count, void*) {
       position_ += n;
       continue;
     }
-    // The extent holding the position.
-    std::int64_t start = 0;
-    const burner::DiscImageExtent* extent = nullptr;
-    for (const burner::DiscImageExtent& e : extents_) {
-      if (position_ < start + e.bytes) {
-        extent = &e;
-        break;
-      }
-      start += e.bytes;
-    }
-    if (extent == nullptr) return -1;  // the extents end before the file does
-    const std::int64_t inside = position_ - start;
+    current_ = ExtentAt(position_);
+    if (current_ == extents_.size()) return -1;  // the extents end before the file does
+    const burner::DiscImageExtent* extent = &extents_[current_];
+    const std::int64_t inside = position_ - starts_[current_];
     const std::int64_t n = std::min<std::int64_t>(want, extent->bytes - inside);
     if (extent->sector < 0) {
       std::memset(out + done, 0, static_cast<std::size_t>(n));

@@ -2,6 +2,12 @@
 // node: its extents read from the image in order (several extents one after
 // the other), unrecorded extents as zeros, embedded data from the entry.
 // The stream keeps the image's source open for as long as a node holds it.
+//
+// A hostile image can cut a file into as many extents as its metadata has room
+// for, one byte each, and a reader may ask for a few bytes at a time: a read
+// therefore finds its extent by binary search over the extents' starts (or
+// goes on from the extent of the last read), so it costs the logarithm of the
+// extents plus the extents it crosses, never a walk from the first.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +37,13 @@ class ImageFileStream final : public burner::IDataStream {
  private:
   ~ImageFileStream() override = default;
 
+  // The index of the extent holding `position`, extents_.size() when none does.
+  std::size_t ExtentAt(std::int64_t position) const;
+
   std::shared_ptr<ImageSource> source_;
   std::vector<burner::DiscImageExtent> extents_;
+  std::vector<std::int64_t> starts_;  // the file offset of each extent's first byte
+  std::size_t current_ = 0;           // the extent of the last read, where the next one most likely starts
   std::vector<std::uint8_t> embedded_;
   bool isEmbedded_;
   std::int64_t bytes_;

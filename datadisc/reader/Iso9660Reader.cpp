@@ -175,6 +175,8 @@ std::map<std::int64_t, std::pair<std::string, std::int64_t>> TreeReader::ParseTa
     bytes.insert(bytes.end(), d, d + std::min<std::uint32_t>(kSectorSize, size - done));
   }
   *read = true;
+  // Record number => depth below the root, to cut a chain of parents as the directory walk cuts nesting.
+  std::map<std::int64_t, std::size_t> depths;
   std::size_t at = 0;
   for (std::int64_t number = 1; at + sizeof(iso::PathTableRecord) <= bytes.size(); ++number) {
     const std::uint8_t* r = bytes.data() + at;
@@ -194,7 +196,16 @@ std::map<std::int64_t, std::pair<std::string, std::int64_t>> TreeReader::ParseTa
                       "record " + std::to_string(number) + " of the " + table + " path table names no earlier parent");
         continue;
       }
+      const std::size_t depth = depths[parent] + 1;
+      if (depth > kMaxDirectoryDepth) {
+        findings_.Add("directory-depth", up->second.first + "/" + name, extent,
+                      static_cast<std::int64_t>(kMaxDirectoryDepth), -1, "the " + table + " path table");
+        break;
+      }
       path = (up->second.first == "/" ? std::string() : up->second.first) + "/" + name;
+      // Each record's path is built whole: a chain of parents would otherwise cost the square of its length.
+      if (!reader_.Charge(path.size())) break;
+      depths[number] = depth;
     }
     records[number] = {path, extent};
   }
@@ -210,6 +221,7 @@ void TreeReader::CheckPathTable(const std::uint8_t* descriptor) {
   bool readL = false, readM = false;
   const auto tableL = ParseTable(l, size, false, side + "type L", &readL);
   const auto tableM = ParseTable(m, size, true, side + "type M", &readM);
+  if (reader_.spent()) return;  // a table cut short by the budget says nothing of the folders
   if (readL && readM && tableL != tableM) {
     findings_.Add("iso-path-table", "", m, -1, -1, "the " + side + "type M path table differs from the type L one");
   }

@@ -275,6 +275,31 @@ TEST(DVDFile, TruncatedStreamIsASizeErrorForTheReaders) {
   }
 }
 
+// The information-file readers take a few bytes per call; a stream node is read
+// ahead in blocks, so a whole file read 4 bytes at a time (with seeks back and
+// forth inside it) costs a call into the stream per block, not per read.
+TEST(DVDFile, SmallStreamReadsAreServedFromBlocks) {
+  const std::string bytes = Pattern(1 << 20);
+  auto node = MakeStreamNode(bytes);
+  DVDFileImpl file;
+  ASSERT_TRUE(file.OpenDataFile(node->node.get()));
+  std::string read(bytes.size(), '\0');
+  for (std::size_t at = 0; at < bytes.size(); at += 4) {
+    if (at % 8192 == 0) {
+      ASSERT_TRUE(file.Seek(static_cast<std::int64_t>(at)));
+    }
+    ASSERT_EQ(file.Read(&read[at], 4), 4) << at;
+  }
+  EXPECT_EQ(read, bytes);
+  EXPECT_LE(node->stream->reads, static_cast<int>(bytes.size() / (64 * 1024)) + 2);
+  // A read at a position of its own reads no more than asked.
+  const int before = node->stream->reads;
+  char sector[2048];
+  ASSERT_EQ(file.ReadAt(4096, sector, sizeof(sector)), 2048);
+  EXPECT_EQ(std::string(sector, sizeof(sector)), bytes.substr(4096, 2048));
+  EXPECT_EQ(node->stream->reads, before + 1);
+}
+
 // A file on disk is opened for reading and shared for reading only.
 TEST(DVDFile, DiskFileIsSharedForReading) {
   testsupport::TempDir dir;

@@ -1,0 +1,140 @@
+// Image metadata whose cost grows faster than its size: a path table whose
+// records each name the one before as parent, and a file cut into one-byte
+// extents read a few bytes at a time. Each is bounded by what it costs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datadisc/reader/ImageFileStream.h"
+#include "datadisc/reader/ImageSource.h"
+#include "quarn/burner/DiscImage.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/Library.h"
+#include "support/ImageCheck.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::burner::DiscImageExtent;
+using quarn::burner::DiscImageFinding;
+using quarn::burner::IDiscImage;
+using quarn::burner::Library;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kSector = 2048;
+
+void PutLe(Bytes* b, std::size_t at, std::uint32_t v, int width) {
+  for (int i = 0; i < width; ++i) b->at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutBe(Bytes* b, std::size_t at, std::uint32_t v, int width) {
+  for (int i = 0; i < width; ++i)
+    b->at(at + static_cast<std::size_t>(width - 1 - i)) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The primary volume's two path tables replaced by `records` records, each the
+// parent of the next ("/D/D/D..."), written in new sectors after the image's end.
+void ChainPathTables(Bytes* image, std::uint32_t records) {
+  const std::size_t pvd = 16 * kSector;
+  const std::uint32_t root = static_cast<std::uint32_t>(image->at(pvd + 156 + 2)) |
+                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 3)) << 8) |
+                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 4)) << 16) |
+                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 5)) << 24);
+  const std::uint32_t tableBytes = records * 10;
+  const std::uint32_t tableSectors = (tableBytes + kSector - 1) / kSector;
+  for (int big = 0; big < 2; ++big) {
+    const auto at = static_cast<std::uint32_t>(image->size() / kSector);
+    image->resize(image->size() + static_cast<std::size_t>(tableSectors) * kSector, 0);
+    for (std::uint32_t n = 1; n <= records; ++n) {
+      const std::size_t r = static_cast<std::size_t>(at) * kSector + (n - 1) * 10;
+      (*image)[r] = 1;
+      if (big) {
+        PutBe(image, r + 2, root, 4);
+        PutBe(image, r + 6, n == 1 ? 1 : n - 1, 2);
+      } else {
+        PutLe(image, r + 2, root, 4);
+        PutLe(image, r + 6, n == 1 ? 1 : n - 1, 2);
+      }
+      (*image)[r + 8] = n == 1 ? 0 : 'D';
+    }
+    if (big) {
+      PutBe(image, pvd + 148, at, 4);
+    } else {
+      PutLe(image, pvd + 140, at, 4);
+    }
+  }
+  PutLe(image, pvd + 132, tableBytes, 4);
+  PutBe(image, pvd + 136, tableBytes, 4);
+  const auto sectors = static_cast<std::uint32_t>(image->size() / kSector);
+  PutLe(image, pvd + 80, sectors, 4);
+  PutBe(image, pvd + 84, sectors, 4);
+}
+
+// A path table chain is cut where the directory walk would stop nesting, and its
+// paths are paid for: the findings of 5,000 chained records stay a few
+// megabytes (without the cut: 5,000 findings whose paths average 5,000 bytes).
+TEST(HostileMetadata, PathTableChainIsCutAtTheDepthLimit) {
+  testsupport::TempDir dir;
+  dir.WriteFile("src/VIDEO_TS/VIDEO_TS.IFO", std::string(4096, 'i'));
+  quarn::Ref<quarn::burner::IDataDisc> disc = quarn::Ref<quarn::burner::IDataDisc>::Adopt(Library::CreateDataDisc());
+  ASSERT_TRUE(disc->SetMode(quarn::burner::kDataDiscModeDvdVideo));
+  ASSERT_TRUE(disc->LoadFolder((dir.path() / "src").u8string().c_str(), 0));
+  quarn::burner::ImageWriteOptions options;
+  options.timestamp = 1700000000;
+  const fs::path good = dir.path() / "good.iso";
+  ASSERT_TRUE(disc->WriteImage(good.u8string().c_str(), &options)) << disc->GetImageErrorText();
+  Bytes image = testsupport::ReadWholeFile(good);
+  ChainPathTables(&image, 5000);
+  const fs::path chained = dir.path() / "chained.iso";
+  testsupport::WriteWholeFile(chained, image);
+
+  quarn::Ref<IDiscImage> read = quarn::Ref<IDiscImage>::Adopt(Library::CreateDiscImage());
+  ASSERT_TRUE(read->Open(chained.u8string().c_str())) << read->GetOpenErrorText();
+  std::size_t depthCuts = 0, findingBytes = 0;
+  for (std::uint32_t i = 0; i < read->GetFindingCount(); ++i) {
+    DiscImageFinding f{};
+    ASSERT_TRUE(read->GetFinding(i, &f));
+    if (std::string(f.check) == "directory-depth") ++depthCuts;
+    findingBytes += std::strlen(f.file) + std::strlen(f.text);
+  }
+  EXPECT_EQ(depthCuts, 2u);  // once in each table
+  EXPECT_LT(findingBytes, std::size_t{8} << 20);
+}
+
+// A file cut into one-byte extents (with empty extents between some) reads back
+// whole at any position, a few bytes at a time.
+TEST(HostileMetadata, FileOfOneByteExtentsReadsAtAnyPosition) {
+  // Sector v of the image begins with the byte v, so a one-byte extent can give any byte.
+  Bytes image(256 * kSector, 0);
+  for (std::size_t v = 0; v < 256; ++v) image[v * kSector] = static_cast<std::uint8_t>(v);
+  const std::string content = testsupport::Pattern("extents", 100000);
+  std::vector<DiscImageExtent> extents;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    extents.push_back({static_cast<std::uint8_t>(content[i]), 1});
+    if (i % 7 == 0) extents.push_back({0, 0});
+  }
+  auto* stream = new quarn::datadisc::ImageFileStream(quarn::datadisc::MemoryImage(image), extents, {},
+                                                      static_cast<std::int64_t>(content.size()));
+  stream->AddRef();
+  ASSERT_TRUE(stream->Open(nullptr));
+  std::string read(content.size(), '\0');
+  for (std::size_t at = 0; at < content.size(); at += 4) {
+    const auto want = static_cast<std::int32_t>(std::min<std::size_t>(4, content.size() - at));
+    ASSERT_EQ(stream->Read(&read[at], want, nullptr), want) << at;
+  }
+  EXPECT_EQ(read, content);
+  for (std::int64_t at : {99999, 0, 54321, 7, 8, 99996}) {
+    ASSERT_TRUE(stream->Seek(at, nullptr));
+    char byte = 0;
+    ASSERT_EQ(stream->Read(&byte, 1, nullptr), 1) << at;
+    EXPECT_EQ(byte, content[static_cast<std::size_t>(at)]) << at;
+  }
+  stream->Release();
+}
+
+}  // namespace
