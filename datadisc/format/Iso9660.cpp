@@ -244,20 +244,34 @@ int JolietFidelity(const std::u16string& name, const std::u16string& recorded, b
   return recorded.compare(0, length, name) == 0 && length == name.size() ? 0 : 1;
 }
 
+// The name a reader shows for a recorded one: without the version, and on the
+// primary side without the dot of an empty extension. Two entries of a
+// directory must differ in it, a file and a folder too.
+std::string_view LevelOneShown(std::string_view recorded) {
+  recorded = recorded.substr(0, recorded.find(';'));
+  if (!recorded.empty() && recorded.back() == '.') recorded.remove_suffix(1);
+  return recorded;
+}
+
+std::u16string_view JolietShown(std::u16string_view recorded) {
+  const std::size_t semicolon = recorded.find(u';');
+  return semicolon == std::u16string_view::npos ? recorded : recorded.substr(0, semicolon);
+}
+
 // Hands out the names of one side: every wanted name to the most faithful of
 // the entries that want it, then numbered names to the rest in entry order.
 // A run of colliding names continues numbering where the previous one
 // stopped, so a folder of n entries costs O(n log n) however many collide.
-template <class Name, class Candidate>
+template <class Name, class Shown, class Candidate>
 std::vector<Name> Assign(const std::vector<NameRequest>& entries, std::vector<Name> wanted,
-                         const std::vector<int>& fidelity, Candidate candidate) {
+                         const std::vector<int>& fidelity, Shown shown, Candidate candidate) {
   std::vector<std::size_t> byFidelity(entries.size());
   for (std::size_t i = 0; i < byFidelity.size(); ++i) byFidelity[i] = i;
   std::stable_sort(byFidelity.begin(), byFidelity.end(),
                    [&fidelity](std::size_t a, std::size_t b) { return fidelity[a] < fidelity[b]; });
-  std::set<Name> taken;
+  std::set<Name> taken;  // as shown
   std::vector<bool> numbered(entries.size(), false);
-  for (std::size_t i : byFidelity) numbered[i] = !taken.insert(wanted[i]).second;
+  for (std::size_t i : byFidelity) numbered[i] = !taken.insert(Name(shown(wanted[i]))).second;
   std::map<Name, unsigned> next;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!numbered[i]) continue;
@@ -266,8 +280,8 @@ std::vector<Name> Assign(const std::vector<NameRequest>& entries, std::vector<Na
     // At most 10^8 numbers fit in a level 1 base of 8 characters; a directory never holds that many entries.
     do {
       chosen = candidate(wanted[i], entries[i].isFolder, ++number);
-    } while (taken.count(chosen) != 0);
-    taken.insert(chosen);
+    } while (taken.count(Name(shown(chosen))) != 0);
+    taken.insert(Name(shown(chosen)));
     wanted[i] = std::move(chosen);
   }
   return wanted;
@@ -285,8 +299,8 @@ std::vector<RecordedName> NameDirectory(const std::vector<NameRequest>& entries)
     levelOneFidelity.push_back(LevelOneFidelity(entry.name, levelOne.back(), entry.isFolder));
     jolietFidelity.push_back(JolietFidelity(entry.name, joliet.back(), entry.isFolder));
   }
-  levelOne = Assign(entries, std::move(levelOne), levelOneFidelity, LevelOneCandidate);
-  joliet = Assign(entries, std::move(joliet), jolietFidelity, JolietCandidate);
+  levelOne = Assign(entries, std::move(levelOne), levelOneFidelity, LevelOneShown, LevelOneCandidate);
+  joliet = Assign(entries, std::move(joliet), jolietFidelity, JolietShown, JolietCandidate);
   std::vector<RecordedName> names(entries.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     names[i].levelOne = std::move(levelOne[i]);

@@ -50,8 +50,10 @@ struct RecordedName {
   std::u16string joliet;
 };
 
-// The names of one directory's entries on both sides, unique on each, in the
-// order of `entries`. A name leads to the file it was made from: where names
+// The names of one directory's entries on both sides, in the order of
+// `entries`, unique on each as readers show them (without ";1", and on the
+// primary side without the dot of an empty extension, so a file "A.;1" and a
+// folder "A" collide). A name leads to the file it was made from: where names
 // collide, the entry whose name the side records most faithfully keeps it
 // (unchanged, then changed only in case, then with characters replaced or
 // cut; among equals, the first in `entries`), and the others get their base
