@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "datadisc/format/Bytes.h"
@@ -213,31 +215,98 @@ std::u16string JolietName(const std::u16string& name, bool isFolder) {
   return mapped;
 }
 
-std::string DirectoryNames::LevelOne(const std::u16string& name, bool isFolder) {
-  const std::string wanted = LevelOneName(name, isFolder);
-  std::string chosen = wanted;
-  if (levelOne_.count(chosen) != 0) {
-    unsigned& number = nextLevelOne_[wanted];
-    // At most 10^8 numbers fit in a base of 8 characters; a directory never holds that many entries.
-    do {
-      chosen = LevelOneCandidate(wanted, isFolder, ++number);
-    } while (levelOne_.count(chosen) != 0);
+namespace {
+
+// How faithfully a side records a name: 0 unchanged, 1 changed only in case
+// (level 1 holds no lower case), 2 with characters replaced or cut.
+int LevelOneFidelity(const std::u16string& name, const std::string& recorded, bool isFolder) {
+  std::string_view shown = recorded;
+  if (!isFolder) {
+    shown = shown.substr(0, shown.find(';'));
+    if (!shown.empty() && shown.back() == '.') shown.remove_suffix(1);
   }
-  levelOne_.insert(chosen);
-  return chosen;
+  if (shown.size() != name.size()) return 2;
+  int fidelity = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c == static_cast<unsigned char>(shown[i])) continue;
+    if (c >= u'a' && c <= u'z' && c - u'a' + 'A' == shown[i]) {
+      fidelity = 1;
+      continue;
+    }
+    return 2;
+  }
+  return fidelity;
 }
 
-std::u16string DirectoryNames::Joliet(const std::u16string& name, bool isFolder) {
-  const std::u16string wanted = JolietName(name, isFolder);
-  std::u16string chosen = wanted;
-  if (joliet_.count(chosen) != 0) {
-    unsigned& number = nextJoliet_[wanted];
+int JolietFidelity(const std::u16string& name, const std::u16string& recorded, bool isFolder) {
+  const std::size_t length = isFolder ? recorded.size() : recorded.size() - 2;
+  return recorded.compare(0, length, name) == 0 && length == name.size() ? 0 : 1;
+}
+
+// The name a reader shows for a recorded one: without the version, and on the
+// primary side without the dot of an empty extension. Two entries of a
+// directory must differ in it, a file and a folder too.
+std::string_view LevelOneShown(std::string_view recorded) {
+  recorded = recorded.substr(0, recorded.find(';'));
+  if (!recorded.empty() && recorded.back() == '.') recorded.remove_suffix(1);
+  return recorded;
+}
+
+std::u16string_view JolietShown(std::u16string_view recorded) {
+  const std::size_t semicolon = recorded.find(u';');
+  return semicolon == std::u16string_view::npos ? recorded : recorded.substr(0, semicolon);
+}
+
+// Hands out the names of one side: every wanted name to the most faithful of
+// the entries that want it, then numbered names to the rest in entry order.
+// A run of colliding names continues numbering where the previous one
+// stopped, so a folder of n entries costs O(n log n) however many collide.
+template <class Name, class Shown, class Candidate>
+std::vector<Name> Assign(const std::vector<NameRequest>& entries, std::vector<Name> wanted,
+                         const std::vector<int>& fidelity, Shown shown, Candidate candidate) {
+  std::vector<std::size_t> byFidelity(entries.size());
+  for (std::size_t i = 0; i < byFidelity.size(); ++i) byFidelity[i] = i;
+  std::stable_sort(byFidelity.begin(), byFidelity.end(),
+                   [&fidelity](std::size_t a, std::size_t b) { return fidelity[a] < fidelity[b]; });
+  std::set<Name> taken;  // as shown
+  std::vector<bool> numbered(entries.size(), false);
+  for (std::size_t i : byFidelity) numbered[i] = !taken.insert(Name(shown(wanted[i]))).second;
+  std::map<Name, unsigned> next;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!numbered[i]) continue;
+    unsigned& number = next[wanted[i]];
+    Name chosen;
+    // At most 10^8 numbers fit in a level 1 base of 8 characters; a directory never holds that many entries.
     do {
-      chosen = JolietCandidate(wanted, isFolder, ++number);
-    } while (joliet_.count(chosen) != 0);
+      chosen = candidate(wanted[i], entries[i].isFolder, ++number);
+    } while (taken.count(Name(shown(chosen))) != 0);
+    taken.insert(Name(shown(chosen)));
+    wanted[i] = std::move(chosen);
   }
-  joliet_.insert(chosen);
-  return chosen;
+  return wanted;
+}
+
+}  // namespace
+
+std::vector<RecordedName> NameDirectory(const std::vector<NameRequest>& entries) {
+  std::vector<std::string> levelOne;
+  std::vector<std::u16string> joliet;
+  std::vector<int> levelOneFidelity, jolietFidelity;
+  for (const NameRequest& entry : entries) {
+    levelOne.push_back(LevelOneName(entry.name, entry.isFolder));
+    joliet.push_back(JolietName(entry.name, entry.isFolder));
+    levelOneFidelity.push_back(LevelOneFidelity(entry.name, levelOne.back(), entry.isFolder));
+    jolietFidelity.push_back(JolietFidelity(entry.name, joliet.back(), entry.isFolder));
+  }
+  levelOne = Assign(entries, std::move(levelOne), levelOneFidelity, LevelOneShown, LevelOneCandidate);
+  joliet = Assign(entries, std::move(joliet), jolietFidelity, JolietShown, JolietCandidate);
+  std::vector<RecordedName> names(entries.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i].levelOne = std::move(levelOne[i]);
+    names[i].joliet = std::move(joliet[i]);
+  }
+  return names;
 }
 
 namespace {

@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -40,22 +38,31 @@ std::string LevelOneName(const std::u16string& name, bool isFolder);
 // with ";1" appended for files.
 std::u16string JolietName(const std::u16string& name, bool isFolder);
 
-// The names handed out in one directory, so that each new one is unique on
-// both sides. A name that is taken gets its base ended with a number
-// ("NOTES1.TEX;1", "NOTES2.TEX;1"; Joliet "name~1.txt;1"); a run of colliding
-// names continues numbering where the previous one stopped, so a folder of n
-// entries costs O(n log n), however many of them collide.
-class DirectoryNames {
- public:
-  std::string LevelOne(const std::u16string& name, bool isFolder);
-  std::u16string Joliet(const std::u16string& name, bool isFolder);
-
- private:
-  std::set<std::string> levelOne_;
-  std::set<std::u16string> joliet_;
-  std::map<std::string, unsigned> nextLevelOne_;
-  std::map<std::u16string, unsigned> nextJoliet_;
+// One entry of a directory to be named: its name as given, and its kind.
+struct NameRequest {
+  std::u16string name;
+  bool isFolder = false;
 };
+
+// What each side records for one entry.
+struct RecordedName {
+  std::string levelOne;
+  std::u16string joliet;
+};
+
+// The names of one directory's entries on both sides, in the order of
+// `entries`, unique on each as readers show them (without ";1", and on the
+// primary side without the dot of an empty extension, so a file "A.;1" and a
+// folder "A" collide). A name leads to the file it was made from: where names
+// collide, the entry whose name the side records most faithfully keeps it
+// (unchanged, then changed only in case, then with characters replaced or
+// cut; among equals, the first in `entries`), and the others get their base
+// ended with a number ("NOTES1.TEX;1", "NOTES2.TEX;1"; Joliet
+// "name~1.txt;1"). A numbered name is never the unnumbered name of another
+// entry: those are all handed out first. "a_", "a*" => Joliet "a_;1",
+// "a_~1;1"; "file_100", "file_1000" => "FILE_100.;1", "FILE_101.;1" unless
+// that is the name of a "file_101".
+std::vector<RecordedName> NameDirectory(const std::vector<NameRequest>& entries);
 
 // The order of records in an ISO 9660 directory (ISO 9660 9.3): by base name,
 // then extension, each padded with spaces, then version. True when a sorts first.

@@ -95,7 +95,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
 
   std::vector<PlannedEntry> entries;
   std::set<std::u16string> names;
-  iso9660::DirectoryNames isoNames;
+  std::vector<iso9660::NameRequest> requests;
   for (const ImageNode& child : node.children) {
     if (child.kind == ImageNode::Kind::kFiller) continue;
     const std::string childPath = path + "/" + child.name;
@@ -113,8 +113,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
     entry.cs0 = udf::EncodeCs0(name);
     // A file identifier records the name's length in one byte.
     if (entry.cs0.size() > 255) throw failure::NameTooLongForUdf(childPath);
-    entry.isoName = isoNames.LevelOne(name, isFolder);
-    entry.jolietName = isoNames.Joliet(name, isFolder);
+    requests.push_back(iso9660::NameRequest{name, isFolder});
     if (std::any_of(name.begin(), name.end(), iso9660::IsJolietForbidden)) jolietReplaced_.Add(childPath);
     if (name.size() > (isFolder ? iso9660::kJolietMaxUnits : iso9660::kJolietMaxUnits - 2)) jolietCut_.Add(childPath);
     if (!isFolder) {
@@ -124,6 +123,13 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
       }
     }
     entries.push_back(std::move(entry));
+  }
+  // Each side's names are handed out for the folder as a whole, so that a
+  // colliding name never takes the name another entry records as its own.
+  std::vector<iso9660::RecordedName> recorded = iso9660::NameDirectory(requests);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].isoName = std::move(recorded[i].levelOne);
+    entries[i].jolietName = std::move(recorded[i].joliet);
   }
   for (PlannedEntry& entry : entries) {
     if (entry.node->kind == ImageNode::Kind::kFolder) {

@@ -169,21 +169,33 @@ TEST(ImageFormatTest, LevelOneNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(iso9660::LevelOneName(c.name, c.folder), c.expected);
   }
-  // Names that collide in one directory get numbered bases, in the order they come.
-  iso9660::DirectoryNames names;
-  EXPECT_EQ(names.LevelOne(u"notes.text", false), "NOTES.TEX;1");
-  EXPECT_EQ(names.LevelOne(u"NOTES.TEXT", false), "NOTES1.TEX;1");
-  EXPECT_EQ(names.LevelOne(u"notes.tex", false), "NOTES2.TEX;1");
-  EXPECT_EQ(names.LevelOne(u"notes1.tex", false), "NOTES11.TEX;1");  // its own name went to a numbered one
-  EXPECT_EQ(names.LevelOne(u"longname", true), "LONGNAME");
-  EXPECT_EQ(names.LevelOne(u"LongName", true), "LONGNAM1");
-  EXPECT_EQ(names.LevelOne(u"other", false), "OTHER.;1");
+  // Names that collide in one directory: the most faithfully recorded keeps
+  // its name (unchanged, then only upper-cased), the others get numbered
+  // bases in the order they come, past every name an entry records as its own.
+  const std::vector<iso9660::RecordedName> recorded = iso9660::NameDirectory({
+      {u"notes.text", false},
+      {u"NOTES.TEXT", false},
+      {u"notes.tex", false},
+      {u"notes1.tex", false},
+      {u"longname", true},
+      {u"LongName", true},
+      {u"other", false},
+      {u"a*", false},
+      {u"a_", false},
+      {u"readme", false},
+      {u"README", false},
+  });
+  const std::vector<std::string> levelOne = {
+      "NOTES2.TEX;1", "NOTES3.TEX;1", "NOTES.TEX;1", "NOTES1.TEX;1", "LONGNAME",  "LONGNAM1",
+      "OTHER.;1",     "A_1.;1",       "A_.;1",       "README1.;1",   "README.;1",
+  };
+  ASSERT_EQ(recorded.size(), levelOne.size());
+  for (std::size_t i = 0; i < levelOne.size(); ++i) EXPECT_EQ(recorded[i].levelOne, levelOne[i]) << i;
   // Many collisions stay unique (and cheap: numbering resumes where it stopped).
+  std::vector<iso9660::NameRequest> many;
+  for (int i = 0; i < 2000; ++i) many.push_back({u"file number " + std::u16string(1, u'a' + i % 26) + u".bin", false});
   std::set<std::string> seen;
-  for (int i = 0; i < 2000; ++i) {
-    EXPECT_TRUE(
-        seen.insert(names.LevelOne(u"file number " + std::u16string(1, u'a' + i % 26) + u".bin", false)).second);
-  }
+  for (const iso9660::RecordedName& name : iso9660::NameDirectory(many)) EXPECT_TRUE(seen.insert(name.levelOne).second);
 }
 
 TEST(ImageFormatTest, JolietNames) {
@@ -201,13 +213,22 @@ TEST(ImageFormatTest, JolietNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(iso9660::JolietName(c.name, c.folder), c.expected);
   }
-  iso9660::DirectoryNames names;
   const std::u16string cut = std::u16string(58, u'x') + u".txt;1";
-  EXPECT_EQ(names.Joliet(seventy + u".txt", false), cut);
-  const std::u16string unique = names.Joliet(seventy + u"y.txt", false);  // cuts to the same name
-  EXPECT_EQ(unique, std::u16string(56, u'x') + u"~1.txt;1");
-  EXPECT_LE(unique.size(), iso9660::kJolietMaxUnits);
-  EXPECT_EQ(names.Joliet(u"Fotos", true), u"Fotos");
+  const std::vector<iso9660::RecordedName> recorded = iso9660::NameDirectory({
+      {seventy + u".txt", false},
+      {seventy + u"y.txt", false},  // cuts to the same name
+      {u"Fotos", true},
+      {u"a*", false},  // "a_" records this one's name as it is
+      {u"a_", false},
+  });
+  const std::vector<std::u16string> joliet = {
+      cut, std::u16string(56, u'x') + u"~1.txt;1", u"Fotos", u"a_~1;1", u"a_;1",
+  };
+  ASSERT_EQ(recorded.size(), joliet.size());
+  for (std::size_t i = 0; i < joliet.size(); ++i) {
+    EXPECT_EQ(recorded[i].joliet, joliet[i]) << i;
+    EXPECT_LE(recorded[i].joliet.size(), iso9660::kJolietMaxUnits);
+  }
 }
 
 TEST(ImageFormatTest, LevelOneRecordOrder) {
