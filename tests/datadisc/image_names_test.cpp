@@ -413,6 +413,10 @@ void CheckImage(const TempDir& dir, const Tree& tree, bool peers) {
 }
 
 TEST(ImageNamesTest, ReplacedCharacterDoesNotTakeTheNameOfTheFileThatHasIt) {
+  // A Windows folder holds no two names that differ only in case, and no name
+  // with * ? : in it or with a final dot, so these collisions cannot be made on
+  // disk there; the naming is the same code on every platform.
+  if (VIDEODVD_TARGET_WINDOWS) GTEST_SKIP() << "a Windows folder cannot hold these names";
   TempDir dir;
   Tree tree;
   dir.MakeDir("tree");
@@ -437,6 +441,10 @@ TEST(ImageNamesTest, NumberedNamesDoNotTakeTheNamesOfLaterFiles) {
 }
 
 TEST(ImageNamesTest, RandomCollidingNamesLeadToTheirOwnBytes) {
+  // A Windows folder holds no two names that differ only in case, and no name
+  // with * ? : in it or with a final dot, so these collisions cannot be made on
+  // disk there; the naming is the same code on every platform.
+  if (VIDEODVD_TARGET_WINDOWS) GTEST_SKIP() << "a Windows folder cannot hold these names";
   // Fixed seeds, so a failure is seen again; thousands of names in all.
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
