@@ -1,20 +1,13 @@
 // The phrases that say why a cell cannot take a layer break: one copy, for the
 // tool's plan and for the findings of an image's verification alike.
-#include <cstring>
 #include <string>
 
+#include "layout/LayoutText.h"
 #include "quarn/burner/LayerBreak.h"
 
-namespace {
+namespace layout_text {
 
-// 2086912 => "2,086,912"; a negative value counts as 0.
-std::string Thousands(std::int64_t value) {
-  std::string digits = std::to_string(value < 0 ? 0 : value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string RefusalPhrase(const quarn::burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity) {
+std::string DescribeRefusal(const quarn::burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity) {
   using namespace quarn::burner;
   switch (static_cast<LayerBreakRefusal>(verdict.refusal)) {
     case kBreakUsable:
@@ -40,20 +33,14 @@ std::string RefusalPhrase(const quarn::burner::LayerBreakVerdict& verdict, std::
   return "not a place for a break";
 }
 
-}  // namespace
+}  // namespace layout_text
 
 namespace quarn::burner {
 
 std::uint32_t DescribeLayerBreakRefusal(const LayerBreakVerdict* verdict, std::int64_t layer0Capacity, char* text,
                                         std::uint32_t capacity) {
   if (verdict == nullptr) return 0;
-  const std::string phrase = RefusalPhrase(*verdict, layer0Capacity);
-  if (text != nullptr && capacity > 0) {
-    const std::size_t copied = phrase.size() < capacity ? phrase.size() : capacity - 1;
-    std::memcpy(text, phrase.data(), copied);
-    text[copied] = '\0';
-  }
-  return static_cast<std::uint32_t>(phrase.size());
+  return layout_text::CopyOut(layout_text::DescribeRefusal(*verdict, layer0Capacity), text, capacity);
 }
 
 }  // namespace quarn::burner

@@ -25,16 +25,6 @@ std::string TitleFiles(int titleSet) {
   return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
 }
 
-// Copies `text` as the exported functions hand out their sentences.
-std::uint32_t CopyOut(const std::string& text, char* buffer, std::uint32_t capacity) {
-  if (buffer != nullptr && capacity > 0) {
-    const std::size_t copied = text.size() < capacity ? text.size() : capacity - 1;
-    std::memcpy(buffer, text.data(), copied);
-    buffer[copied] = '\0';
-  }
-  return static_cast<std::uint32_t>(text.size());
-}
-
 }  // namespace
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
@@ -157,6 +147,21 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
              expected + (f.expected == 1 ? " title set" : " title sets");
   }
   return "an unknown finding";
+}
+
+std::string Thousands(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? 0 : value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::uint32_t CopyOut(const std::string& text, char* buffer, std::uint32_t capacity) {
+  if (buffer != nullptr && capacity > 0) {
+    const std::size_t copied = text.size() < capacity ? text.size() : capacity - 1;
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+  }
+  return static_cast<std::uint32_t>(text.size());
 }
 
 }  // namespace layout_text

@@ -158,15 +158,13 @@ void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
 }
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
-  std::string text(quarn::burner::DescribeLayoutDiagnostic(&d, nullptr, 0), '\0');
-  quarn::burner::DescribeLayoutDiagnostic(&d, text.data(), static_cast<std::uint32_t>(text.size() + 1));
-  return text;
+  return LibraryText(
+      [&d](char* text, std::uint32_t capacity) { return quarn::burner::DescribeLayoutDiagnostic(&d, text, capacity); });
 }
 
 std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
-  std::string text(quarn::burner::DescribeLayoutFinding(&f, nullptr, 0), '\0');
-  quarn::burner::DescribeLayoutFinding(&f, text.data(), static_cast<std::uint32_t>(text.size() + 1));
-  return text;
+  return LibraryText(
+      [&f](char* text, std::uint32_t capacity) { return quarn::burner::DescribeLayoutFinding(&f, text, capacity); });
 }
 
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace videodvd_tool {
@@ -17,5 +18,15 @@ std::string Printable(const std::string& text);
 // ASCII), or 0 when none does: a byte out of place, a sequence cut short, an
 // overlong form, a surrogate or a value past U+10FFFF.
 std::size_t Utf8SequenceLength(const std::string& text, std::size_t i);
+
+// A sentence the library hands out through a buffer: `describe(buffer,
+// capacity)` copies what fits and returns the whole length, so the length is
+// asked first and the sentence copied whole.
+template <class Describe>
+std::string LibraryText(Describe describe) {
+  std::string text(describe(nullptr, 0), '\0');
+  describe(text.data(), static_cast<std::uint32_t>(text.size() + 1));
+  return text;
+}
 
 }  // namespace videodvd_tool

@@ -1,7 +1,6 @@
 #include <vector>
 
 #include "quarn/burner/DiscRules.h"
-#include "verify/CheckNames.h"
 #include "verify/Checks.h"
 
 namespace quarn::verify {
@@ -45,8 +44,8 @@ void CheckBackups(Session& session, std::int32_t titleSets) {
                               static_cast<std::int64_t>(b.size()), &comparison);
     if (comparison.equal == 0) {
       const std::int64_t at = comparison.firstDifference;
-      session.Add(IsError(burner::FindingKind::BackupDiffers), CheckName(burner::FindingKind::BackupDiffers),
-                  pair.bup->path, static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()),
+      session.Add(burner::FindingKind::BackupDiffers, pair.bup->path, static_cast<std::int64_t>(a.size()),
+                  static_cast<std::int64_t>(b.size()),
                   at < 0 ? pair.bupName + " is " + std::to_string(b.size()) + " bytes, " + pair.ifoName + " " +
                                std::to_string(a.size()) +
                                ": a player that falls back on the backup copy reads another disc"
@@ -57,8 +56,7 @@ void CheckBackups(Session& session, std::int32_t titleSets) {
     if (!pair.ifo->extents.empty() && !pair.bup->extents.empty()) {
       const std::int64_t bupFirst = pair.bup->extents.front().sector;
       if (burner::BackupSharesBlock(pair.ifo->extents.front().sector, pair.ifo->bytes, bupFirst))
-        session.Add(IsError(burner::FindingKind::BackupSharesBlock), CheckName(burner::FindingKind::BackupSharesBlock),
-                    pair.bup->path, -1, bupFirst,
+        session.Add(burner::FindingKind::BackupSharesBlock, pair.bup->path, -1, bupFirst,
                     pair.ifoName + " and " + pair.bupName + " share the 16-sector block at image sector " +
                         std::to_string(bupFirst / 16 * 16) + ": one damaged block loses both copies");
     }

@@ -6,7 +6,6 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/VideoDVDError.h"
-#include "verify/CheckNames.h"
 #include "verify/Checks.h"
 
 namespace quarn::verify {
@@ -91,8 +90,7 @@ void CheckInformationFiles(Session& session) {
     if (f.kind == burner::FindingKind::FileMoved || f.kind == burner::FindingKind::BackupSharesBlock ||
         f.kind == burner::FindingKind::NoNavigationPack || f.kind == burner::FindingKind::BackupDiffers)
       continue;
-    session.Add(IsError(f.kind), CheckName(f.kind), "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual,
-                layout_text::DescribeFinding(f));
+    session.Add(f.kind, "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual, layout_text::DescribeFinding(f));
   }
   session.Checked("the information files, as check reads them, and their cells' and VOBUs' addresses");
 

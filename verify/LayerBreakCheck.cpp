@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/LayoutText.h"
 #include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/Media.h"
 #include "verify/Checks.h"
@@ -11,12 +12,6 @@
 namespace quarn::verify {
 
 namespace {
-
-std::string RefusalPhrase(const burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity) {
-  std::string text(burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, nullptr, 0), '\0');
-  burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, text.data(), static_cast<std::uint32_t>(text.size() + 1));
-  return text;
-}
 
 // Why the break N that `given` judged cannot be taken.
 std::string WhyNotUsable(const burner::LayerBreakSectorVerdict& given,
@@ -30,7 +25,8 @@ std::string WhyNotUsable(const burner::LayerBreakSectorVerdict& given,
     case burner::kBreakSectorLayer1Larger:
       return "layer 1 would hold " + Count(total + given.shift - n) + " sectors, more than layer 0";
     case burner::kBreakSectorCellRefused:
-      if (given.candidate < verdicts.size()) return "it is " + RefusalPhrase(verdicts[given.candidate], layer0Capacity);
+      if (given.candidate < verdicts.size())
+        return "it is " + layout_text::DescribeRefusal(verdicts[given.candidate], layer0Capacity);
       break;
     case burner::kBreakSectorNoCell:
     case burner::kBreakSectorUsable:

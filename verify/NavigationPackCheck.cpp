@@ -52,7 +52,7 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
     std::size_t& missed = misses[{unit.titleSet, unit.menu}];
     if (missed++ >= kToldPerMap) continue;
     const std::string ifo = InformationStem(unit.titleSet) + ".IFO";
-    session.Add(true, "navigation-pack", "/VIDEO_TS/" + ifo, -1, unit.sector,
+    session.Add(burner::FindingKind::NoNavigationPack, "/VIDEO_TS/" + ifo, -1, unit.sector,
                 "entry " + std::to_string(unit.entry) + " of " + ifo + "'s " + (unit.menu ? "menu" : "title") +
                     " VOBU address map names sector " + std::to_string(unit.sector) + " (image sector " +
                     std::to_string(at) + "), which holds no navigation pack");
@@ -61,7 +61,7 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
   for (const auto& entry : misses) {
     if (entry.second <= kToldPerMap) continue;
     const std::string ifo = InformationStem(entry.first.first) + ".IFO";
-    session.Add(true, "navigation-pack", "/VIDEO_TS/" + ifo, -1, static_cast<std::int64_t>(entry.second),
+    session.Add(burner::FindingKind::NoNavigationPack, "/VIDEO_TS/" + ifo, -1, static_cast<std::int64_t>(entry.second),
                 std::to_string(entry.second - kToldPerMap) + " more entries of " + ifo + "'s " +
                     (entry.first.second ? "menu" : "title") + " VOBU address map miss their navigation packs");
   }

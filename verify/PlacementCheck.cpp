@@ -3,7 +3,6 @@
 
 #include "quarn/burner/DiscRules.h"
 #include "quarn/burner/LayoutDiagnostic.h"
-#include "verify/CheckNames.h"
 #include "verify/Checks.h"
 
 namespace quarn::verify {
@@ -24,8 +23,7 @@ void CheckPlacement(Session& session, burner::IVideoDVD* dvd, std::int64_t origi
     // from VIDEO_TS.IFO: a file elsewhere is read from the wrong sectors.
     const std::int64_t actual = at - origin;
     if (!burner::CompareNamedStart(&named, actual, nullptr)) continue;
-    session.Add(IsError(burner::FindingKind::FileMoved), CheckName(burner::FindingKind::FileMoved),
-                "/VIDEO_TS/" + std::string(named.file), named.sector, actual,
+    session.Add(burner::FindingKind::FileMoved, "/VIDEO_TS/" + std::string(named.file), named.sector, actual,
                 std::string(named.file) + " starts at sector " + std::to_string(actual) + ", " + named.namedBy +
                     " names " + std::to_string(named.sector) + " (from VIDEO_TS.IFO's first sector, image sector " +
                     std::to_string(origin) + "): a player reads " + std::to_string(named.sector - actual) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "quarn/burner/DiscRules.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::verify {
@@ -10,6 +11,12 @@ namespace quarn::verify {
 void Session::Add(bool error, const std::string& check, const std::string& file, std::int64_t expected,
                   std::int64_t actual, const std::string& text) {
   report_.findings.push_back({error, check, file, expected, actual, text});
+}
+
+void Session::Add(burner::FindingKind kind, const std::string& file, std::int64_t expected, std::int64_t actual,
+                  const std::string& text) {
+  Add(burner::GetFindingSeverity(kind) == burner::FindingSeverity::Error, burner::FindingCheckName(kind), file,
+      expected, actual, text);
 }
 
 void Session::ReadFileSystems() {

@@ -10,6 +10,7 @@
 
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/ImageVerify.h"
+#include "quarn/burner/LayoutDiagnostic.h"
 
 namespace quarn::verify {
 
@@ -83,6 +84,9 @@ class Session {
   const LayerBreakRequest& layerBreakRequest() const { return layerBreak_; }
 
   void Add(bool error, const std::string& check, const std::string& file, std::int64_t expected, std::int64_t actual,
+           const std::string& text);
+  // A finding of one of the disc's rules, under the library's name and severity for `kind`.
+  void Add(burner::FindingKind kind, const std::string& file, std::int64_t expected, std::int64_t actual,
            const std::string& text);
   void Checked(const std::string& phrase) { report_.checked.push_back(phrase); }
 

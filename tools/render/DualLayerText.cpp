@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/Media.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 
@@ -14,10 +15,9 @@ std::string Sectors(std::int64_t value) { return Thousands(static_cast<std::uint
 }  // namespace
 
 std::string RefusalText(const quarn::burner::LayerBreakVerdict& verdict, std::int64_t layer0Capacity) {
-  std::string text(quarn::burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, nullptr, 0), '\0');
-  quarn::burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, text.data(),
-                                           static_cast<std::uint32_t>(text.size() + 1));
-  return text;
+  return LibraryText([&](char* text, std::uint32_t capacity) {
+    return quarn::burner::DescribeLayerBreakRefusal(&verdict, layer0Capacity, text, capacity);
+  });
 }
 
 std::string WhyChosen(const BreakCandidate& candidate) {
