@@ -859,6 +859,24 @@ TEST_F(ImageCommandTest, AnOutputInsideTheFolderIsLeftOutOfTheImagesMadeFromIt) 
   }
 }
 
+// A map written into the folder is no part of the next map of it either: in
+// VIDEO_TS, where the map draws every file, it would show as a file of its own.
+TEST_F(ImageCommandTest, AMapInsideTheFolderIsLeftOutOfTheNextMap) {
+  const fs::path folder = Copy("pal-nomenu", "mapped");
+  const fs::path svg = folder / "VIDEO_TS" / "map.svg";
+  const std::string command = ToolPath() + " map " + ShellQuote(folder.string()) + " -o " + ShellQuote(svg.string());
+  const ImageRun first = Bash(command, Scratch());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string drawn = Slurp(svg);
+  const ImageRun second = Bash(command, Scratch());
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(
+      second.err.find("videodvd: note: left out /VIDEO_TS/map.svg: it is the output file '" + svg.string() + "'\n"),
+      std::string::npos)
+      << second.err;
+  EXPECT_EQ(Slurp(svg), drawn);
+}
+
 // The output file is left out under every name it has in the folder: a hard
 // link to it, a symbolic link inside the folder, and a link out of it where
 // --follow-links follows one. An output that is a file of the disc (a hard
