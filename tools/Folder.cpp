@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFileList.h"
-#include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
 
 namespace videodvd_tool {
@@ -156,16 +154,6 @@ std::string RenameCommand(const Rename& rename) {
   return "mv " + ShellQuoted(rename.from) + " " + ShellQuoted(rename.to);
 }
 
-bool BuildUnderUpperCaseNames(quarn::burner::IVideoDVD* dvd, const std::string& folder, bool followLinksOut) {
-  quarn::Ref<quarn::burner::IDataDisc> disc =
-      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-  quarn::Ref<quarn::burner::IDataFile> root;
-  if (!disc->LoadFolder(folder.c_str(), followLinksOut ? quarn::burner::kLoadFolderFollowLinksOut : 0) ||
-      !disc->GetRoot(root.Receive())) {
-    return dvd->BuildFromTree(nullptr);  // records the unreadable folder
-  }
-  UpperCaseChildren(root.get(), true);
-  return dvd->BuildFromTree(root.get());
-}
+void UseUpperCaseNames(quarn::burner::IDataFile* root) { UpperCaseChildren(root, true); }
 
 }  // namespace videodvd_tool

@@ -42,8 +42,9 @@ std::string DescribeRenames(const std::string& folder, const std::vector<Rename>
 // "mv 'FROM' 'TO'", quoted for a POSIX shell.
 std::string RenameCommand(const Rename& rename);
 
-// Loads `folder` and lays it out with the upper-case names of CaseRenames in
-// the tree (the source files keep their names); as IVideoDVD::BuildFromTree.
-bool BuildUnderUpperCaseNames(quarn::burner::IVideoDVD* dvd, const std::string& folder, bool followLinksOut);
+// Gives the VIDEO_TS folder of the loaded tree `root` and its DVD-Video files
+// the upper-case names of CaseRenames (the source files keep their names), so
+// that the tree is laid out under them.
+void UseUpperCaseNames(quarn::burner::IDataFile* root);
 
 }  // namespace videodvd_tool

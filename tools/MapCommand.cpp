@@ -25,6 +25,7 @@ int RunMap(const Options& options) {
     std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
     return kExitUsage;
   }
+  ReportLeftOut(build, options.output);
   std::string why;
   if (!WriteOutputFile(options.output, RenderSvgMap(build.plan), build.root.get(), &why)) {
     std::cerr << "videodvd: cannot write '" << Printable(options.output) << "': " << Printable(why) << "\n";

@@ -90,7 +90,8 @@ void CheckInformationFiles(Session& session) {
     if (f.kind == burner::FindingKind::FileMoved || f.kind == burner::FindingKind::BackupSharesBlock ||
         f.kind == burner::FindingKind::NoNavigationPack || f.kind == burner::FindingKind::BackupDiffers)
       continue;
-    session.Add(f.kind, "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual, layout_text::DescribeFinding(f));
+    const std::string folder = f.kind == burner::FindingKind::AmbiguousRootName ? "/" : "/VIDEO_TS/";
+    session.Add(f.kind, folder + f.file, f.expected, f.actual, layout_text::DescribeFinding(f));
   }
   session.Checked("the information files, as check reads them, and their cells' and VOBUs' addresses");
 

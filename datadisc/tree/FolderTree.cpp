@@ -69,6 +69,9 @@ struct Load {
   std::unordered_set<platform::FileIdentity, IdentityHash> folders;
   std::string failure;  // set on failure: the sentence naming the entry and why
   burner::LoadFolderFailure reason = burner::LoadFolderFailure::None;  // and the reason it gives
+  // The files to leave out, by identity, and the tree paths of the entries left out for them.
+  std::unordered_set<platform::FileIdentity, IdentityHash> leaveOut;
+  std::vector<std::string> leftOut;
 };
 
 bool Inside(const std::u16string& path, const std::u16string& root) {
@@ -125,6 +128,10 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
       return false;
     }
     if (status.kind == platform::FileKind::Directory && !load.folders.insert(status.identity).second) continue;
+    if (status.kind == platform::FileKind::File && load.leaveOut.count(status.identity) != 0) {
+      load.leftOut.push_back(entryTreePath);
+      continue;
+    }
     NodeRef node = NodeRef::Adopt(NewDataFile());
     node->SetName(entry.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
@@ -190,8 +197,9 @@ std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination
   return SourceAt(root, existing.identity, "", 0);
 }
 
-burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why,
-                                  burner::LoadFolderFailure* reason) {
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut,
+                                  const std::vector<std::string>& leaveOut, std::vector<std::string>* leftOut,
+                                  std::string* why, burner::LoadFolderFailure* reason) {
   std::string ignored;
   if (why == nullptr) why = &ignored;
   burner::LoadFolderFailure unused = burner::LoadFolderFailure::None;
@@ -230,6 +238,19 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
     }
   }
   load.folders.insert(status.identity);
+  for (const std::string& file : leaveOut) {
+    // What the path itself names: a symbolic link there is no output file.
+    std::u16string leave;
+    platform::EntryStatus entry;
+    platform::FileStatus identified;
+    if (DecodeUtf8(file, &leave) &&
+        platform::QueryEntryStatus(platform::VerbatimPath(leave), &entry) == platform::kSuccess &&
+        entry.kind == platform::EntryKind::File &&
+        platform::QueryFileStatus(platform::VerbatimPath(leave), &identified) == platform::kSuccess &&
+        identified.kind == platform::FileKind::File) {
+      load.leaveOut.insert(identified.identity);
+    }
+  }
 
   // "C:\dvd\" and "/home/dvd/" name the folder "dvd", as their last name does.
   const std::string named = WithoutFinalSeparator(Utf8(absolute));
@@ -245,6 +266,7 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
     return nullptr;
   }
   *reason = burner::LoadFolderFailure::None;
+  if (leftOut != nullptr) leftOut->insert(leftOut->end(), load.leftOut.begin(), load.leftOut.end());
   return root.Detach();
 }
 

@@ -791,4 +791,146 @@ TEST_F(ImageCommandTest, ALinkOutOfTheFolderIsFollowedOnlyWhenAsked) {
   EXPECT_EQ(parsed.udf.at("/AUDIO_TS/README.TXT").size, std::string("a private file").size());
 }
 
+// The paths of the files an image holds on each of its three file systems
+// (ISO 9660 ones without ";1"), each side once: what a reader of any side finds.
+std::vector<std::string> FilesOfImage(const ParsedImage& parsed) {
+  std::vector<std::string> paths;
+  for (const auto* side : {&parsed.udf, &parsed.iso, &parsed.joliet}) {
+    std::vector<std::string> files;
+    for (const auto& [path, extent] : *side)
+      if (!extent.isFolder)
+        files.push_back(path.size() > 2 && path.compare(path.size() - 2, 2, ";1") == 0 ? path.substr(0, path.size() - 2)
+                                                                                       : path);
+    std::sort(files.begin(), files.end());
+    paths.insert(paths.end(), files.begin(), files.end());
+  }
+  return paths;
+}
+
+// An output inside the folder, in VIDEO_TS or anywhere else either front puts
+// into the image, is no part of it: the first run writes it there, the second
+// leaves the first's output out (and says so) and writes the same image, which
+// holds neither run's output on any of its file systems. A temporary's name
+// beside it is left out too.
+TEST_F(ImageCommandTest, AnOutputInsideTheFolderIsLeftOutOfTheImagesMadeFromIt) {
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  const std::string epoch = "SOURCE_DATE_EPOCH=1700000000 ";
+  const fs::path reference = Out("reference.iso");
+  ASSERT_EQ(Bash(epoch + ToolPath() + " image " + ShellQuote(Copy("pal-nomenu", "reference").string()) + " -o " +
+                     ShellQuote(reference.string()),
+                 Scratch())
+                .status,
+            0);
+  const std::vector<std::uint8_t> wanted = testsupport::ReadWholeFile(reference);
+  const std::vector<std::string> wantedFiles = FilesOfImage(testsupport::ParseImage(wanted));
+  int n = 0;
+  for (const char* front : {"image", "mkisofs"}) {
+    for (const char* where : {"VIDEO_TS/disc.iso", "disc.iso", "AUDIO_TS/disc.iso"}) {
+      SCOPED_TRACE(std::string(front) + " -o FOLDER/" + where);
+      // Named as the sample is, so that the default label is the same.
+      const fs::path folder = temp_ / ("run" + std::to_string(n++)) / "reference";
+      fs::create_directories(folder.parent_path());
+      fs::copy(Sample("pal-nomenu"), folder, fs::copy_options::recursive);
+      const fs::path output = folder / where;
+      std::ofstream(output.parent_path() / ".disc.iso.0123456789abcdef.part") << "a killed run's leftover";
+      const std::string command =
+          std::string(front) == "image"
+              ? " image " + ShellQuote(folder.string()) + " -o " + ShellQuote(output.string())
+              : " mkisofs -quiet -dvd-video -udf -o " + ShellQuote(output.string()) + " " + ShellQuote(folder.string());
+      const std::string note =
+          "videodvd: note: left out /" + std::string(where) + ": it is the output file '" + output.string() + "'\n";
+      for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const ImageRun made = Bash(epoch + ToolPath() + command, Scratch());
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err.find(note) != std::string::npos, run == 2) << made.err;
+        const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(output);
+        const ParsedImage parsed = testsupport::ParseImage(image);
+        EXPECT_EQ(parsed.errors, std::vector<std::string>{});
+        EXPECT_EQ(FilesOfImage(parsed), wantedFiles);
+        EXPECT_TRUE(image == wanted) << "the image differs from the folder's without its output";
+        if (haveIsoinfo) {
+          const ImageRun listed = Bash("isoinfo -J -f -i " + ShellQuote(output.string()), Scratch());
+          EXPECT_EQ(listed.status, 0);
+          EXPECT_EQ(listed.err.find("disc.iso"), std::string::npos) << listed.err;
+        }
+      }
+    }
+  }
+}
+
+// A map written into the folder is no part of the next map of it either: in
+// VIDEO_TS, where the map draws every file, it would show as a file of its own.
+TEST_F(ImageCommandTest, AMapInsideTheFolderIsLeftOutOfTheNextMap) {
+  const fs::path folder = Copy("pal-nomenu", "mapped");
+  const fs::path svg = folder / "VIDEO_TS" / "map.svg";
+  const std::string command = ToolPath() + " map " + ShellQuote(folder.string()) + " -o " + ShellQuote(svg.string());
+  const ImageRun first = Bash(command, Scratch());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string drawn = Slurp(svg);
+  const ImageRun second = Bash(command, Scratch());
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(
+      second.err.find("videodvd: note: left out /VIDEO_TS/map.svg: it is the output file '" + svg.string() + "'\n"),
+      std::string::npos)
+      << second.err;
+  EXPECT_EQ(Slurp(svg), drawn);
+}
+
+// The output file is left out under every name it has in the folder: a hard
+// link to it, a symbolic link inside the folder, and a link out of it where
+// --follow-links follows one. An output that is a file of the disc (a hard
+// link to a title file) is not left out: the disc would be another one without
+// it, and the image refuses to replace it.
+TEST_F(ImageCommandTest, EveryNameOfTheOutputInTheFolderIsLeftOutButNoFileOfTheDisc) {
+  const std::string epoch = "SOURCE_DATE_EPOCH=1700000000 ";
+  const fs::path folder = Copy("pal-nomenu", "disc");
+  const fs::path iso = Out("disc.iso");
+  const auto image = [&](const std::string& extra) {
+    return Bash(
+        epoch + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " + ShellQuote(iso.string()) + extra,
+        Scratch());
+  };
+  ASSERT_EQ(image("").status, 0);
+  const std::vector<std::uint8_t> first = testsupport::ReadWholeFile(iso);
+  fs::create_hard_link(iso, folder / "AUDIO_TS" / "OLD.ISO");
+  fs::create_symlink("../AUDIO_TS/OLD.ISO", folder / "VIDEO_TS" / "inside.iso");
+  const ImageRun inside = image("");
+  ASSERT_EQ(inside.status, 0) << inside.err;
+  EXPECT_NE(inside.err.find("videodvd: note: left out /AUDIO_TS/OLD.ISO: it is the output file '" + iso.string() +
+                            "'\nvideodvd: note: left out /VIDEO_TS/inside.iso: it is the output file '" + iso.string() +
+                            "'\n"),
+            std::string::npos)
+      << inside.err;
+  EXPECT_TRUE(testsupport::ReadWholeFile(iso) == first) << "the image holds an earlier one";
+
+  fs::remove(folder / "AUDIO_TS" / "OLD.ISO");
+  fs::remove(folder / "VIDEO_TS" / "inside.iso");
+  fs::create_symlink(iso, folder / "AUDIO_TS" / "OUT.ISO");
+  const ImageRun refused = image("");
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_NE(refused.err.find("outside the folder (--follow-links follows links out of the folder)"), std::string::npos)
+      << refused.err;
+  const ImageRun followed = image(" --follow-links");
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  EXPECT_NE(
+      followed.err.find("videodvd: note: left out /AUDIO_TS/OUT.ISO: it is the output file '" + iso.string() + "'\n"),
+      std::string::npos)
+      << followed.err;
+  EXPECT_TRUE(testsupport::ReadWholeFile(iso) == first) << "the image holds an earlier one";
+  fs::remove(folder / "AUDIO_TS" / "OUT.ISO");
+
+  const fs::path vob = folder / "VIDEO_TS" / "VTS_01_1.VOB";
+  const std::string vobBytes = Slurp(vob);
+  const fs::path linked = folder / "AUDIO_TS" / "TITLE.ISO";
+  fs::create_hard_link(vob, linked);
+  const ImageRun title = Bash(
+      epoch + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " + ShellQuote(linked.string()) + " --force",
+      Scratch());
+  EXPECT_EQ(title.status, 2) << title.err;
+  EXPECT_NE(title.err.find("writing the image there would destroy them"), std::string::npos) << title.err;
+  EXPECT_EQ(title.err.find("left out"), std::string::npos) << title.err;
+  EXPECT_EQ(Slurp(vob), vobBytes);
+}
+
 }  // namespace

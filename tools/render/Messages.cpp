@@ -123,6 +123,10 @@ std::string StandardOutputIsSourceText(const std::string& treePath) {
          Printable(treePath) + "\"; writing the image there would destroy them\n";
 }
 
+std::string LeftOutText(const std::string& treePath, const std::string& output) {
+  return "videodvd: note: left out " + Printable(treePath) + ": it is the output file '" + Printable(output) + "'\n";
+}
+
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label) {
   return "videodvd: wrote " + shown + " (" + Thousands(bytes) + " bytes, " + Thousands(bytes / kSectorSize) +
          " sectors, label " + label + ")\n";

@@ -48,6 +48,10 @@ std::string BreakSectorRefusalText(const LayerBreakPlan& layerBreak, std::int64_
 // output" holds the bytes of "TREE PATH"; ...": the library's refusal of such
 // a destination, for standard output, which the library does not see.
 std::string StandardOutputIsSourceText(const std::string& treePath);
+// "videodvd: note: left out /VIDEO_TS/old.iso: it is the output file
+// 'dvd/VIDEO_TS/old.iso'": a file of the folder that is the file written
+// (under its own name or another) is no part of what is made from the folder.
+std::string LeftOutText(const std::string& treePath, const std::string& output);
 // "videodvd: wrote FILE (N bytes, N sectors, label LABEL)".
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label);
 // "videodvd: layer break at sector N: CELL; layer 0 N sectors, layer 1 N sectors of a MEDIUM (layer 0 holds N)".

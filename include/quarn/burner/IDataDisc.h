@@ -215,6 +215,27 @@ class IDataDisc : public quarn::ReferenceCounted {
   // The reason of the last LoadFolder's failure (see LoadFolderFailure), the one
   // GetLoadErrorText puts into words; None after a successful one or before any.
   virtual LoadFolderFailure GetLoadFailure() = 0;
+
+  // -- Leaving a program's own output out of a load, added after the
+  // operations above. -----------------------------------------------------
+
+  // Makes every later LoadFolder leave out each entry below the folder that is
+  // the regular file at the UTF-8 path `utf8Path` when the load starts, by the
+  // file's identity (device and file number): under that name, under another
+  // name of the same file (a hard link), or through a symbolic link that the
+  // load follows. So a program that writes its output into the folder it
+  // loads keeps an earlier output out of the next tree, and an image never
+  // holds the file it replaces. A load leaves nothing out for a path that
+  // names no regular file when it starts (nothing yet, a folder, or a symbolic
+  // link itself, which an output never replaces). Each call adds one path; null
+  // forgets them all. False, and nothing changed, for "" or a path not in UTF-8.
+  virtual bool LeaveOutOfLoad(const char* utf8Path) = 0;
+  // The entries the last LoadFolder left out for LeaveOutOfLoad, in the order
+  // it met them: their number (0 after a failed load or before any), and the
+  // tree path of each ("/VIDEO_TS/old.iso", UTF-8), null past the last, valid
+  // until the next LoadFolder.
+  virtual std::uint32_t GetLeftOutCount() = 0;
+  virtual const char* GetLeftOut(std::uint32_t index) = 0;
 };
 
 }  // namespace quarn::burner
