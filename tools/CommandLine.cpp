@@ -169,11 +169,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     values.push_back({app.add_option("-o", options.output, what), &options.output, "-o needs a file name"});
   }
   const std::string mediaNeeds = "--media needs " + MediumOptions();
+  CLI::Option* mediaOption = nullptr;
   if (writesImage || command == "plan" || command == "map" || command == "verify") {
-    values.push_back(
-        {app.add_option("--media", media,
-                        "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)"),
-         &media, mediaNeeds.c_str()});
+    mediaOption = app.add_option(
+        "--media", media, "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)");
+    values.push_back({mediaOption, &media, mediaNeeds.c_str()});
   }
   if (command == "plan" || command == "map" || writesImage || command == "verify") {
     values.push_back({app.add_option("--layer0-sectors", layer0,
@@ -252,8 +252,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Usage("more than one folder given");
     }
   }
-  // verify judges a break for a dual-layer disc: DVD+R DL unless told otherwise.
-  if (command == "verify" && media == "dvd5" && (!layer0.empty() || !layerBreak.empty())) media = "dvd+r-dl";
+  // verify judges a break for a dual-layer disc: DVD+R DL unless told otherwise;
+  // a single-layer --media given with it is refused below, as image refuses it.
+  const bool mediaGiven = mediaOption != nullptr && mediaOption->count() > 0;
+  if (command == "verify" && !mediaGiven && (!layer0.empty() || !layerBreak.empty())) media = "dvd+r-dl";
   Medium medium = Medium::Dvd5;
   if (!ParseMedium(media, &medium)) return Usage("unknown medium '" + media + "' (" + MediumOptions() + ")");
   options.media = media;
