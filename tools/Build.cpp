@@ -257,12 +257,12 @@ void ReportWarnings(const Plan& plan) { std::cerr << WarningLines(plan); }
 int PrepareImage(const Options& options, PreparedImage* prepared) {
   const std::string problem = FolderArgumentProblem(options.folder);
   if (!problem.empty()) {
-    std::cerr << "videodvd: " << problem << "\n";
+    std::cerr << "videodvd: " << Printable(problem) << "\n";
     return kExitUsage;
   }
   std::string timestampProblem;
   if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
-    std::cerr << "videodvd: " << timestampProblem << "\n";
+    std::cerr << "videodvd: " << Printable(timestampProblem) << "\n";
     return kExitUsage;
   }
 
@@ -272,8 +272,9 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
       RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak);
   const Build& build = prepared->build;
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
-    const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
+    const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
+    std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'"
+              << (why.empty() ? "" : ": " + Printable(why)) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
@@ -286,7 +287,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
     return kExitRefused;
   }
   if (!build.root) {
-    std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
+    std::cerr << "videodvd: the library gave no result tree for '" << Printable(options.folder) << "'\n";
     return kExitUsage;
   }
   prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;

@@ -39,7 +39,7 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
 
 // The refusal's sentence: the renames (paths under `folder`), and --uppercase.
 std::string DescribeRenames(const std::string& folder, const std::vector<Rename>& renames);
-// "mv 'FROM' 'TO'", quoted for a POSIX shell.
+// "mv FROM TO", each a word of a POSIX shell (ShellWord).
 std::string RenameCommand(const Rename& rename);
 
 // Loads `folder` and lays it out with the upper-case names of CaseRenames in
