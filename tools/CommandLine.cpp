@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "                                the disc plan: every file's start sector, size and filler sectors;\n"
     "                                with a dual-layer MEDIUM also the layer break and the best candidates\n"
     "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N]\n"
-    "                                a picture of the disc layout (with the layer break on dual-layer media)\n"
+    "                                a picture of the disc layout (with the layer break on dual-layer media);\n"
+    "                                -o - writes it to standard output\n"
     "  image FOLDER -o FILE.iso [-V LABEL] [--media MEDIUM] [--force] [--follow-links] [--uppercase]\n"
     "        [--layer-break auto|SECTOR] [--layer0-sectors N] [--non-seamless-break]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
@@ -165,7 +166,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     all.push_back(app.add_flag("--json", options.json, "as JSON"));
   if (command == "size") all.push_back(app.add_flag("--bytes", options.bytes, "in bytes, not sectors"));
   if (command == "map" || command == "image") {
-    const char* what = command == "map" ? "the SVG file to write" : "the image file to write; - for standard output";
+    const char* what = command == "map" ? "the SVG file to write; - for standard output"
+                                        : "the image file to write; - for standard output";
     values.push_back({app.add_option("-o", options.output, what), &options.output, "-o needs a file name"});
   }
   const std::string mediaNeeds = "--media needs " + MediumOptions();

@@ -630,6 +630,23 @@ TEST_F(ToolTest, MapIsAnSvgThatRenders) {
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
 
+// map -o - writes the picture to standard output, as image writes an image
+// there, and no file named "-".
+TEST_F(ToolTest, MapToStandardOutputIsThePictureItWritesToAFile) {
+  const fs::path folder = Sample("pal-nomenu");
+  const fs::path svg = temp_ / "map.svg";
+  ASSERT_EQ(Tool({"map", folder.string(), "-o", svg.string()}).status, 0);
+  const fs::path here = temp_ / "here";
+  fs::create_directory(here);
+  const tooltest::Outcome piped = tooltest::RunBash(
+      "cd " + Quote(here.string()) + " && " + tooltest::ToolCommand() + " map " + Quote(folder.string()) + " -o -",
+      temp_ / "piped.out", temp_ / "piped.err");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "videodvd: wrote standard output\n");
+  EXPECT_EQ(piped.out, ReadAll(svg));
+  EXPECT_TRUE(fs::is_empty(here)) << "a file was written in the current folder";
+}
+
 struct UsageCase {
   std::vector<std::string> args;
   int status;
