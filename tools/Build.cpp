@@ -252,7 +252,7 @@ Medium PlanMedium(const Options& options, Build* build) {
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable) {
   Medium medium = Medium::Dvd5;
   const bool layered = layerBreak && ParseMedium(options.media, &medium) && IsDualLayer(medium);
-  Build build = RunBuild(options.folder, false, false, layered, options.output);
+  Build build = RunBuild(options.folder, false, false, layered, options.output == "-" ? "" : options.output);
   PlanMedium(options, &build);
   *unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
   if (*unreadable) {
@@ -276,12 +276,12 @@ void ReportLeftOut(const Build& build, const std::string& output) {
 int PrepareImage(const Options& options, PreparedImage* prepared) {
   const std::string problem = FolderArgumentProblem(options.folder);
   if (!problem.empty()) {
-    std::cerr << "videodvd: " << problem << "\n";
+    std::cerr << "videodvd: " << Printable(problem) << "\n";
     return kExitUsage;
   }
   std::string timestampProblem;
   if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
-    std::cerr << "videodvd: " << timestampProblem << "\n";
+    std::cerr << "videodvd: " << Printable(timestampProblem) << "\n";
     return kExitUsage;
   }
 
@@ -293,8 +293,9 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   const Build& build = prepared->build;
   ReportLeftOut(build, options.output);
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
-    const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
+    const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
+    std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'"
+              << (why.empty() ? "" : ": " + Printable(why)) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
@@ -307,7 +308,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
     return kExitRefused;
   }
   if (!build.root) {
-    std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
+    std::cerr << "videodvd: the library gave no result tree for '" << Printable(options.folder) << "'\n";
     return kExitUsage;
   }
   prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;

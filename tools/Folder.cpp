@@ -6,6 +6,7 @@
 
 #include "quarn/burner/IDataFileList.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 
@@ -27,12 +28,6 @@ std::vector<std::string> OtherCaseEntries(const fs::path& folder, const std::str
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 // Gives the children of `folder` that need one their upper-case name: the
@@ -150,9 +145,7 @@ std::string DescribeRenames(const std::string& folder, const std::vector<Rename>
   return text + "; or write the image with --uppercase, which records the upper-case names and renames nothing";
 }
 
-std::string RenameCommand(const Rename& rename) {
-  return "mv " + ShellQuoted(rename.from) + " " + ShellQuoted(rename.to);
-}
+std::string RenameCommand(const Rename& rename) { return "mv " + ShellWord(rename.from) + " " + ShellWord(rename.to); }
 
 void UseUpperCaseNames(quarn::burner::IDataFile* root) { UpperCaseChildren(root, true); }
 

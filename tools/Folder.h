@@ -39,7 +39,7 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
 
 // The refusal's sentence: the renames (paths under `folder`), and --uppercase.
 std::string DescribeRenames(const std::string& folder, const std::vector<Rename>& renames);
-// "mv 'FROM' 'TO'", quoted for a POSIX shell.
+// "mv FROM TO", each a word of a POSIX shell (ShellWord).
 std::string RenameCommand(const Rename& rename);
 
 // Gives the VIDEO_TS folder of the loaded tree `root` and its DVD-Video files

@@ -23,10 +23,10 @@ quarn::Ref<quarn::burner::IDataFile> LoadFolderTree(const std::string& folder, b
   return root;
 }
 
-std::string WhyFolderUnreadable(const std::string& folder) {
+std::string WhyFolderUnreadable(const std::string& folder, bool followLinksOut) {
   quarn::Ref<quarn::burner::IDataDisc> disc =
       quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-  if (disc->LoadFolder(folder.c_str(), 0)) return {};
+  if (disc->LoadFolder(folder.c_str(), followLinksOut ? quarn::burner::kLoadFolderFollowLinksOut : 0)) return {};
   std::string why = disc->GetLoadErrorText();
   if (disc->GetLoadFailure() == quarn::burner::LoadFolderFailure::LinkOutside) {
     why += " (--follow-links follows links out of the folder)";

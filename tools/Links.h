@@ -20,8 +20,9 @@ namespace videodvd_tool {
 quarn::Ref<quarn::burner::IDataFile> LoadFolderTree(const std::string& folder, bool followLinksOut,
                                                     const std::string& output, std::vector<std::string>* leftOut);
 
-// Why `folder` cannot be loaded as the library loads it by default, with the
-// way to allow a link out of it where that is the reason; "" when it loads.
-std::string WhyFolderUnreadable(const std::string& folder);
+// Why `folder` cannot be loaded as the library loads it by default (or, with
+// `followLinksOut`, following links out of it), with the way to allow a link
+// out of it where that is the reason; "" when it loads.
+std::string WhyFolderUnreadable(const std::string& folder, bool followLinksOut = false);
 
 }  // namespace videodvd_tool

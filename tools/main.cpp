@@ -22,11 +22,12 @@
 #include "tools/Guard.h"
 #include "tools/Mkisofs.h"
 #include "tools/StandardStreams.h"
+#include "tools/Text.h"
 
 namespace {
 
 int UsageError(const std::string& message) {
-  std::cerr << "videodvd: " << message << "\nTry 'videodvd --help'.\n";
+  std::cerr << "videodvd: " << videodvd_tool::Printable(message) << "\nTry 'videodvd --help'.\n";
   return videodvd_tool::kExitUsage;
 }
 
@@ -43,7 +44,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   videodvd_tool::Options& options = parsed.options;
   std::string note;
   options.folder = videodvd_tool::FolderToLayOut(options.folder, &note);
-  if (!note.empty()) std::cerr << "videodvd: note: " << note << "\n";
+  if (!note.empty()) std::cerr << "videodvd: note: " << videodvd_tool::Printable(note) << "\n";
   return videodvd_tool::Run(options);
 }
 

@@ -85,7 +85,24 @@ std::shared_ptr<ImageSource> OpenImageFile(const std::string& path, std::string*
       platform::OpenFile(wide, platform::kGenericRead, platform::kShareRead | platform::kShareWrite,
                          platform::Disposition::OpenExisting, platform::kAttributeNormal, &handle);
   if (opened != platform::kSuccess) {
-    *why = SystemFailureText(opened, "Cannot open the image " + failure::Quote(path));
+    // A folder does not open as a file on either system, which reports it as access denied.
+    platform::FileStatus status;
+    const bool folder =
+        platform::QueryFileStatus(wide, &status) == platform::kSuccess && status.kind == platform::FileKind::Directory;
+    *why = folder ? "Cannot open the image " + failure::Quote(path) + ": it is a folder, not an image file"
+                  : SystemFailureText(opened, "Cannot open the image " + failure::Quote(path));
+    return nullptr;
+  }
+  // An image is read here and there: only a file or a block device (a disc in
+  // its drive) allows that, not a pipe, a socket or a character device.
+  const platform::FileType type = platform::GetFileType(handle);
+  if (type != platform::FileType::Disk) {
+    platform::CloseHandle(handle);
+    *why = "Cannot read the image " + failure::Quote(path) + ": it is " +
+           (type == platform::FileType::Pipe   ? "a pipe or a socket"
+            : type == platform::FileType::Char ? "a character device"
+                                               : "of a kind no image is") +
+           ", not a regular file or a block device";
     return nullptr;
   }
   // A device reports no file size everywhere; seeking to its end tells its length.

@@ -122,8 +122,11 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     platform::FileStatus status;
     const platform::ErrorCode queried =
         platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
+    const bool link = entry.kind == platform::FileKind::SymbolicLink;
     if (queried != platform::kSuccess) {
-      load.failure = SystemFailureText(queried, "Cannot read " + failure::Quote(Utf8(entry.path)));
+      // Followed on request: a link that leads to nothing, or round in a loop.
+      load.failure = SystemFailureText(
+          queried, (link ? "Cannot follow the symbolic link " : "Cannot read ") + failure::Quote(Utf8(entry.path)));
       load.reason = burner::LoadFolderFailure::Unreadable;
       return false;
     }
@@ -144,7 +147,11 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
       node->SetSize(status.size);
     } else {
       // A device, a pipe or a socket has no bytes a disc could hold.
-      load.failure = failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
+      std::u16string target;
+      load.failure = link && platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) == platform::kSuccess
+                         ? "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to " +
+                               failure::Quote(Utf8(target)) + ", which is neither a file nor a folder"
+                         : failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
       load.reason = burner::LoadFolderFailure::NotFileOrFolder;
       return false;
     }

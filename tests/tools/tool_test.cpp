@@ -487,17 +487,30 @@ TEST_F(ToolTest, AnInformationFileAskingForGigabytesIsRefusedForWhatItAsks) {
       << check.err;
 }
 
-// A folder that cannot be read is refused naming the entry that stops it.
+// A folder that cannot be read is refused naming the entry that stops it, and
+// why: also when links are followed out of it on request.
 TEST_F(ToolTest, AnUnreadableFolderIsRefusedNamingTheEntry) {
+  const fs::path decoy = temp_ / "decoy-fifo";
+  ASSERT_EQ(::mkfifo(decoy.c_str(), 0600), 0);
   const struct {
     const char* what;
     std::function<void(const fs::path&)> make;
-    std::string said;
+    std::string said;      // by check
+    std::string followed;  // by image and size --follow-links
   } cases[] = {
       {"a dangling link", [](const fs::path& a) { fs::create_symlink(a / "nowhere", a / "dangling"); },
-       "dangling\" leads to nothing"},
+       "dangling\" leads to nothing", "Cannot follow the symbolic link \"" + (temp_ / "a dangling link").string()},
       {"a FIFO", [](const fs::path& a) { ASSERT_EQ(::mkfifo((a / "fifo").c_str(), 0600), 0); },
-       "fifo\" is neither a file nor a folder"},
+       "fifo\" is neither a file nor a folder", "fifo\" is neither a file nor a folder"},
+      {"a loop of links",
+       [](const fs::path& a) {
+         fs::create_symlink(a / "loop2", a / "loop1");
+         fs::create_symlink(a / "loop1", a / "loop2");
+       },
+       "loop1\" leads to nothing", "Cannot follow the symbolic link \"" + (temp_ / "a loop of links").string()},
+      {"a link to a FIFO", [&decoy](const fs::path& a) { fs::create_symlink(decoy, a / "pipe"); },
+       "pipe\" leads to \"" + decoy.string() + "\", outside the folder",
+       "pipe\" leads to \"" + decoy.string() + "\", which is neither a file nor a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,6 +523,15 @@ TEST_F(ToolTest, AnUnreadableFolderIsRefusedNamingTheEntry) {
     EXPECT_NE(check.err.find(c.said), std::string::npos) << check.err;
     const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
     EXPECT_NE(plan["message"].get<std::string>().find(c.said), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"image", folder.string(), "-o", (temp_ / "x.iso").string(), "--follow-links"},
+          {"size", folder.string(), "--follow-links"}}) {
+      SCOPED_TRACE(args[0]);
+      const ToolRun followed = Tool(args);
+      EXPECT_EQ(followed.status, 2);
+      EXPECT_NE(followed.err.find("cannot read folder '" + folder.string() + "': "), std::string::npos) << followed.err;
+      EXPECT_NE(followed.err.find(c.followed), std::string::npos) << followed.err;
+    }
   }
 }
 
@@ -678,6 +700,23 @@ TEST_F(ToolTest, MapIsAnSvgThatRenders) {
   const std::string bytes = ReadAll(png);
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+// map -o - writes the picture to standard output, as image writes an image
+// there, and no file named "-".
+TEST_F(ToolTest, MapToStandardOutputIsThePictureItWritesToAFile) {
+  const fs::path folder = Sample("pal-nomenu");
+  const fs::path svg = temp_ / "map.svg";
+  ASSERT_EQ(Tool({"map", folder.string(), "-o", svg.string()}).status, 0);
+  const fs::path here = temp_ / "here";
+  fs::create_directory(here);
+  const tooltest::Outcome piped = tooltest::RunBash(
+      "cd " + Quote(here.string()) + " && " + tooltest::ToolCommand() + " map " + Quote(folder.string()) + " -o -",
+      temp_ / "piped.out", temp_ / "piped.err");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "videodvd: wrote standard output\n");
+  EXPECT_EQ(piped.out, ReadAll(svg));
+  EXPECT_TRUE(fs::is_empty(here)) << "a file was written in the current folder";
 }
 
 struct UsageCase {

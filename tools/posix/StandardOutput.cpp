@@ -21,7 +21,7 @@ bool StandardOutputIsFile(const std::string& path) {
          file.st_dev == output.st_dev && file.st_ino == output.st_ino;
 }
 
-bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) {
+bool WriteStandardOutput(const void* data, std::size_t count, std::string* why, std::uint64_t* written) {
   const char* bytes = static_cast<const char*>(data);
   while (count > 0) {
     const ssize_t done = write(STDOUT_FILENO, bytes, count);
@@ -32,6 +32,7 @@ bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) 
     }
     bytes += done;
     count -= static_cast<std::size_t>(done);
+    *written += static_cast<std::uint64_t>(done);
   }
   return true;
 }

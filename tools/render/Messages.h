@@ -57,6 +57,10 @@ std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, cons
 // "videodvd: layer break at sector N: CELL; layer 0 N sectors, layer 1 N sectors of a MEDIUM (layer 0 holds N)".
 std::string LayerBreakWrittenText(const LayerBreakPlan& layerBreak, const BreakCandidate& cut, std::int64_t breakSector,
                                   std::int64_t imageSectors, bool nonSeamlessBreak);
+// "videodvd: cannot write 'standard output': Writing "standard output" stopped
+// after 1,048,576 of 3,014,656 bytes: the image is incomplete (Broken pipe)":
+// what reached standard output when it took no more, and the system's reason.
+std::string StandardOutputStoppedText(std::uint64_t written, std::uint64_t total, const std::string& why);
 // "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso";
 // `output` "-" burns standard input, `breakSector` 0 gives no break.
 std::string BurnCommand(const std::string& output, std::int64_t breakSector);

@@ -48,7 +48,7 @@ bool StandardOutputIsFile(const std::string& path) {
   return same;
 }
 
-bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) {
+bool WriteStandardOutput(const void* data, std::size_t count, std::string* why, std::uint64_t* written) {
   const char* bytes = static_cast<const char*>(data);
   constexpr std::size_t kMostAtOnce = 1u << 30;  // _write takes an unsigned int
   while (count > 0) {
@@ -61,6 +61,7 @@ bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) 
     }
     bytes += done;
     count -= static_cast<std::size_t>(done);
+    *written += static_cast<std::uint64_t>(done);
   }
   return true;
 }

@@ -182,8 +182,11 @@ class IDataDisc : public quarn::ReferenceCounted {
   // ending in "\n", such as
   //   ISO 9660 readers show the label "Été" as "ETE" (its volume identifier holds 32 characters of A-Z, 0-9 and _)
   //   2 names are longer than the 64 characters of a Joliet name and cut there, such as "/a…" (UDF records them whole)
+  //   1 file or folder has a time before 1900, recorded as 1900-01-01 00:00:00 UTC, such as "/old.txt" (...)
   // for a label cut or changed by any identifier, Joliet names cut or with
-  // characters replaced, and folders deeper than ISO 9660's 8 levels. "" when
+  // characters replaced, folders deeper than ISO 9660's 8 levels, and node
+  // times before 1900 or after 2155, which are recorded as the nearest time an
+  // ISO 9660 directory record holds. "" when
   // nothing is, or before any plan. Valid until the next GetImageSize or WriteImage.
   virtual const char* GetImageNotes() = 0;
   // The label as the identifier `which` (kLabelIso9660 ... kLabelUdfLogicalVolume)
