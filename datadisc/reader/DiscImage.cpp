@@ -94,7 +94,10 @@ bool DiscImage::OpenSource(std::shared_ptr<ImageSource> source, const std::strin
   imageSectors_ = source_->size() / kSectorSize;
   MetadataReader reader(*source_, findings_);
   const IsoVolume iso = ReadIso9660(reader, findings_, &sides_[kIso].read, &sides_[kJoliet].read);
+  const std::size_t unreadByIso = reader.unreadableCount();
   const UdfVolume udf = ReadUdf(reader, findings_, iso.volumeSectors, &sides_[kUdf].read);
+  // A side that met sectors it could not read may lack files that lie behind them.
+  const bool complete[3] = {reader.unreadableCount() == unreadByIso, unreadByIso == 0, unreadByIso == 0};
   for (const Side& side : sides_) {
     if (side.read.found) fileSystems_ |= side.bit;
   }
@@ -115,10 +118,11 @@ bool DiscImage::OpenSource(std::shared_ptr<ImageSource> source, const std::strin
     // Data past the volume (error-correction data, padding) is harmless to a player.
     findings_.Add("trailing-data", "", volumeSectors_, volumeSectors_, imageSectors_);
   }
-  for (std::size_t i : {kUdf, kJoliet, kIso}) {
-    if (sides_[i].read.found) {
-      primary_ = sides_[i].bit;
-      break;
+  // The files come from a side read in full where there is one, so that a
+  // sector that could not be read does not hide a file the other sides give.
+  for (const bool whole : {true, false}) {
+    for (std::size_t i : {kUdf, kJoliet, kIso}) {
+      if (primary_ == 0 && sides_[i].read.found && (complete[i] || !whole)) primary_ = sides_[i].bit;
     }
   }
   for (Side& side : sides_) {

@@ -95,8 +95,9 @@ class MetadataReader {
   // True when `sector` could not be read from the image: what should have
   // been there is unknown, not absent.
   bool Unreadable(std::int64_t sector) const { return unreadable_.count(sector) != 0; }
-  // True when some sector asked for could not be read.
+  // True when some sector asked for could not be read; how many.
   bool anyUnreadable() const { return !unreadable_.empty(); }
+  std::size_t unreadableCount() const { return unreadable_.size(); }
   // The first sector asked for that could not be read and the system's code
   // for it; -1 and kSuccess when every read succeeded.
   std::int64_t firstUnreadable() const { return firstUnreadable_; }

@@ -28,21 +28,6 @@ std::uint32_t Le32(const Bytes& b, std::int64_t at) {
   return b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (std::uint32_t{b[i + 3]} << 24);
 }
 
-// The sectors holding a UDF descriptor of tag `id` that records its own
-// location there (as every descriptor the writer writes does).
-std::vector<std::int64_t> TagSectors(const Bytes& image, std::uint16_t id, std::int64_t partitionStart) {
-  std::vector<std::int64_t> found;
-  for (std::int64_t s = 0; s < static_cast<std::int64_t>(image.size()) / kSector; ++s) {
-    const std::size_t at = static_cast<std::size_t>(s * kSector);
-    if ((image[at] | (image[at + 1] << 8)) != id) continue;
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < 16; ++i) sum = static_cast<std::uint8_t>(sum + (i == 4 ? 0 : image[at + i]));
-    const std::int64_t location = Le32(image, s * kSector + 12);
-    if (sum == image[at + 4] && (location == s || location + partitionStart == s)) found.push_back(s);
-  }
-  return found;
-}
-
 // Sectors `first` to `last`, both included.
 std::set<std::int64_t> SectorRun(std::int64_t first, std::int64_t last) {
   std::set<std::int64_t> sectors;
@@ -72,7 +57,9 @@ class ReadErrorTest : public ::testing::Test {
   }
 
   std::int64_t sectors() const { return static_cast<std::int64_t>(image_.size()) / kSector; }
-  std::vector<std::int64_t> Tags(std::uint16_t id) const { return TagSectors(image_, id, parsed_.partitionStart); }
+  std::vector<std::int64_t> Tags(std::uint16_t id) const {
+    return testsupport::UdfTagSectors(image_, id, parsed_.partitionStart);
+  }
 
   testsupport::TempDir dir_;
   Bytes image_;

@@ -48,6 +48,22 @@ quarn::Ref<quarn::burner::IDiscImage> OpenFailingImage(std::vector<std::uint8_t>
   return quarn::Ref<quarn::burner::IDiscImage>::Adopt(reader);
 }
 
+std::vector<std::int64_t> UdfTagSectors(const std::vector<std::uint8_t>& image, std::uint16_t id,
+                                        std::int64_t partitionStart) {
+  constexpr std::size_t kSector = quarn::burner::kSectorSize;
+  std::vector<std::int64_t> found;
+  for (std::size_t at = 0; at + kSector <= image.size(); at += kSector) {
+    if ((image[at] | (image[at + 1] << 8)) != id) continue;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 16; ++i) sum = static_cast<std::uint8_t>(sum + (i == 4 ? 0 : image[at + i]));
+    const std::int64_t location =
+        image[at + 12] | (image[at + 13] << 8) | (image[at + 14] << 16) | (std::int64_t{image[at + 15]} << 24);
+    const auto sector = static_cast<std::int64_t>(at / kSector);
+    if (sum == image[at + 4] && (location == sector || location + partitionStart == sector)) found.push_back(sector);
+  }
+  return found;
+}
+
 std::string IoErrorWords() { return quarn::datadisc::SystemReason(kIoDeviceError); }
 
 }  // namespace testsupport

@@ -27,6 +27,13 @@ std::shared_ptr<quarn::datadisc::ImageSource> FailingImage(std::vector<std::uint
 quarn::Ref<quarn::burner::IDiscImage> OpenFailingImage(std::vector<std::uint8_t> image,
                                                        std::set<std::int64_t> unreadable, bool* opened);
 
+// The sectors of `image` that hold a UDF descriptor of tag `id` recording
+// its own location (absolute, or a block of the partition starting at
+// `partitionStart`), as every descriptor the writer writes does: where to
+// damage a file entry (261), the file set descriptor (256), ...
+std::vector<std::int64_t> UdfTagSectors(const std::vector<std::uint8_t>& image, std::uint16_t id,
+                                        std::int64_t partitionStart);
+
 // The system's words for kIoDeviceError ("Input/output error" on POSIX), as read-error findings end in them.
 std::string IoErrorWords();
 

@@ -113,4 +113,35 @@ TEST_F(VerifyReadErrorTest, AnUnreadableSectorIsAReadErrorAndNoCheckJudgesIt) {
   }
 }
 
+// A UDF file entry that cannot be read leaves the UDF side without that file
+// (or folder); the files then come from the Joliet side, read in full, so no
+// check tells the file as missing: each file entry in turn gives one finding,
+// its read error.
+TEST_F(VerifyReadErrorTest, AnUnreadableFileEntryHidesNoFile) {
+  const fs::path folder = Sample("ntsc-menu");
+  if (folder.empty()) return;
+  const std::vector<std::uint8_t> image = WriteImage(folder);
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(image);
+  const std::vector<std::int64_t> entries = testsupport::UdfTagSectors(image, 261, parsed.partitionStart);
+  ASSERT_EQ(entries.size(), parsed.udf.size() + 1);  // every file and folder, and the root
+  std::uint32_t files = 0;
+  for (const auto& [path, extent] : parsed.udf) files += extent.isFolder ? 0 : 1;
+  for (const std::int64_t entry : entries) {
+    SCOPED_TRACE(entry);
+    bool opened = false;
+    const Ref<quarn::burner::IDiscImage> reader = testsupport::OpenFailingImage(image, {entry}, &opened);
+    ASSERT_TRUE(opened) << reader->GetOpenErrorText();
+    Ref<IImageVerify> verify = Ref<IImageVerify>::Adopt(quarn::burner::Library::CreateImageVerify());
+    ASSERT_TRUE(verify->Verify(reader.get(), nullptr));
+    ASSERT_EQ(verify->GetFindingCount(), 1u);
+    ImageVerifyFinding f{};
+    ASSERT_TRUE(verify->GetFinding(0, &f));
+    EXPECT_EQ(std::string(f.check), "read-error") << f.text;
+    EXPECT_EQ(f.actual, entry);
+    EXPECT_EQ(std::string(f.text),
+              "The image cannot be read at sector " + std::to_string(entry) + ": " + testsupport::IoErrorWords());
+    EXPECT_EQ(verify->GetFileCount(), files);
+  }
+}
+
 }  // namespace

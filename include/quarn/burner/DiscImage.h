@@ -50,7 +50,8 @@ struct DiscImageFinding {
 };
 
 // One file of the image, as its UDF side records it where that was read,
-// else as its Joliet side, else as its ISO 9660 side.
+// else as its Joliet side, else as its ISO 9660 side; a side whose reading met
+// sectors that cannot be read comes after those read in full.
 struct DiscImageFile {
   const char* path;           // "/VIDEO_TS/VTS_01_1.VOB"
   std::int64_t bytes;         // its length
