@@ -67,7 +67,8 @@ constexpr const char* kUsage =
     "  --version                     show the version\n"
     "\n"
     "Exit status: 0 success, 1 folder refused as DVD-Video (verify: the image has errors), 2 usage\n"
-    "error, unreadable folder or image, or image not written.\n";
+    "error, unreadable folder or image (verify: also a sector of the image, or a file of the --against\n"
+    "folder, that cannot be read), or image not written.\n";
 
 struct CommandInfo {
   const char* name;
@@ -211,8 +212,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                       &progress, "--progress needs json, bar or none"});
   }
   for (const ValueOption& value : values) all.push_back(value.option);
-  app.footer(
-      "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or image not written.");
+  app.footer(command == "verify"
+                 ? "Exit status: 0 the image has no error (with --strict, no warning either), 1 it has errors, 2 usage "
+                   "error, unreadable image, or a sector of the image or a file of the --against folder that cannot "
+                   "be read."
+                 : "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or image "
+                   "not written.");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
   try {

@@ -4,7 +4,8 @@
 // Exit status: 0 success; 1 the folder was refused as DVD-Video (or, with
 // --strict, or for image without --force, will not be laid out where its
 // information files say); 2 usage errors, folders that cannot be read, images
-// that cannot be written and unexpected failures. Messages go to stderr;
+// (or parts of images) that verify cannot read, images that cannot be written
+// and unexpected failures. Messages go to stderr;
 // results to stdout (or the file given with -o). Arguments, paths and output
 // are UTF-8 on every system.
 #include <cstdio>

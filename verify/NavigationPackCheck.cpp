@@ -34,7 +34,7 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
                    [&](std::size_t x, std::size_t y) { return units[x].sector < units[y].sector; });
   std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> misses;  // (title set, menu) => count
   std::uint8_t sector[kSectorSize];
-  std::map<std::int64_t, bool> seen;  // image sector => holds a navigation pack
+  std::map<std::int64_t, bool> seen;  // image sector => holds a navigation pack, or cannot be read
   const std::int64_t imageSectors = session.report().imageSectors;
   const std::uint64_t total = units.size();
   for (std::size_t done = 0; done < order.size(); ++done) {
@@ -44,10 +44,13 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
                          "/VIDEO_TS/" + InformationStem(unit.titleSet) + ".IFO");
     const std::int64_t at = origin + unit.sector;
     auto known = seen.find(at);
-    if (known == seen.end())
-      known = seen.emplace(at, at < imageSectors && session.image()->ReadSectors(at, 1, sector) &&
-                                   burner::IsNavigationPackSector(sector, kSectorSize))
+    if (known == seen.end()) {
+      // A sector that cannot be read has its read-error finding; what it holds is unknown, not wrong.
+      const SectorRead read = at < imageSectors ? session.ReadSectors(at, 1, sector, "") : SectorRead::Outside;
+      known = seen.emplace(at, read == SectorRead::Unreadable ||
+                                   (read == SectorRead::Done && burner::IsNavigationPackSector(sector, kSectorSize)))
                   .first;
+    }
     if (known->second) continue;
     std::size_t& missed = misses[{unit.titleSet, unit.menu}];
     if (missed++ >= kToldPerMap) continue;
