@@ -138,11 +138,16 @@ class Progress {
   std::chrono::steady_clock::time_point lastReport_;
 };
 
-// The sink of an image written to standard output; keeps the system's reason.
+// The sink of an image written to standard output; keeps the system's reason,
+// or that a stop signal ended the write.
 struct StdoutSink {
   std::string why;
+  bool stopped = false;
   static bool Write(void* context, const void* data, std::size_t count) {
-    return WriteStandardOutput(data, count, &static_cast<StdoutSink*>(context)->why);
+    auto* sink = static_cast<StdoutSink*>(context);
+    if (WriteStandardOutput(data, count, &sink->why)) return true;
+    sink->stopped = sink->why.empty();
+    return false;
   }
 };
 
@@ -250,7 +255,7 @@ int RunImage(const Options& options) {
     stopSignal = StopSignal();
   }
   const bool cancelled = disc->GetImageError() == quarn::burner::kImageErrorCancelled;
-  if (!written && stopSignal != 0 && cancelled && !(toStdout && !sink.why.empty())) {
+  if (!written && stopSignal != 0 && (cancelled || sink.stopped)) {
     std::cerr << "videodvd: interrupted; "
               << (toStdout ? "the image on standard output is incomplete"
                            : "no image written to '" + options.output + "'")
