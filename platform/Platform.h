@@ -386,6 +386,25 @@ QUARN_PLATFORM_API ErrorCode CreateUnnamedFile(const std::u16string& folder, Han
 // replaces: kErrorFileExists (80) when `path` exists. kErrorNotSupported for a
 // handle that is not such a file.
 QUARN_PLATFORM_API ErrorCode NameUnnamedFile(Handle handle, const std::u16string& path);
+// Marks the file open on `handle` as in use by this process until `*hold` is
+// closed, whatever becomes of `handle` in between, so that DeleteAbandonedFile
+// in any process leaves it alone: for a temporary that keeps its name until it
+// is renamed. `path` is the file's name, or empty for a file of
+// CreateUnnamedFile that has none yet. kErrorFileNotFound when `path` no longer
+// names the file (a DeleteAbandonedFile elsewhere took it before it was held):
+// the caller makes another. On POSIX an exclusive flock of the open file, and
+// `*hold` a second descriptor of it; on a file system without such locks the
+// file is not marked, and DeleteAbandonedFile cannot remove it there either. On
+// Windows a handle without FILE_SHARE_DELETE already keeps the file from being
+// deleted: `*hold` is kInvalidHandle, with nothing to close.
+QUARN_PLATFORM_API ErrorCode HoldFile(Handle handle, const std::u16string& path, Handle* hold);
+// Deletes `path` if it is what a writer that has ended left: a regular file
+// (not a link, not a folder) with no other name, of this user on POSIX, that
+// no live process holds (HoldFile; on Windows, open without FILE_SHARE_DELETE).
+// kErrorSharingViolation for one that is held or open so, kErrorAccessDenied
+// for anything else there; nothing is changed then. For temporaries under names
+// that only their writers use.
+QUARN_PLATFORM_API ErrorCode DeleteAbandonedFile(const std::u16string& path);
 // The path of what `path` names with every symbolic link resolved, in the form
 // AbsolutePath gives (realpath on POSIX; GetFinalPathNameByHandleW on Windows,
 // without its "\\?\" prefix): what tells whether a link leads out of a folder.

@@ -138,15 +138,19 @@ class Progress {
   std::chrono::steady_clock::time_point lastReport_;
 };
 
-// The sink of an image written to standard output; keeps the system's reason
-// and counts the bytes that reached it (the library counts only what the sink
-// took whole, and a pipe may take a part of what it is given).
+// The sink of an image written to standard output; keeps the system's reason,
+// or that a stop signal ended the write, and counts the bytes that reached it
+// (the library counts only what the sink took whole, and a pipe may take a
+// part of what it is given).
 struct StdoutSink {
   std::string why;
+  bool stopped = false;
   std::uint64_t written = 0;
   static bool Write(void* context, const void* data, std::size_t count) {
-    StdoutSink* sink = static_cast<StdoutSink*>(context);
-    return WriteStandardOutput(data, count, &sink->why, &sink->written);
+    auto* sink = static_cast<StdoutSink*>(context);
+    if (WriteStandardOutput(data, count, &sink->why, &sink->written)) return true;
+    sink->stopped = sink->why.empty();
+    return false;
   }
 };
 
@@ -255,7 +259,7 @@ int RunImage(const Options& options) {
     stopSignal = StopSignal();
   }
   const bool cancelled = disc->GetImageError() == quarn::burner::kImageErrorCancelled;
-  if (!written && stopSignal != 0 && cancelled && !(toStdout && !sink.why.empty())) {
+  if (!written && stopSignal != 0 && (cancelled || sink.stopped)) {
     std::cerr << "videodvd: interrupted; "
               << (toStdout ? "the image on standard output is incomplete"
                            : "no image written to '" + Printable(options.output) + "'")

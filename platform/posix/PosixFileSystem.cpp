@@ -20,10 +20,6 @@
 
 namespace quarn::platform {
 
-namespace posix {
-bool DeletionRefused(const std::string& native);  // PosixFile.cpp
-}
-
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }

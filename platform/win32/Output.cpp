@@ -1,6 +1,8 @@
 // Win32 backend: what lies at a destination and durable writes. Windows has no
 // unnamed files and no permission bits; a rename made by RenameReplacing is
-// written through, so a folder needs no flush of its own.
+// written through, so a folder needs no flush of its own. An open file that its
+// handles do not share for deletion cannot be deleted, which is all a held
+// file needs.
 #include "platform/win32/Win32.h"
 
 namespace quarn::platform {
@@ -56,6 +58,36 @@ ErrorCode NameUnnamedFile(Handle handle, const std::u16string& path) {
   static_cast<void>(handle);
   static_cast<void>(path);
   return kErrorNotSupported;
+}
+
+ErrorCode HoldFile(Handle handle, const std::u16string& path, Handle* hold) {
+  static_cast<void>(path);
+  if (hold == nullptr) return kErrorInvalidParameter;
+  *hold = kInvalidHandle;
+  // The writer's own handle, open without FILE_SHARE_DELETE, keeps every other process from deleting the file.
+  return handle == kInvalidHandle ? kErrorInvalidHandle : kSuccess;
+}
+
+ErrorCode DeleteAbandonedFile(const std::u16string& path) {
+  if (!win32::IsPassablePath(path)) return kErrorInvalidName;
+  // No access asked, and the entry itself, not what a link leads to.
+  HANDLE entry = ::CreateFileW(AsWide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL known = ::GetFileInformationByHandle(entry, &info);
+  const ErrorCode error = known ? kSuccess : LastError();
+  const DWORD type = ::GetFileType(entry);
+  ::CloseHandle(entry);
+  if (!known) return error;
+  constexpr DWORD kNotAWritersFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
+  if ((info.dwFileAttributes & kNotAWritersFile) != 0 || type != FILE_TYPE_DISK || info.nNumberOfLinks != 1) {
+    return kErrorAccessDenied;
+  }
+  // A sharing violation while its writer still has it open.
+  if (!::DeleteFileW(AsWide(path))) return LastError();
+  return kSuccess;
 }
 
 ErrorCode ResolvedPath(const std::u16string& path, std::u16string* resolved) {
