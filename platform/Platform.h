@@ -9,7 +9,10 @@
 // - Paths are UTF-16 strings written by Windows rules (backslash separator, slash
 //   accepted). The POSIX backend turns them into POSIX form at its boundary
 //   (every backslash becomes a slash); a drive-letter path names nothing there.
-//   A path made by VerbatimPath is the system's own and passes unchanged.
+//   A path made by VerbatimPath is the system's own and passes unchanged. The
+//   Windows backend hands a path too long for the ordinary form (MAX_PATH) to
+//   the system made absolute and in the extended form ("\\?\C:\..."), so that
+//   every operation takes long paths.
 // - Error codes are Win32 error codes on every platform (see ErrorCode below);
 //   the POSIX backend maps errno to the matching code in one function.
 // - Nothing here throws except on allocation failure; failures come back as codes.

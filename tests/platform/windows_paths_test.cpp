@@ -3,7 +3,9 @@
 // the WindowsPaths tests skip: drive-letter paths name nothing on POSIX.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/Directory.h"
 #include "io/File.h"
@@ -175,6 +177,67 @@ TEST(BackendContract, ShareModesHoldBetweenHandles) {
       p::OpenFile(file, p::kGenericWrite, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &writer),
       p::kSuccess);
   EXPECT_EQ(p::CloseHandle(writer), p::kSuccess);
+}
+
+// The ordinary form of a Windows path reaches MAX_PATH units at most; every
+// operation must take a folder far deeper, as POSIX takes it.
+TEST(BackendContract, EveryOperationReachesAFolderBeyondMaxPath) {
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  std::u16string folder = testsupport::Wide(temp.path());
+  std::vector<std::u16string> levels;
+  for (char16_t level = u'a'; level < u'a' + 12; ++level) {
+    folder += u"\\level-" + std::u16string(17, level);
+    ASSERT_EQ(p::CreateDirectory(folder), p::kSuccess) << Narrow(folder);
+    levels.push_back(folder);
+  }
+  ASSERT_GT(folder.size(), 300u);
+  const std::u16string file = folder + u"\\file.bin";
+  p::Handle handle = p::kInvalidHandle;
+  ASSERT_EQ(p::OpenFile(file, p::kGenericWrite, p::kShareRead, p::Disposition::CreateNew, p::kAttributeNormal, &handle),
+            p::kSuccess);
+  std::uint32_t done = 0;
+  EXPECT_EQ(p::WriteFile(handle, "abc", 3, &done), p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(handle), p::kSuccess);
+
+  p::FileStatus status;
+  ASSERT_EQ(p::QueryFileStatus(file, &status), p::kSuccess);
+  EXPECT_EQ(status.kind, p::FileKind::File);
+  EXPECT_EQ(status.size, 3);
+  p::PathStatus pathStatus;
+  EXPECT_TRUE(p::QueryPathStatus(folder, &pathStatus) && pathStatus.isDirectory);
+  EXPECT_TRUE(p::QueryPathStatus(file, &pathStatus) && !pathStatus.isDirectory && pathStatus.size == 3);
+  p::AttributeData data;
+  EXPECT_EQ(p::GetAttributeData(file, &data), p::kSuccess);
+  EXPECT_EQ(data.size, 3u);
+  p::EntryStatus entry;
+  EXPECT_EQ(p::QueryEntryStatus(file, &entry), p::kSuccess);
+  EXPECT_EQ(entry.kind, p::EntryKind::File);
+  std::vector<p::DirectoryEntry> entries;
+  ASSERT_EQ(p::ListDirectory(folder, &entries), p::kSuccess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, u"file.bin");
+  p::FileStatus listed;
+  EXPECT_EQ(p::QueryFileStatus(entries[0].path, &listed), p::kSuccess);
+  EXPECT_EQ(listed.identity, status.identity);
+  // The path with every link resolved: the same file, in the form AbsolutePath gives.
+  std::u16string resolved;
+  ASSERT_EQ(p::ResolvedPath(file, &resolved), p::kSuccess);
+  EXPECT_GT(resolved.size(), 300u);
+  EXPECT_EQ(resolved.rfind(u"\\\\?\\", 0), std::u16string::npos) << Narrow(resolved);
+  p::FileStatus reached;
+  EXPECT_EQ(p::QueryFileStatus(resolved, &reached), p::kSuccess);
+  EXPECT_EQ(reached.identity, status.identity);
+
+  const std::u16string renamed = folder + u"\\renamed.bin";
+  EXPECT_EQ(p::RenameReplacing(file, renamed), p::kSuccess);
+  EXPECT_EQ(p::DeleteFile(renamed), p::kSuccess);
+  // Deepest first; the temporary folder's own removal takes the ordinary form,
+  // which does not reach this deep on Windows.
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    EXPECT_EQ(p::RemoveDirectory(*level), p::kSuccess) << Narrow(*level);
+  }
+  EXPECT_FALSE(p::QueryPathStatus(folder, &pathStatus));
 }
 
 TEST(BackendContract, PathsWithAZeroUnitAreRefusedNotCut) {

@@ -301,6 +301,80 @@ TEST_F(ToolWindowsTest, AnImageToStandardOutputIsByteForByteTheImageFile) {
   EXPECT_TRUE(testsupport::ReadWholeFile(piped.outFile) == want);
 }
 
+// Removes the tree `root` when it goes away, through the extended form of its
+// paths, which reaches any depth.
+class RemovedTree {
+ public:
+  explicit RemovedTree(const fs::path& root) : root_(L"\\\\?\\" + fs::absolute(root).wstring()) {}
+  ~RemovedTree() { Remove(root_); }
+  RemovedTree(const RemovedTree&) = delete;
+  RemovedTree& operator=(const RemovedTree&) = delete;
+
+ private:
+  static void Remove(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          Remove(folder + L"\\" + name);
+        } else {
+          DeleteFileW((folder + L"\\" + name).c_str());
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+  }
+
+  std::wstring root_;
+};
+
+// A folder deeper than MAX_PATH, which the system reaches only in the extended
+// form: the tool must say about it what it says about the same folder nearer
+// the root, and write the same image, into a folder as deep too.
+TEST_F(ToolWindowsTest, AFolderBeyondMaxPathIsReadAndImagedLikeAnyOther) {
+  const ScopedEnvironment epoch(L"SOURCE_DATE_EPOCH", L"1700000000");
+  const fs::path reference = Copy("reference");
+  fs::path deep = temp_ / "deep";
+  // The temporary folder's own removal takes the ordinary form, which does not reach this deep.
+  const RemovedTree removed(deep);
+  for (char level = 'a'; level < 'a' + 12; ++level) deep /= "level-" + std::string(17, level);
+  fs::create_directories(deep);
+  const fs::path folder = deep / "dvd";
+  fs::copy(sample_, folder, fs::copy_options::recursive);
+  ASSERT_GT(folder.native().size(), 300u);
+
+  const ToolRun wantCheck = Run({L"check", Wide(reference)});
+  ASSERT_EQ(wantCheck.status, 0u) << wantCheck.err;
+  const ToolRun check = Run({L"check", Wide(folder)});
+  EXPECT_EQ(check.status, 0u) << check.err;
+  EXPECT_EQ(check.out, wantCheck.out);
+  EXPECT_EQ(check.err, wantCheck.err);
+
+  const ToolRun wantPlan = Run({L"plan", Wide(reference), L"--json"});
+  ASSERT_EQ(wantPlan.status, 0u) << wantPlan.err;
+  const std::string referenceField = "{\"folder\": \"" + JsonPath(reference) + "\", ";
+  ASSERT_EQ(wantPlan.out.rfind(referenceField, 0), 0u) << wantPlan.out;
+  const ToolRun plan = Run({L"plan", Wide(folder), L"--json"});
+  EXPECT_EQ(plan.status, 0u) << plan.err;
+  EXPECT_EQ(plan.out, "{\"folder\": \"" + JsonPath(folder) + "\", " + wantPlan.out.substr(referenceField.size()));
+
+  const ToolRun wantImage = Run({L"image", Wide(reference), L"-o", Wide(Out("reference.iso")), L"-V", L"DEEP"});
+  ASSERT_EQ(wantImage.status, 0u) << wantImage.err;
+  const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(Out("reference.iso"));
+  for (const fs::path& iso : {Out("deep.iso"), deep / "deep.iso"}) {
+    SCOPED_TRACE(iso.u8string());
+    const ToolRun image = Run({L"image", Wide(folder), L"-o", Wide(iso), L"-V", L"DEEP"});
+    ASSERT_EQ(image.status, 0u) << image.err;
+    EXPECT_EQ(image.err.rfind("videodvd: wrote " + iso.u8string() + " (", 0), 0u) << image.err;
+    EXPECT_TRUE(testsupport::ReadWholeFile(iso) == want)
+        << "the image differs from that of the same folder nearer the root";
+  }
+}
+
 TEST_F(ToolWindowsTest, AnArgumentWithALoneSurrogateIsAUsageError) {
   const ToolRun run = Run({L"check", std::wstring(L"x") + wchar_t(0xD800)});
   EXPECT_EQ(run.status, 2u);
