@@ -258,7 +258,10 @@ struct DirectoryEntry {
 // back (the backslash would become a separator), so the listing fails with
 // kErrorInvalidName (123) rather than report an entry no path reaches. A
 // listing asked with a VerbatimPath lists such names too: its entries' paths
-// are native paths, for the caller to pass as VerbatimPath again.
+// are native paths, for the caller to pass as VerbatimPath again. On Windows
+// an entry whose name the system's rules would take for something else (a
+// device's name such as CON or NUL, a final dot or space) has its path in the
+// extended form, which reaches it: "C:\dvd" holding "CON" gives "\\?\C:\dvd\CON".
 QUARN_PLATFORM_API ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
 
 // What tells two paths of one file or folder apart from two different ones:

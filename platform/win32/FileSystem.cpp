@@ -185,7 +185,7 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
     DirectoryEntry entry;
     entry.name = FromWide(data.cFileName);
     if (entry.name != u"." && entry.name != u"..") {
-      entry.path = prefix + entry.name;
+      entry.path = win32::EntryPath(prefix, entry.name);
       if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         entry.kind = FileKind::SymbolicLink;
       } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -1,5 +1,6 @@
 // Win32 backend: the form in which a path is handed to the system (see Win32.h),
-// so that every file function reaches long paths.
+// so that every file function reaches long paths and names that the ordinary
+// form would take for something else.
 #include <string>
 #include <utility>
 
@@ -76,6 +77,22 @@ ErrorCode SystemPath(const std::u16string& path, std::u16string* system) {
   }
   // Beyond that the system would cut the length short and name another path.
   return system->size() < kLongestPath ? kSuccess : kErrorFilenameExcedRange;
+}
+
+std::u16string EntryPath(const std::u16string& folder, const std::u16string& name) {
+  std::u16string joined = folder + name;
+  // Below an extended folder every name is kept as it is; a device path has no entries of its own.
+  if (IsExtendedPath(folder) || IsDevicePath(folder)) return joined;
+  std::u16string full;
+  if (FullPath(joined, &full) != kSuccess) return joined;
+  const bool kept = !IsDevicePath(full) && full.size() > name.size() &&
+                    full.compare(full.size() - name.size(), name.size(), name) == 0 &&
+                    IsSeparator(full[full.size() - name.size() - 1]);
+  if (kept) return joined;
+  std::u16string fullFolder;
+  if (FullPath(folder, &fullFolder) != kSuccess || fullFolder.empty()) return joined;
+  if (!IsSeparator(fullFolder.back())) fullFolder += u'\\';
+  return ExtendedPath(fullFolder) + name;
 }
 
 }  // namespace quarn::platform::win32

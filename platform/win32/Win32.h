@@ -87,5 +87,11 @@ std::u16string ExtendedPath(const std::u16string& full);
 // kErrorInvalidName for a path holding a zero unit (IsPassablePath) and with
 // kErrorFilenameExcedRange for one longer than the system takes (32,767 units).
 ErrorCode SystemPath(const std::u16string& path, std::u16string* system);
+// The path that reaches the entry `name` of the folder `folder` (ending in a
+// separator): `folder` + `name`, unless the system's rules would take that
+// path for something else (a device's name such as CON or NUL, which names the
+// device in every folder; a final dot or space, which is dropped), and then its
+// extended form, which keeps the name as it is.
+std::u16string EntryPath(const std::u16string& folder, const std::u16string& name);
 
 }  // namespace quarn::platform::win32

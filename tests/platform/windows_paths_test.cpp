@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,87 @@ TEST(BackendContract, EveryOperationReachesAFolderBeyondMaxPath) {
     EXPECT_EQ(p::RemoveDirectory(*level), p::kSuccess) << Narrow(*level);
   }
   EXPECT_FALSE(p::QueryPathStatus(folder, &pathStatus));
+}
+
+// Names that the ordinary form of a Windows path takes for a device's (CON,
+// nul.txt) or cuts short (a final dot or space) are names like any other on
+// POSIX, and on Windows a file may bear them (made in the extended form, or
+// on a share that another system writes): each listed entry's path reaches
+// that very file.
+TEST(BackendContract, ListedPathsReachFilesThatWindowsRulesWouldNameOtherwise) {
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  const std::u16string folder = testsupport::Wide(temp.MakeDir("d"));
+  // On Windows the extended form keeps the names; POSIX takes them as they are.
+  const std::u16string prefix = kTargetWindows ? u"\\\\?\\" + folder + u"\\" : folder + u"/";
+  const std::u16string names[] = {u"CON", u"NUL", u"AUX", u"COM1", u"nul.txt", u"a.", u"b ", u"c. ."};
+  for (const std::u16string& name : names) {
+    p::Handle handle = p::kInvalidHandle;
+    ASSERT_EQ(p::OpenFile(prefix + name, p::kGenericWrite, p::kShareRead, p::Disposition::CreateNew,
+                          p::kAttributeNormal, &handle),
+              p::kSuccess)
+        << Narrow(name);
+    const std::string bytes = "the bytes of " + Narrow(name);
+    std::uint32_t done = 0;
+    EXPECT_EQ(p::WriteFile(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done), p::kSuccess);
+    EXPECT_EQ(p::CloseHandle(handle), p::kSuccess);
+  }
+  ASSERT_EQ(p::CreateDirectory(prefix + u"sub."), p::kSuccess);
+  p::Handle inner = p::kInvalidHandle;
+  ASSERT_EQ(p::OpenFile(prefix + u"sub." + (kTargetWindows ? u"\\" : u"/") + u"PRN", p::kGenericWrite, p::kShareRead,
+                        p::Disposition::CreateNew, p::kAttributeNormal, &inner),
+            p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(inner), p::kSuccess);
+
+  std::vector<p::DirectoryEntry> entries;
+  ASSERT_EQ(p::ListDirectory(folder, &entries), p::kSuccess);
+  ASSERT_EQ(entries.size(), std::size(names) + 1);
+  // Each entry reaches its own file or folder, and no device: a device is never read.
+  const auto check = [](const p::DirectoryEntry& entry) {
+    p::FileStatus status;
+    ASSERT_EQ(p::QueryFileStatus(entry.path, &status), p::kSuccess);
+    if (entry.name == u"sub.") {
+      ASSERT_EQ(status.kind, p::FileKind::Directory);
+      std::vector<p::DirectoryEntry> below;
+      ASSERT_EQ(p::ListDirectory(entry.path, &below), p::kSuccess);
+      ASSERT_EQ(below.size(), 1u);
+      EXPECT_EQ(below[0].name, u"PRN");
+      p::FileStatus prn;
+      EXPECT_EQ(p::QueryFileStatus(below[0].path, &prn), p::kSuccess);
+      EXPECT_EQ(prn.kind, p::FileKind::File);
+      EXPECT_EQ(p::DeleteFile(below[0].path), p::kSuccess);
+      EXPECT_EQ(p::RemoveDirectory(entry.path), p::kSuccess);
+      return;
+    }
+    const std::string want = "the bytes of " + Narrow(entry.name);
+    ASSERT_EQ(status.kind, p::FileKind::File);
+    EXPECT_EQ(status.size, static_cast<std::int64_t>(want.size()));
+    p::PathStatus pathStatus;
+    EXPECT_TRUE(p::QueryPathStatus(entry.path, &pathStatus) && pathStatus.size == status.size);
+    p::Handle handle = p::kInvalidHandle;
+    ASSERT_EQ(p::OpenFile(entry.path, p::kGenericRead, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal,
+                          &handle),
+              p::kSuccess);
+    std::string got(64, '\0');
+    std::uint32_t read = 0;
+    EXPECT_EQ(p::ReadFile(handle, &got[0], static_cast<std::uint32_t>(got.size()), &read), p::kSuccess);
+    EXPECT_EQ(p::CloseHandle(handle), p::kSuccess);
+    got.resize(read);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(p::DeleteFile(entry.path), p::kSuccess);
+  };
+  for (const p::DirectoryEntry& entry : entries) {
+    SCOPED_TRACE(Narrow(entry.path));
+    check(entry);
+  }
+  entries.clear();
+  EXPECT_EQ(p::ListDirectory(folder, &entries), p::kSuccess);
+  EXPECT_TRUE(entries.empty());
+  // Whatever a failure above left: the temporary folder's own removal takes
+  // the ordinary form, which does not reach these names on Windows.
+  for (const std::u16string& name : names) static_cast<void>(p::DeleteFile(prefix + name));
+  static_cast<void>(p::DeleteFile(prefix + u"sub." + (kTargetWindows ? u"\\" : u"/") + u"PRN"));
+  static_cast<void>(p::RemoveDirectory(prefix + u"sub."));
 }
 
 TEST(BackendContract, PathsWithAZeroUnitAreRefusedNotCut) {

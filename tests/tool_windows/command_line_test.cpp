@@ -375,6 +375,81 @@ TEST_F(ToolWindowsTest, AFolderBeyondMaxPathIsReadAndImagedLikeAnyOther) {
   }
 }
 
+// Removes, when it goes away, files and folders that only the extended form
+// reaches (the temporary folder's own removal takes the ordinary form), the
+// last added first.
+class ExtendedPaths {
+ public:
+  ExtendedPaths() = default;
+  ~ExtendedPaths() {
+    for (auto it = paths_.rbegin(); it != paths_.rend(); ++it) {
+      if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
+    }
+  }
+  ExtendedPaths(const ExtendedPaths&) = delete;
+  ExtendedPaths& operator=(const ExtendedPaths&) = delete;
+
+  // `relative` (UTF-8) below `folder`, in the extended form.
+  std::wstring Path(const fs::path& folder, const std::string& relative) const {
+    std::wstring path = L"\\\\?\\" + fs::absolute(folder).wstring() + L"\\" + WideUtf8(relative);
+    std::replace(path.begin() + 4, path.end(), L'/', L'\\');
+    return path;
+  }
+  bool MakeFolder(const fs::path& folder, const std::string& relative) {
+    paths_.push_back(Path(folder, relative));
+    return CreateDirectoryW(paths_.back().c_str(), nullptr) != 0;
+  }
+  bool WriteFile(const fs::path& folder, const std::string& relative, const std::string& bytes) {
+    paths_.push_back(Path(folder, relative));
+    const Handle file(
+        CreateFileW(paths_.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.valid() && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  }
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
+// Files whose names the ordinary form of a path takes for a device's (CON,
+// nul.txt) or cuts short (a final dot or space) are files like any other to a
+// disc, as they are on POSIX (a share another system writes holds them): the
+// tool reads each under its own name.
+TEST_F(ToolWindowsTest, FilesNamedLikeDevicesOrEndingInADotAreImagedUnderTheirOwnNames) {
+  const fs::path folder = Copy("named");
+  const std::vector<std::string> names = {"CON", "NUL", "AUX", "COM1", "nul.txt", "a.", "b ", "sub./PRN"};
+  ExtendedPaths made;
+  ASSERT_TRUE(made.MakeFolder(folder, "sub.")) << GetLastError();
+  for (const std::string& name : names) {
+    ASSERT_TRUE(made.WriteFile(folder, name, "the bytes of " + name)) << name << ": error " << GetLastError();
+  }
+
+  const ToolRun plan = Run({L"plan", Wide(folder)});
+  EXPECT_EQ(plan.status, 0u) << plan.err;
+  for (const std::string& name : names) {
+    EXPECT_NE(plan.out.find(" /" + name + "\n"), std::string::npos) << name << " in\n" << plan.out;
+  }
+  const fs::path iso = Out("named.iso");
+  const ToolRun image = Run({L"image", Wide(folder), L"-o", Wide(iso)});
+  ASSERT_EQ(image.status, 0u) << image.err;
+  const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(iso);
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
+  for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto found = parsed.udf.find("/" + name);
+    ASSERT_NE(found, parsed.udf.end());
+    const std::string want = "the bytes of " + name;
+    ASSERT_EQ(found->second.size, want.size());
+    const std::size_t at = std::size_t{found->second.sector} * 2048;
+    ASSERT_LE(at + want.size(), bytes.size());
+    EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + want.size())),
+              want);
+  }
+}
+
 TEST_F(ToolWindowsTest, AnArgumentWithALoneSurrogateIsAUsageError) {
   const ToolRun run = Run({L"check", std::wstring(L"x") + wchar_t(0xD800)});
   EXPECT_EQ(run.status, 2u);
