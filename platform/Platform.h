@@ -354,6 +354,12 @@ enum class EntryKind : std::uint32_t {
   Pipe,  // a FIFO
   Socket,
   Other,
+  // Windows only: a path whose last name the system does not keep as written,
+  // so that nothing could be written under it. Reported for the name alone,
+  // whatever is there; a path in the extended form ("\\?\C:\x\NUL") keeps
+  // every name and is never reported so.
+  DeviceName,     // a name the system keeps for a device in every folder (NUL, CON, COM1; by its own rules)
+  DroppedEnding,  // a name ending in a dot or a space, which the system drops ("out.iso." names "out.iso")
 };
 struct EntryStatus {
   EntryKind kind = EntryKind::Other;
@@ -361,7 +367,9 @@ struct EntryStatus {
   std::uint32_t permissions = 0;
 };
 // The entry at `path` (lstat on POSIX, GetFileAttributesW on Windows).
-// kErrorFileNotFound or kErrorPathNotFound when nothing is there.
+// kErrorFileNotFound or kErrorPathNotFound when nothing is there. On Windows a
+// device's name or a final dot or space is reported as such before anything is
+// looked up (see DeviceName and DroppedEnding).
 QUARN_PLATFORM_API ErrorCode QueryEntryStatus(const std::u16string& path, EntryStatus* status);
 
 // Writes the file's data, and what is needed to read it back, to the device

@@ -18,6 +18,30 @@ using win32::ToHandle;
 
 namespace {
 
+// The last name of `path`: "C:\x\out.iso." => "out.iso.", "C:out" => "out", "x\" => "".
+std::u16string LastName(const std::u16string& path) {
+  const std::size_t separator = path.find_last_of(u"\\/");
+  if (separator != std::u16string::npos) return path.substr(separator + 1);
+  return path.size() >= 2 && path[1] == u':' ? path.substr(2) : path;
+}
+
+// EntryKind::DeviceName or EntryKind::DroppedEnding for a path whose last name
+// the system would not keep, File for one it keeps.
+EntryKind NameKind(const std::u16string& path) {
+  if (win32::IsExtendedPath(path)) return EntryKind::File;
+  // The system's own rules say which names are its devices' (Wine, as Windows
+  // long did, counts "nul.txt" as NUL): such a path comes back in their namespace.
+  std::u16string full;
+  if (win32::FullPath(path, &full) == kSuccess && win32::IsDevicePath(full)) {
+    return EntryKind::DeviceName;
+  }
+  const std::u16string name = LastName(path);
+  if (!name.empty() && name != u"." && name != u".." && (name.back() == u'.' || name.back() == u' ')) {
+    return EntryKind::DroppedEnding;
+  }
+  return EntryKind::File;
+}
+
 // What GetFinalPathNameByHandleW reports when the path does not fit the buffer.
 constexpr ErrorCode kMoreData = ERROR_MORE_DATA;
 
@@ -58,6 +82,13 @@ ErrorCode PathFromObjectName(HANDLE handle, std::u16string* path) {
 
 ErrorCode QueryEntryStatus(const std::u16string& path, EntryStatus* status) {
   if (status == nullptr) return kErrorInvalidParameter;
+  if (!win32::IsPassablePath(path)) return kErrorInvalidName;
+  const EntryKind named = NameKind(path);
+  if (named != EntryKind::File) {
+    status->kind = named;
+    status->permissions = 0;
+    return kSuccess;
+  }
   std::u16string system;
   if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
   const DWORD attributes = ::GetFileAttributesW(AsWide(system));

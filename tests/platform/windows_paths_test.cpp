@@ -115,6 +115,44 @@ TEST(WindowsPaths, WineDriveZIsADirectory) {
   EXPECT_TRUE(Directory::Exists(Path::GetFullPath(u"\\x\\..")));
 }
 
+// A path's last name that the system takes for a device's, or whose final dot
+// or space it drops, is reported as such, whatever is there: no file is written
+// under a name that names something else. The extended form keeps every name.
+TEST(WindowsPaths, DestinationsWhoseLastNameTheSystemWouldNotKeep) {
+  SKIP_UNLESS_WINDOWS();
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  const std::u16string folder = testsupport::Wide(temp.path());
+  temp.WriteFile("out.iso", "an image already there");
+  struct Case {
+    std::u16string path;
+    p::ErrorCode code;
+    p::EntryKind kind;  // when the code is kSuccess
+  };
+  const Case cases[] = {
+      {u"NUL", p::kSuccess, p::EntryKind::DeviceName},
+      {u"CON", p::kSuccess, p::EntryKind::DeviceName},
+      {u"com1", p::kSuccess, p::EntryKind::DeviceName},
+      {folder + u"\\AUX", p::kSuccess, p::EntryKind::DeviceName},  // in every folder
+      {u"\\\\.\\NUL", p::kSuccess, p::EntryKind::DeviceName},
+      {folder + u"\\out.iso.", p::kSuccess, p::EntryKind::DroppedEnding},  // "out.iso" is there
+      {folder + u"\\out.iso ", p::kSuccess, p::EntryKind::DroppedEnding},
+      {folder + u"\\new. .", p::kSuccess, p::EntryKind::DroppedEnding},
+      {folder + u"\\out.iso", p::kSuccess, p::EntryKind::File},
+      {folder + u"\\.", p::kSuccess, p::EntryKind::Directory},
+      {u"\\\\?\\" + folder + u"\\NUL", p::kErrorFileNotFound, p::EntryKind::Other},
+      {u"\\\\?\\" + folder + u"\\out.iso.", p::kErrorFileNotFound, p::EntryKind::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    p::EntryStatus status;
+    ASSERT_EQ(p::QueryEntryStatus(c.path, &status), c.code);
+    if (c.code == p::kSuccess) {
+      EXPECT_EQ(status.kind, c.kind);
+    }
+  }
+}
+
 TEST(WindowsPaths, TempFilesLiveInTheTemporaryFolderOfADrive) {
   SKIP_UNLESS_WINDOWS();
   const std::u16string temp = Path::GetTempPath();

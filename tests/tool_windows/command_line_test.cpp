@@ -450,6 +450,37 @@ TEST_F(ToolWindowsTest, FilesNamedLikeDevicesOrEndingInADotAreImagedUnderTheirOw
   }
 }
 
+// A destination whose last name the system takes for a device's, or whose
+// final dot or space it drops, would not be the file the tool names: it is
+// refused, with the reason, before anything is written. (An image for no
+// file at all goes to standard output: "-o -" with it sent to NUL.) Only
+// devices that nothing waits on are named here: the refusal comes after the
+// check that the destination is none of the sources, which opens it.
+TEST_F(ToolWindowsTest, ADestinationWindowsWouldNotKeepIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* name;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"NUL", "is a name Windows reserves for a device"},
+      {"CON", "is a name Windows reserves for a device"},
+      {"out.iso.", "ends in a dot or a space, which Windows drops from a file's name"},
+      {"out.iso ", "ends in a dot or a space, which Windows drops from a file's name"},
+      {"out. .", "ends in a dot or a space, which Windows drops from a file's name"},
+  };
+  for (const wchar_t* command : {L"image", L"map"}) {
+    for (const Case& c : cases) {
+      const fs::path destination = Out(c.name);
+      SCOPED_TRACE(fs::path(command).u8string() + " -o " + destination.u8string());
+      const ToolRun run = Run({command, Wide(sample_), L"-o", Wide(destination)});
+      EXPECT_EQ(run.status, 2u) << run.err;
+      EXPECT_EQ(run.err, "videodvd: cannot write '" + destination.u8string() + "': The destination \"" +
+                             destination.u8string() + "\" " + c.said + "\n");
+      EXPECT_TRUE(fs::is_empty(temp_ / "out")) << "something was written";
+    }
+  }
+}
+
 TEST_F(ToolWindowsTest, AnArgumentWithALoneSurrogateIsAUsageError) {
   const ToolRun run = Run({L"check", std::wstring(L"x") + wchar_t(0xD800)});
   EXPECT_EQ(run.status, 2u);
