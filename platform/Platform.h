@@ -9,7 +9,10 @@
 // - Paths are UTF-16 strings written by Windows rules (backslash separator, slash
 //   accepted). The POSIX backend turns them into POSIX form at its boundary
 //   (every backslash becomes a slash); a drive-letter path names nothing there.
-//   A path made by VerbatimPath is the system's own and passes unchanged.
+//   A path made by VerbatimPath is the system's own and passes unchanged. The
+//   Windows backend hands a path too long for the ordinary form (MAX_PATH) to
+//   the system made absolute and in the extended form ("\\?\C:\..."), so that
+//   every operation takes long paths.
 // - Error codes are Win32 error codes on every platform (see ErrorCode below);
 //   the POSIX backend maps errno to the matching code in one function.
 // - Nothing here throws except on allocation failure; failures come back as codes.
@@ -255,7 +258,10 @@ struct DirectoryEntry {
 // back (the backslash would become a separator), so the listing fails with
 // kErrorInvalidName (123) rather than report an entry no path reaches. A
 // listing asked with a VerbatimPath lists such names too: its entries' paths
-// are native paths, for the caller to pass as VerbatimPath again.
+// are native paths, for the caller to pass as VerbatimPath again. On Windows
+// an entry whose name the system's rules would take for something else (a
+// device's name such as CON or NUL, a final dot or space) has its path in the
+// extended form, which reaches it: "C:\dvd" holding "CON" gives "\\?\C:\dvd\CON".
 QUARN_PLATFORM_API ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
 
 // What tells two paths of one file or folder apart from two different ones:
@@ -348,6 +354,12 @@ enum class EntryKind : std::uint32_t {
   Pipe,  // a FIFO
   Socket,
   Other,
+  // Windows only: a path whose last name the system does not keep as written,
+  // so that nothing could be written under it. Reported for the name alone,
+  // whatever is there; a path in the extended form ("\\?\C:\x\NUL") keeps
+  // every name and is never reported so.
+  DeviceName,     // a name the system keeps for a device in every folder (NUL, CON, COM1; by its own rules)
+  DroppedEnding,  // a name ending in a dot or a space, which the system drops ("out.iso." names "out.iso")
 };
 struct EntryStatus {
   EntryKind kind = EntryKind::Other;
@@ -355,7 +367,9 @@ struct EntryStatus {
   std::uint32_t permissions = 0;
 };
 // The entry at `path` (lstat on POSIX, GetFileAttributesW on Windows).
-// kErrorFileNotFound or kErrorPathNotFound when nothing is there.
+// kErrorFileNotFound or kErrorPathNotFound when nothing is there. On Windows a
+// device's name or a final dot or space is reported as such before anything is
+// looked up (see DeviceName and DroppedEnding).
 QUARN_PLATFORM_API ErrorCode QueryEntryStatus(const std::u16string& path, EntryStatus* status);
 
 // Writes the file's data, and what is needed to read it back, to the device

@@ -36,6 +36,16 @@ ImageFailure DestinationNotFile(const std::string& destination, const char* what
                                                    ", not a regular file; only a regular file is replaced"};
 }
 
+ImageFailure DestinationIsDeviceName(const std::string& destination) {
+  return {burner::kImageErrorInvalidParameter,
+          "The destination " + Quote(destination) + " is a name Windows reserves for a device"};
+}
+
+ImageFailure DestinationEndingDropped(const std::string& destination) {
+  return {burner::kImageErrorInvalidParameter, "The destination " + Quote(destination) +
+                                                   " ends in a dot or a space, which Windows drops from a file's name"};
+}
+
 ImageFailure UnsupportedMode(std::int32_t mode) {
   return {burner::kImageErrorInvalidParameter, "Image mode " + std::to_string(mode) + " is not supported"};
 }

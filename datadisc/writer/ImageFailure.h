@@ -35,6 +35,9 @@ ImageFailure DestinationIsSource(const std::string& destination, const std::stri
 ImageFailure DestinationIsFolder(const std::string& destination);
 // `what` says what is there instead of a regular file ("a FIFO").
 ImageFailure DestinationNotFile(const std::string& destination, const char* what);
+// Names that Windows does not keep as written, whatever is there ("NUL", "out.iso.").
+ImageFailure DestinationIsDeviceName(const std::string& destination);
+ImageFailure DestinationEndingDropped(const std::string& destination);
 
 // The options and the tree as a whole.
 // A timestamp (seconds since 1970) that the image's records cannot hold.

@@ -85,6 +85,8 @@ const char* KindName(platform::EntryKind kind) {
     case platform::EntryKind::Socket:
       return "a socket";
     case platform::EntryKind::Other:
+    case platform::EntryKind::DeviceName:
+    case platform::EntryKind::DroppedEnding:
       break;
   }
   return "not a regular file";
@@ -121,6 +123,8 @@ void OutputFile::CheckDestination(bool atCommit) {
     // A destination that cannot be looked at fails where it is created or renamed, with the system's reason.
     return;
   }
+  if (status.kind == platform::EntryKind::DeviceName) throw failure::DestinationIsDeviceName(destination_);
+  if (status.kind == platform::EntryKind::DroppedEnding) throw failure::DestinationEndingDropped(destination_);
   if (status.kind == platform::EntryKind::Directory) throw failure::DestinationIsFolder(destination_);
   if (status.kind != platform::EntryKind::File) throw failure::DestinationNotFile(destination_, KindName(status.kind));
   replacing_ = true;

@@ -4,7 +4,9 @@
 //
 // Before anything is written the destination is checked: a folder, a symbolic
 // link, a device, a FIFO or a socket there is refused (naming what it is), so
-// that the rename at the end can only ever replace a regular file. The bytes go
+// that the rename at the end can only ever replace a regular file; so is, on
+// Windows, a name the system would not keep as written (a device's name such as
+// NUL, a final dot or space), so that the file written is the one named. The bytes go
 // to a temporary in the destination's folder: where the system has unnamed files
 // (Linux's O_TMPFILE) one that has no name until it is complete, so that a
 // process killed while it writes leaves nothing; elsewhere a name no other run

@@ -23,15 +23,16 @@ using win32::ToHandle;
 ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    Disposition disposition, std::uint32_t attributes, Handle* handle) {
   *handle = kInvalidHandle;
-  if (!win32::IsPassablePath(path)) return kErrorInvalidName;
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
   // Truncating is writing: Windows refuses TRUNCATE_EXISTING without write access,
   // but Wine truncates such a file all the same, so a read-only open could lose
   // the file's data. Refused here as Windows refuses it, before the system sees it.
   if (disposition == Disposition::TruncateExisting && (desiredAccess & kGenericWrite) == 0) {
     return kErrorInvalidParameter;
   }
-  HANDLE opened = ::CreateFileW(win32::AsWide(path), desiredAccess, shareMode, nullptr, static_cast<DWORD>(disposition),
-                                attributes, nullptr);
+  HANDLE opened = ::CreateFileW(win32::AsWide(system), desiredAccess, shareMode, nullptr,
+                                static_cast<DWORD>(disposition), attributes, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return LastError();
   *handle = FromHandle(opened);
   return kSuccess;
