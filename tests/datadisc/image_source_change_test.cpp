@@ -105,13 +105,12 @@ TEST(ImageSourceChangeTest, ASourceThatIsNoLongerWhatWasLoadedIsRefused) {
     bool needsLinks;
     // Changes the folder dvd/ of `dir`.
     std::function<void(const testsupport::TempDir& dir)> change;
-    // The refusal: `lead`, the folder's path, `rest`; an empty `lead` for a write that succeeds.
+    // The refusal: `lead`, the path of `file` (below dvd/, as in the tree), `rest`; no `lead` for a write that
+    // succeeds.
     std::string lead;
+    std::string file;
     std::string rest;
   };
-  const std::string notes = "/AUDIO_TS/NOTES.TXT\" (for \"/AUDIO_TS/NOTES.TXT\")";
-  const std::string vob = "/VIDEO_TS/VTS_01_1.VOB\" (for \"/VIDEO_TS/VTS_01_1.VOB\")";
-  const std::string linked = "/LINKED.TXT\" (for \"/LINKED.TXT\")";
   const std::string theWay = "The way to the file \"";
   const std::string theFile = "The file \"";
   const std::string behindLink = " now passes through a symbolic link that was not there when the folder was loaded";
@@ -134,23 +133,25 @@ TEST(ImageSourceChangeTest, ASourceThatIsNoLongerWhatWasLoadedIsRefused) {
   };
   // Windows follows a reparse point on the way; the file it leads to is not the loaded one.
   const bool posix = testsupport::kPosixBackend;
+  const char* notes = "AUDIO_TS/NOTES.TXT";
+  const char* vob = "VIDEO_TS/VTS_01_1.VOB";
   const std::vector<Case> cases = {
-      {"a file swapped for a link to a private file of its size", When::kWhileItRuns, true, swapFile, theWay,
-       notes + behindLink},
+      {"a file swapped for a link to a private file of its size", When::kWhileItRuns, true, swapFile, theWay, notes,
+       behindLink},
       {"its folder swapped for a link to a folder holding such a file", When::kWhileItRuns, true, swapFolder,
-       posix ? theWay : theFile, notes + (posix ? behindLink : replacedNow)},
-      {"a file rewritten in place at its size", When::kWhileItRuns, false, rewriteVob, theFile,
-       vob + " was modified while the image was written"},
-      {"a file replaced by another of its size", When::kWhileItRuns, false, replaceVob, theFile, vob + replacedNow},
+       posix ? theWay : theFile, notes, posix ? behindLink : replacedNow},
+      {"a file rewritten in place at its size", When::kWhileItRuns, false, rewriteVob, theFile, vob,
+       " was modified while the image was written"},
+      {"a file replaced by another of its size", When::kWhileItRuns, false, replaceVob, theFile, vob, replacedNow},
       {"a link the load followed, led to another file of its size", When::kWhileItRuns, true, retargetLink, theFile,
-       linked + replacedNow},
-      {"a file swapped for a link before the write", When::kBeforeTheWrite, true, swapFile, theFile,
-       notes + " was replaced by another file since the folder was loaded"},
-      {"a file rewritten in place before the write", When::kBeforeTheWrite, false, rewriteVob, theFile,
-       vob + " was modified since the folder was loaded"},
-      {"a file replaced before the write", When::kBeforeTheWrite, false, replaceVob, theFile,
-       vob + " was replaced by another file since the folder was loaded"},
-      {"nothing changed, the link inside the folder followed again", When::kNever, true, nullptr, "", ""},
+       "LINKED.TXT", replacedNow},
+      {"a file swapped for a link before the write", When::kBeforeTheWrite, true, swapFile, theFile, notes,
+       " was replaced by another file since the folder was loaded"},
+      {"a file rewritten in place before the write", When::kBeforeTheWrite, false, rewriteVob, theFile, vob,
+       " was modified since the folder was loaded"},
+      {"a file replaced before the write", When::kBeforeTheWrite, false, replaceVob, theFile, vob,
+       " was replaced by another file since the folder was loaded"},
+      {"nothing changed, the link inside the folder followed again", When::kNever, true, nullptr, "", "", ""},
   };
   for (const Case& c : cases) {
     for (const bool toSink : {false, true}) {
@@ -181,7 +182,8 @@ TEST(ImageSourceChangeTest, ASourceThatIsNoLongerWhatWasLoadedIsRefused) {
       }
       EXPECT_FALSE(written);
       EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorSourceChanged);
-      EXPECT_EQ(std::string(disc->GetImageErrorText()), c.lead + (dir / "dvd").u8string() + c.rest);
+      const std::string source = (dir / "dvd" / fs::u8path(c.file)).make_preferred().u8string();
+      EXPECT_EQ(std::string(disc->GetImageErrorText()), c.lead + source + "\" (for \"/" + c.file + "\")" + c.rest);
       EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{}) << "a destination or a temporary is left";
     }
   }
@@ -235,8 +237,8 @@ TEST(ImageSourceChangeTest, AFileIsWrittenOnlyWithTheBytesRecordedForIt) {
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(disc->GetImageError(), quarn::burner::kImageErrorSourceChanged);
-    EXPECT_EQ(std::string(disc->GetImageErrorText()),
-              "The file \"" + file.u8string() + "\" (for \"/VIDEO_TS/VTS_01_0.IFO\")" + c.text);
+    EXPECT_EQ(std::string(disc->GetImageErrorText()), "The file \"" + fs::path(file).make_preferred().u8string() +
+                                                          "\" (for \"/VIDEO_TS/VTS_01_0.IFO\")" + c.text);
     EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "io/Expect.h"
 #include "layout/LayoutTesting.h"
 #include "quarn/burner/IDataDisc.h"
 #include "support/TempDir.h"
@@ -95,6 +96,9 @@ struct Rewrite {
 };
 
 TEST(InformationBytesTest, AnInformationFileRewrittenAtItsSizeAndTimeIsNotWritten) {
+  // The writer would see the rewrite in the file's time there and refuse for that reason instead.
+  if (!testsupport::kPosixBackend)
+    GTEST_SKIP() << "std::filesystem does not put a file's time back exactly there (MinGW, under Wine)";
   struct Case {
     const char* what;
     const char* name;
