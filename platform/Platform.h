@@ -136,6 +136,24 @@ enum class MoveMethod : std::uint32_t { Begin = 0, Current = 1, End = 2 };
 QUARN_PLATFORM_API ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                                       Disposition disposition, std::uint32_t attributes, Handle* handle);
 
+// Opens the file at `relative` below the folder `folder` for reading, as
+// OpenFile with kGenericRead, kShareRead and OpenExisting does, without
+// following a symbolic link anywhere below `folder`: where a name of `relative`
+// is a link (or a Windows reparse point) the open fails with
+// kErrorCantResolveFilename. `folder` itself is reached as any path is, its
+// links followed. `relative` is the system's own: names joined by its
+// separators (IsNativeSeparator), none empty, "." or ".." (kErrorInvalidName).
+// A missing file fails with kErrorFileNotFound, a missing folder on the way
+// with kErrorPathNotFound, a folder at `relative` with kErrorAccessDenied.
+// On POSIX each name is opened from the folder before it (openat with
+// O_NOFOLLOW), so that no link put in place meanwhile leads elsewhere; on
+// Windows the path is opened whole and only a final reparse point is refused,
+// so that a caller who must know which file it reads compares its identity
+// (QueryHandleStatus) as well.
+//   POSIX: ("/media/dvd", "AUDIO_TS/NOTES.TXT") with AUDIO_TS a link => kErrorCantResolveFilename
+QUARN_PLATFORM_API ErrorCode OpenFileBelow(const std::u16string& folder, const std::u16string& relative,
+                                           Handle* handle);
+
 // Wraps a handle that the caller already owns at the system level (a pipe end,
 // a terminal) so that the file operations below accept it. On POSIX `native` is a
 // file descriptor; ownership passes to the returned handle.
@@ -285,6 +303,11 @@ struct FileStatus {
 // link fails as a missing file (kErrorFileNotFound or kErrorPathNotFound); a
 // cycle of links with kErrorCantResolveFilename.
 QUARN_PLATFORM_API ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status);
+// The status of the file that `handle` has open (fstat on POSIX,
+// GetFileInformationByHandle on Windows), in the form QueryFileStatus gives:
+// what a handle reads, whatever its path names by now. kErrorInvalidHandle
+// for no handle.
+QUARN_PLATFORM_API ErrorCode QueryHandleStatus(Handle handle, FileStatus* status);
 
 // The temporary directory as GetTempPathW reports it into a buffer of `capacity`
 // characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form

@@ -160,6 +160,31 @@ ImageFailure SourceChanged(const std::string& path, const std::string& source, c
           "The source of " + Quote(path) + " (" + source + ") " + how + " while the image was written"};
 }
 
+ImageFailure SourceReplaced(const std::string& source, const std::string& path, bool sinceLoad) {
+  return {burner::kImageErrorSourceChanged,
+          "The file " + Quote(source) + " (for " + Quote(path) + ") was replaced by another file " +
+              (sinceLoad ? "since the folder was loaded" : "while the image was written")};
+}
+
+ImageFailure SourceModified(const std::string& source, const std::string& path, bool sinceLoad) {
+  return {burner::kImageErrorSourceChanged,
+          "The file " + Quote(source) + " (for " + Quote(path) + ") was modified " +
+              (sinceLoad ? "since the folder was loaded" : "while the image was written")};
+}
+
+ImageFailure SourceBehindLink(const std::string& source, const std::string& path) {
+  return {burner::kImageErrorSourceChanged, "The way to the file " + Quote(source) + " (for " + Quote(path) +
+                                                ") now passes through a symbolic link that was not there when the "
+                                                "folder was loaded"};
+}
+
+ImageFailure SourceBytesDiffer(const std::string& source, const std::string& path, std::uint64_t offset) {
+  return {burner::kImageErrorSourceChanged, "The file " + Quote(source) + " (for " + Quote(path) +
+                                                ") no longer holds the bytes the disc was laid out from (the first "
+                                                "difference is at byte " +
+                                                Thousands(offset) + ")"};
+}
+
 ImageFailure StreamOpenFailed(const std::string& path) {
   return {burner::kImageErrorReadFault, "Cannot open the stream of " + Quote(path)};
 }

@@ -210,21 +210,13 @@ std::u16string VerbatimPath(const std::u16string& native) { return native; }
 
 bool IsNativeSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
-  if (status == nullptr) return kErrorInvalidParameter;
-  std::u16string system;
-  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
-  // No access rights: only the attributes are read. Backup semantics let the
-  // open take a folder; without FILE_FLAG_OPEN_REPARSE_POINT it follows links.
-  HANDLE handle = ::CreateFileW(AsWide(system), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
+namespace {
+
+// The status of the open `handle`, as QueryFileStatus and QueryHandleStatus give it.
+ErrorCode StatusOfHandle(HANDLE handle, FileStatus* status) {
   BY_HANDLE_FILE_INFORMATION info;
-  const BOOL ok = ::GetFileInformationByHandle(handle, &info);
-  const ErrorCode error = ok ? kSuccess : LastError();
-  const DWORD type = ok ? ::GetFileType(handle) : FILE_TYPE_UNKNOWN;
-  ::CloseHandle(handle);
-  if (!ok) return error;
+  if (!::GetFileInformationByHandle(handle, &info)) return LastError();
+  const DWORD type = ::GetFileType(handle);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     status->kind = FileKind::Directory;
   } else if ((type & ~FILE_TYPE_REMOTE) == FILE_TYPE_DISK) {
@@ -241,6 +233,28 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   status->lastWriteTime =
       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return kSuccess;
+}
+
+}  // namespace
+
+ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
+  // No access rights: only the attributes are read. Backup semantics let the
+  // open take a folder; without FILE_FLAG_OPEN_REPARSE_POINT it follows links.
+  HANDLE handle = ::CreateFileW(AsWide(system), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const ErrorCode error = StatusOfHandle(handle, status);
+  ::CloseHandle(handle);
+  return error;
+}
+
+ErrorCode QueryHandleStatus(Handle handle, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  if (handle == kInvalidHandle) return kErrorInvalidHandle;
+  return StatusOfHandle(win32::ToHandle(handle), status);
 }
 
 std::u16string GetTempPath(std::uint32_t capacity) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -931,6 +933,112 @@ TEST_F(ImageCommandTest, EveryNameOfTheOutputInTheFolderIsLeftOutButNoFileOfTheD
   EXPECT_NE(title.err.find("writing the image there would destroy them"), std::string::npos) << title.err;
   EXPECT_EQ(title.err.find("left out"), std::string::npos) << title.err;
   EXPECT_EQ(Slurp(vob), vobBytes);
+}
+
+}  // namespace
+
+namespace {
+
+// A source changed once the image is planned and its sources checked: a file
+// of AUDIO_TS swapped for a link to a private file of its size, AUDIO_TS
+// swapped for a link to a folder holding one, an information file rewritten in
+// place with its time put back, a title file rewritten in place. The change is
+// made by a library preloaded into the tool (tests/support/shim/SwapOnCreate.cpp) when the tool
+// creates the image file, before it copies a byte of any source: every run
+// alike. The tool refuses the image with the library's sentence, exits with 2
+// and leaves neither the image nor its temporary; the mkisofs front shares the
+// write.
+TEST_F(ImageCommandTest, ASourceChangedAfterThePlanIsRefusedAndNothingIsLeft) {
+#ifndef VIDEODVD_SWAP_PRELOAD
+  GTEST_SKIP() << "the preloaded library that changes a source is built on ELF systems only";
+#else
+  const std::string secret = "SECRET-SECRET-42";
+  fs::create_symlink(fs::path(VIDEODVD_BINARY_DIR) / "tools" / "videodvd", Scratch() / "mkisofs");
+  struct Case {
+    const char* what;
+    bool mkisofs;
+    // The shell command that changes the folder `dvd`, with `stage` a folder beside it.
+    std::function<std::string(const fs::path& dvd, const fs::path& stage)> change;
+    // The library's sentence after "<dvd>".
+    std::function<std::string(const fs::path& dvd)> sentence;
+  };
+  const auto notes = [](const fs::path& dvd) { return (dvd / "AUDIO_TS" / "NOTES.TXT").string(); };
+  const auto behindLink = [notes](const fs::path& dvd) {
+    return "The way to the file \"" + notes(dvd) +
+           "\" (for \"/AUDIO_TS/NOTES.TXT\") now passes through a symbolic link that was not there when the folder "
+           "was loaded";
+  };
+  const auto swapFile = [this](const fs::path& dvd, const fs::path& stage) {
+    return "ln -s " + ShellQuote(Out("secret.txt").string()) + " " + ShellQuote((stage / "NOTES.TXT").string()) +
+           " && mv -T " + ShellQuote((stage / "NOTES.TXT").string()) + " " +
+           ShellQuote((dvd / "AUDIO_TS" / "NOTES.TXT").string());
+  };
+  const std::vector<Case> cases = {
+      {"a file of AUDIO_TS swapped for a link", false, swapFile, behindLink},
+      {"AUDIO_TS swapped for a link to a folder", false,
+       [this](const fs::path& dvd, const fs::path& stage) {
+         return "mv " + ShellQuote((dvd / "AUDIO_TS").string()) + " " + ShellQuote((stage / "AUDIO_TS").string()) +
+                " && ln -s " + ShellQuote(Out("decoy").string()) + " " + ShellQuote((dvd / "AUDIO_TS").string());
+       },
+       behindLink},
+      {"an information file rewritten in place, its time put back", false,
+       [](const fs::path& dvd, const fs::path& stage) {
+         const std::string ifo = ShellQuote((dvd / "VIDEO_TS" / "VTS_01_0.IFO").string());
+         const std::string time = ShellQuote((stage / "time").string());
+         return "touch -r " + ifo + " " + time + " && printf '\\377' | dd of=" + ifo +
+                " bs=1 seek=199 conv=notrunc status=none && touch -r " + time + " " + ifo;
+       },
+       [](const fs::path& dvd) {
+         return "The file \"" + (dvd / "VIDEO_TS" / "VTS_01_0.IFO").string() +
+                "\" (for \"/VIDEO_TS/VTS_01_0.IFO\") no longer holds the bytes the disc was laid out from (the first "
+                "difference is at byte 199)";
+       }},
+      {"a title file rewritten in place", false,
+       [](const fs::path& dvd, const fs::path&) {
+         return "printf 'other video' | dd of=" + ShellQuote((dvd / "VIDEO_TS" / "VTS_01_1.VOB").string()) +
+                " bs=1 seek=4096 conv=notrunc status=none";
+       },
+       [](const fs::path& dvd) {
+         return "The file \"" + (dvd / "VIDEO_TS" / "VTS_01_1.VOB").string() +
+                "\" (for \"/VIDEO_TS/VTS_01_1.VOB\") was modified while the image was written";
+       }},
+      {"a file of AUDIO_TS swapped for a link, through the mkisofs front", true, swapFile, behindLink},
+  };
+  std::ofstream(Out("secret.txt"), std::ios::binary) << secret;
+  fs::create_directory(Out("decoy"));
+  std::ofstream(Out("decoy") / "NOTES.TXT", std::ios::binary) << secret;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dvd = Copy("pal-menu", "dvd" + std::to_string(run));
+    const fs::path stage = Scratch() / ("stage" + std::to_string(run));
+    const fs::path images = Scratch() / ("images" + std::to_string(run++));
+    fs::create_directories(stage);
+    fs::create_directories(images);
+    fs::create_directories(dvd / "AUDIO_TS");
+    std::ofstream(dvd / "AUDIO_TS" / "NOTES.TXT", std::ios::binary) << "public notes....";
+    // Written an hour ago, so that a rewrite now gives it another time.
+    const fs::path vob = dvd / "VIDEO_TS" / "VTS_01_1.VOB";
+    fs::last_write_time(vob, fs::last_write_time(vob) - std::chrono::hours(1));
+    const fs::path iso = images / "disc.iso";
+    const std::string tool =
+        c.mkisofs ? ShellQuote((Scratch() / "mkisofs").string()) + " -dvd-video -o " + ShellQuote(iso.string()) + " " +
+                        ShellQuote(dvd.string())
+                  : ToolPath() + " image " + ShellQuote(dvd.string()) + " -o " + ShellQuote(iso.string());
+    // The sanitizers' run-time library need not come first when a test library is preloaded.
+    const ImageRun result = Bash(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 SOURCE_DATE_EPOCH=1700000000 "
+        "VIDEODVD_SWAP_WHEN_CREATING_IN=" +
+            ShellQuote(images.string()) + " VIDEODVD_SWAP_COMMAND=" + ShellQuote(c.change(dvd, stage)) +
+            " LD_PRELOAD=" + ShellQuote(VIDEODVD_SWAP_PRELOAD) + " " + tool,
+        Scratch());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("videodvd: cannot write '" + iso.string() + "': " + c.sentence(dvd) + "\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(OtherEntries(images, {}), std::vector<std::string>{}) << "the image or its temporary is left";
+  }
+#endif
 }
 
 }  // namespace

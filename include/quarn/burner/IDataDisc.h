@@ -85,7 +85,10 @@ class IDataDisc : public quarn::ReferenceCounted {
   // it the root, replacing any earlier one. The tree: a folder node for the folder
   // itself (named after it), and below it every entry, recursively, each folder's
   // children in byte order of their names; files are of source kind 0 with their
-  // absolute path as source path and their size at loading time. Symbolic links
+  // absolute path as source path and their size at loading time. Each file node
+  // (and its clones) also keeps what the load saw of the file: its identity on
+  // the volume, its size and modification time, and whether a link led to it;
+  // WriteImage copies that very file, unchanged, or fails. Symbolic links
   // are followed; a link to a folder already read (one being read, or one read
   // before through another name) is left out, so a directory cycle cannot loop
   // and no folder is read twice. Entries named as the image writer names its
@@ -139,8 +142,13 @@ class IDataDisc : public quarn::ReferenceCounted {
   // its node, a read or write failure, a full disk, a stop asked by the progress
   // callback) false: the temporary is removed, an existing file at the
   // destination is left as it was, and GetImageError / GetImageErrorText name the
-  // file and the reason. The tree and its source files must not change while it
-  // runs.
+  // file and the reason. A source file that changes before its bytes are copied
+  // or while they are fails the write with kImageErrorSourceChanged: one that
+  // LoadFolder found and that is now another file, reached through a symbolic
+  // link where the load met none (which is then not followed), or modified since
+  // the load; one not loaded that is another file or modified once the write
+  // began; and one that no longer holds the bytes recorded for it
+  // (RecordSourceBytes in IDataFile.h). The tree must not change while it runs.
   virtual bool WriteImage(const char* utf8Path, const ImageWriteOptions* options) = 0;
   // The code of the last GetImageSize or WriteImage: 0 on success or before any,
   // else one of the kImageError codes below or the system's (Win32 numbering:
