@@ -97,7 +97,9 @@ run() {
   fi
   local have_peer=0
   command -v genisoimage >/dev/null 2>&1 && have_peer=1
-  local image_command="SOURCE_DATE_EPOCH=1700000000 %s \"%s\" image --progress none -o \"$image\" \"$folder\" >/dev/null"
+  # The random title files hold no navigation packs, which the image command
+  # refuses unless forced; the copy costs the same either way.
+  local image_command="SOURCE_DATE_EPOCH=1700000000 %s \"%s\" image --force --progress none -o \"$image\" \"$folder\" >/dev/null"
 
   local names=("cp -r") commands=("cp -r \"$folder\" \"$copy\"")
   for p in "${!programs[@]}"; do
