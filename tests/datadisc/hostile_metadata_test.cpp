@@ -12,6 +12,7 @@
 
 #include "datadisc/reader/ImageFileStream.h"
 #include "datadisc/reader/ImageSource.h"
+#include "fuzz/HostileImages.h"
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/Library.h"
@@ -29,52 +30,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSector = 2048;
 
-void PutLe(Bytes* b, std::size_t at, std::uint32_t v, int width) {
-  for (int i = 0; i < width; ++i) b->at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void PutBe(Bytes* b, std::size_t at, std::uint32_t v, int width) {
-  for (int i = 0; i < width; ++i)
-    b->at(at + static_cast<std::size_t>(width - 1 - i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// The primary volume's two path tables replaced by `records` records, each the
-// parent of the next ("/D/D/D..."), written in new sectors after the image's end.
-void ChainPathTables(Bytes* image, std::uint32_t records) {
-  const std::size_t pvd = 16 * kSector;
-  const std::uint32_t root = static_cast<std::uint32_t>(image->at(pvd + 156 + 2)) |
-                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 3)) << 8) |
-                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 4)) << 16) |
-                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 5)) << 24);
-  const std::uint32_t tableBytes = records * 10;
-  const std::uint32_t tableSectors = (tableBytes + kSector - 1) / kSector;
-  for (int big = 0; big < 2; ++big) {
-    const auto at = static_cast<std::uint32_t>(image->size() / kSector);
-    image->resize(image->size() + static_cast<std::size_t>(tableSectors) * kSector, 0);
-    for (std::uint32_t n = 1; n <= records; ++n) {
-      const std::size_t r = static_cast<std::size_t>(at) * kSector + (n - 1) * 10;
-      (*image)[r] = 1;
-      if (big) {
-        PutBe(image, r + 2, root, 4);
-        PutBe(image, r + 6, n == 1 ? 1 : n - 1, 2);
-      } else {
-        PutLe(image, r + 2, root, 4);
-        PutLe(image, r + 6, n == 1 ? 1 : n - 1, 2);
-      }
-      (*image)[r + 8] = n == 1 ? 0 : 'D';
-    }
-    if (big) {
-      PutBe(image, pvd + 148, at, 4);
-    } else {
-      PutLe(image, pvd + 140, at, 4);
-    }
-  }
-  PutLe(image, pvd + 132, tableBytes, 4);
-  PutBe(image, pvd + 136, tableBytes, 4);
-  const auto sectors = static_cast<std::uint32_t>(image->size() / kSector);
-  PutLe(image, pvd + 80, sectors, 4);
-  PutBe(image, pvd + 84, sectors, 4);
-}
-
 // A path table chain is cut where the directory walk would stop nesting, and its
 // paths are paid for: the findings of 5,000 chained records stay a few
 // megabytes (without the cut: 5,000 findings whose paths average 5,000 bytes).
@@ -89,7 +44,7 @@ TEST(HostileMetadata, PathTableChainIsCutAtTheDepthLimit) {
   const fs::path good = dir.path() / "good.iso";
   ASSERT_TRUE(disc->WriteImage(good.u8string().c_str(), &options)) << disc->GetImageErrorText();
   Bytes image = testsupport::ReadWholeFile(good);
-  ChainPathTables(&image, 5000);
+  image = hostile::ChainPathTables(std::move(image), 5000);
   const fs::path chained = dir.path() / "chained.iso";
   testsupport::WriteWholeFile(chained, image);
 
