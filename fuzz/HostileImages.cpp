@@ -245,37 +245,153 @@ std::size_t ChainLength(std::size_t extents) {
   return chain;
 }
 
-// Writes the file entry's list and the chain after it (blocks chainBlock onward), each
-// full one ending in a descriptor of the next.
-void WriteAllocation(std::uint8_t* image, std::uint8_t* entry, std::uint32_t entryBlock, std::uint32_t chainBlock,
-                     const std::vector<Extent>& extents) {
-  const std::size_t chain = ChainLength(extents.size());
-  std::size_t done = chain == 0 ? extents.size() : kEntryDescriptors - 1;
-  PutShortAds(entry + sizeof(udf::FileEntry), extents.data(), done);
-  std::size_t length = done * sizeof(udf::ShortAd);
-  if (chain > 0) {
-    PutNextExtent(entry + sizeof(udf::FileEntry) + length, chainBlock);
-    length += sizeof(udf::ShortAd);
+// A UDF volume of one folder below the root holding files, laid out by its
+// caller block by block: Allocate every block first, then Create the image,
+// which writes the volume's descriptors, the folders and a file entry for
+// every file; the caller then puts the data and the allocation it wants.
+class UdfVolume {
+ public:
+  UdfVolume(const std::u16string& folder, const std::vector<std::string>& names) : folder_(folder), names_(names) {
+    std::size_t bytes = udf::FileIdentifierLength(0);
+    for (const std::string& name : names_) bytes += udf::FileIdentifierLength(Cs0(name).size());
+    folderBlocks_ = SectorsOf(bytes);
+    next_ = kFirstFile + folderBlocks_ + static_cast<std::uint32_t>(names_.size());
   }
-  std::memset(entry + sizeof(udf::FileEntry) + length, 0, kSector - sizeof(udf::FileEntry) - length);
-  Put32LE(entry + offsetof(udf::FileEntry, length_of_allocation_descriptors), static_cast<std::uint32_t>(length));
-  udf::FinishTag(entry, udf::kTagFileEntry, entryBlock, sizeof(udf::FileEntry) + length);
-  for (std::size_t k = 0; k < chain; ++k) {
-    const std::uint32_t block = chainBlock + static_cast<std::uint32_t>(k);
-    std::uint8_t* d = image + (std::size_t{kPartitionStart} + block) * kSector;
-    const bool last = k + 1 == chain;
-    const std::size_t take = last ? extents.size() - done : kExtentDescriptors - 1;
-    PutShortAds(d + kExtentHeader, extents.data() + done, take);
-    done += take;
-    std::size_t bytes = take * sizeof(udf::ShortAd);
-    if (!last) {
-      PutNextExtent(d + kExtentHeader + bytes, block + 1);
-      bytes += sizeof(udf::ShortAd);
+
+  std::uint32_t Allocate(std::uint64_t blocks) {
+    if (std::uint64_t{next_} + blocks > 0xFFFFFF00u) throw std::runtime_error("the image would be too large");
+    const std::uint32_t first = next_;
+    next_ += static_cast<std::uint32_t>(blocks);
+    return first;
+  }
+  // Leaves the blocks before `block` unused (zeros).
+  void SkipTo(std::uint32_t block) { next_ = std::max(next_, block); }
+  std::uint32_t Next() const { return next_; }
+  std::uint32_t EntryBlock(std::size_t file) const {
+    return kFirstFile + folderBlocks_ + static_cast<std::uint32_t>(file);
+  }
+  std::uint8_t* Block(std::uint32_t block) { return image_.data() + (std::size_t{kPartitionStart} + block) * kSector; }
+
+  // The image of every block allocated, a closing anchor in its last sector.
+  void Create() {
+    const std::size_t sectors = std::size_t{kPartitionStart} + next_ + 1;
+    image_.assign(sectors * kSector, 0);
+    udf::VolumeInfo info;
+    info.label = u"HOSTILE";
+    info.volumeSetId = u"6553F10000000000 HOSTILE";
+    info.timestamp = kTimestamp;
+    info.partitionStart = kPartitionStart;
+    info.partitionLength = next_;
+    info.integritySector = kIntegritySector;
+    info.rootIcbBlock = kRootEntry;
+    info.files = static_cast<std::uint32_t>(names_.size());
+    info.directories = 2;
+    info.nextUniqueId = kFirstUniqueId + 1 + names_.size();
+    udf::WriteRecognitionSequence(image_.data() + kRecognitionSector * kSector);
+    udf::WriteVolumeSequence(image_.data() + kMainSequenceSector * kSector, kMainSequenceSector, info);
+    udf::WriteVolumeSequence(image_.data() + kReserveSequenceSector * kSector, kReserveSequenceSector, info);
+    udf::WriteIntegritySequence(image_.data() + kIntegritySector * kSector, info);
+    udf::WriteAnchor(image_.data() + kAnchorSector * kSector, kAnchorSector, kMainSequenceSector,
+                     kReserveSequenceSector);
+    udf::WriteAnchor(image_.data() + (sectors - 1) * kSector, static_cast<std::uint32_t>(sectors - 1),
+                     kMainSequenceSector, kReserveSequenceSector);
+    udf::WriteFileSet(Block(0), 0, info);
+
+    std::vector<std::uint8_t> identifiers;
+    udf::AppendFileIdentifier(&identifiers, {}, true, true, kRootEntry, kRootData);
+    udf::AppendFileIdentifier(&identifiers, udf::EncodeCs0(folder_), true, false, kFolderEntry, kRootData);
+    WriteFolder(kRootEntry, kRootData, identifiers, 2, 0);
+    identifiers.clear();
+    udf::AppendFileIdentifier(&identifiers, {}, true, true, kRootEntry, kFirstFile);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      const auto tagBlock = kFirstFile + static_cast<std::uint32_t>(identifiers.size() / kSector);
+      udf::AppendFileIdentifier(&identifiers, Cs0(names_[i]), false, false, EntryBlock(i), tagBlock);
     }
-    Put32LE(d + 20, static_cast<std::uint32_t>(bytes));
-    udf::FinishTag(d, udf::kTagAllocationExtent, block, kExtentHeader + bytes);
+    WriteFolder(kFolderEntry, kFirstFile, identifiers, 1, kFirstUniqueId);
+    for (std::size_t i = 0; i < names_.size(); ++i) WriteFileEntry(i, 0, 0);
   }
-}
+
+  // File `file` as `size` bytes from `firstBlock` on, as a writer records it.
+  void WriteFileEntry(std::size_t file, std::uint64_t size, std::uint32_t firstBlock) {
+    udf::FileEntryInfo entry;
+    entry.size = size;
+    entry.firstBlock = firstBlock;
+    entry.uniqueId = kFirstUniqueId + 1 + file;
+    entry.timestamp = kTimestamp;
+    if (!udf::WriteFileEntry(Block(EntryBlock(file)), EntryBlock(file), entry))
+      throw std::runtime_error(names_[file] + " does not fit in one file entry");
+  }
+
+  // File `file` as the bytes of `extents` in order: as many short_ads as its
+  // entry holds, the rest in the chain of allocation extent descriptors at
+  // blocks chainBlock onward (ChainLength of them), each full one ending in a
+  // descriptor of the next. Files share a chain by naming its blocks again
+  // with `writeChain` false.
+  void WriteAllocation(std::size_t file, std::uint64_t size, std::uint32_t chainBlock,
+                       const std::vector<Extent>& extents, bool writeChain = true) {
+    WriteFileEntry(file, size, 0);
+    std::uint8_t* entry = Block(EntryBlock(file));
+    const std::size_t chain = ChainLength(extents.size());
+    std::size_t done = chain == 0 ? extents.size() : kEntryDescriptors - 1;
+    PutShortAds(entry + sizeof(udf::FileEntry), extents.data(), done);
+    std::size_t length = done * sizeof(udf::ShortAd);
+    if (chain > 0) {
+      PutNextExtent(entry + sizeof(udf::FileEntry) + length, chainBlock);
+      length += sizeof(udf::ShortAd);
+    }
+    std::memset(entry + sizeof(udf::FileEntry) + length, 0, kSector - sizeof(udf::FileEntry) - length);
+    Put32LE(entry + offsetof(udf::FileEntry, length_of_allocation_descriptors), static_cast<std::uint32_t>(length));
+    udf::FinishTag(entry, udf::kTagFileEntry, EntryBlock(file), sizeof(udf::FileEntry) + length);
+    for (std::size_t k = 0; writeChain && k < chain; ++k) {
+      const std::uint32_t block = chainBlock + static_cast<std::uint32_t>(k);
+      std::uint8_t* d = Block(block);
+      const bool last = k + 1 == chain;
+      const std::size_t take = last ? extents.size() - done : kExtentDescriptors - 1;
+      PutShortAds(d + kExtentHeader, extents.data() + done, take);
+      done += take;
+      std::size_t bytes = take * sizeof(udf::ShortAd);
+      if (!last) {
+        PutNextExtent(d + kExtentHeader + bytes, block + 1);
+        bytes += sizeof(udf::ShortAd);
+      }
+      Put32LE(d + kExtentHeader - 4, static_cast<std::uint32_t>(bytes));
+      udf::FinishTag(d, udf::kTagAllocationExtent, block, kExtentHeader + bytes);
+    }
+  }
+
+  Bytes Take() { return std::move(image_); }
+
+ private:
+  // Partition blocks: the file set descriptor and its terminator, the root's
+  // entry and identifiers, the folder's entry, its identifiers, then one entry per file.
+  static constexpr std::uint32_t kRootEntry = 2;
+  static constexpr std::uint32_t kRootData = 3;
+  static constexpr std::uint32_t kFolderEntry = 4;
+  static constexpr std::uint32_t kFirstFile = 5;
+
+  static std::vector<std::uint8_t> Cs0(const std::string& name) {
+    return udf::EncodeCs0(std::u16string(name.begin(), name.end()));
+  }
+
+  void WriteFolder(std::uint32_t entryBlock, std::uint32_t dataBlock, const std::vector<std::uint8_t>& identifiers,
+                   std::uint16_t links, std::uint64_t uniqueId) {
+    std::memcpy(Block(dataBlock), identifiers.data(), identifiers.size());
+    udf::FileEntryInfo folder;
+    folder.isDirectory = true;
+    folder.size = identifiers.size();
+    folder.firstBlock = dataBlock;
+    folder.linkCount = links;
+    folder.uniqueId = uniqueId;
+    folder.timestamp = kTimestamp;
+    if (!udf::WriteFileEntry(Block(entryBlock), entryBlock, folder)) throw std::runtime_error("a folder does not fit");
+  }
+
+  std::u16string folder_;
+  std::vector<std::string> names_;
+  std::uint32_t folderBlocks_ = 0;
+  std::uint32_t next_ = 0;
+  Bytes image_;
+};
 
 }  // namespace
 
@@ -344,27 +460,15 @@ Bytes FragmentedIfoImage(const std::vector<DvdFile>& input, const FragmentedIfoO
   }
   files.insert(files.begin() + static_cast<std::ptrdiff_t>(bupAt), DvdFile{bupName, {}});
 
-  // Partition blocks: the file set, the root, VIDEO_TS, the file entries,
-  // then the cut file's chain and pieces, then the other files' data.
-  std::vector<std::uint8_t> identifiers;
-  std::uint32_t block = 2;
-  const std::uint32_t rootEntry = block++;
-  const std::uint32_t rootData = block++;
-  const std::uint32_t folderEntry = block++;
-  const std::uint32_t folderData = block;
-  std::size_t folderBytes = udf::FileIdentifierLength(0);
-  for (const DvdFile& file : files)
-    folderBytes += udf::FileIdentifierLength(udf::EncodeCs0(std::u16string(file.name.begin(), file.name.end())).size());
-  block += SectorsOf(folderBytes);
-  std::vector<std::uint32_t> entryBlocks;
-  for (std::size_t i = 0; i < files.size(); ++i) entryBlocks.push_back(block++);
+  std::vector<std::string> names;
+  for (const DvdFile& file : files) names.push_back(file.name);
+  UdfVolume volume(u"VIDEO_TS", names);
 
-  const bool cutIsFlat = options.flat;
+  // The cut file's chain and pieces, then the other files' data.
   std::vector<Extent> extents;
-  std::uint32_t chainBlock = 0;
-  std::uint32_t byteTable = 0, headBlock = 0, mapFirstBlock = 0, patternBlock = 0;
+  std::uint32_t chainBlock = 0, byteTable = 0, headBlock = 0, mapFirstBlock = 0, patternBlock = 0;
   const std::size_t headRest = cut.head.size() - options.oneByteExtents;
-  if (!cutIsFlat) {
+  if (!options.flat) {
     // Laid out first so the chain's length is known: the pieces' blocks come after it.
     std::size_t count = options.oneByteExtents + (headRest > 0 ? 1 : 0) + 1;
     const std::uint64_t mapRest = (std::uint64_t{cut.sectors} - cut.mapSector - 1) * kSector;
@@ -373,17 +477,11 @@ Bytes FragmentedIfoImage(const std::vector<DvdFile>& input, const FragmentedIfoO
     const std::size_t chain = ChainLength(count);
     if (chain > kMaxChain)
       throw std::runtime_error("more one-byte extents than one chain of allocation extents describes");
-    chainBlock = block;
-    block += static_cast<std::uint32_t>(chain);
-    if (options.oneByteExtents > 0) {
-      byteTable = block;
-      block += 256;
-    }
-    headBlock = block;
-    block += SectorsOf(headRest);
-    mapFirstBlock = block++;
-    patternBlock = block;
-    block += options.repeatedSectors;
+    chainBlock = volume.Allocate(chain);
+    if (options.oneByteExtents > 0) byteTable = volume.Allocate(256);
+    headBlock = volume.Allocate(SectorsOf(headRest));
+    mapFirstBlock = volume.Allocate(1);
+    patternBlock = volume.Allocate(options.repeatedSectors);
     for (std::uint32_t i = 0; i < options.oneByteExtents; ++i) extents.push_back({1, byteTable + cut.head[i]});
     if (headRest > 0) extents.push_back({static_cast<std::uint32_t>(headRest), headBlock});
     extents.push_back({static_cast<std::uint32_t>(kSector), mapFirstBlock});
@@ -396,9 +494,8 @@ Bytes FragmentedIfoImage(const std::vector<DvdFile>& input, const FragmentedIfoO
   // A flat disc has its files where its information files name them, gaps
   // left as zeros; otherwise the files lie back to back in disc order (the cut
   // file is much longer on the disc than in the image, which moves the files after it).
-  std::vector<std::uint32_t> dataBlocks(files.size(), 0);
   std::map<std::string, std::uint32_t> named;
-  if (cutIsFlat) {
+  if (options.flat) {
     std::vector<DvdFile> sized = files;
     for (DvdFile& file : sized) {
       if (file.name != ifoName && file.name != bupName) continue;
@@ -407,92 +504,57 @@ Bytes FragmentedIfoImage(const std::vector<DvdFile>& input, const FragmentedIfoO
     }
     named = NamedStarts(sized);
   }
-  const std::uint32_t firstData = block;
+  std::vector<std::uint32_t> dataBlocks(files.size(), 0);
+  const std::uint32_t firstData = volume.Next();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const bool isCut = files[i].name == ifoName || files[i].name == bupName;
-    if (isCut && !cutIsFlat) continue;
-    if (!named.empty()) block = std::max(block, firstData + named.at(files[i].name));
-    dataBlocks[i] = block;
-    block += isCut ? cut.sectors : SectorsOf(files[i].bytes.size());
+    if (isCut && !options.flat) continue;
+    if (!named.empty()) volume.SkipTo(firstData + named.at(files[i].name));
+    dataBlocks[i] = volume.Allocate(isCut ? cut.sectors : SectorsOf(files[i].bytes.size()));
   }
-  const std::uint32_t partitionBlocks = block;
-  const std::size_t imageSectors = std::size_t{kPartitionStart} + partitionBlocks + 1;
-  Bytes image(imageSectors * kSector, 0);
-  const auto at = [&](std::uint32_t partitionBlock) {
-    return image.data() + (std::size_t{kPartitionStart} + partitionBlock) * kSector;
-  };
+  volume.Create();
 
-  udf::VolumeInfo info;
-  info.label = u"HOSTILE";
-  info.volumeSetId = u"6553F10000000000 HOSTILE";
-  info.timestamp = kTimestamp;
-  info.partitionStart = kPartitionStart;
-  info.partitionLength = partitionBlocks;
-  info.integritySector = kIntegritySector;
-  info.rootIcbBlock = rootEntry;
-  info.files = static_cast<std::uint32_t>(files.size());
-  info.directories = 2;
-  info.nextUniqueId = kFirstUniqueId + 1 + files.size();
-  udf::WriteRecognitionSequence(image.data() + kRecognitionSector * kSector);
-  udf::WriteVolumeSequence(image.data() + kMainSequenceSector * kSector, kMainSequenceSector, info);
-  udf::WriteVolumeSequence(image.data() + kReserveSequenceSector * kSector, kReserveSequenceSector, info);
-  udf::WriteIntegritySequence(image.data() + kIntegritySector * kSector, info);
-  udf::WriteAnchor(image.data() + kAnchorSector * kSector, kAnchorSector, kMainSequenceSector, kReserveSequenceSector);
-  udf::WriteAnchor(image.data() + (imageSectors - 1) * kSector, static_cast<std::uint32_t>(imageSectors - 1),
-                   kMainSequenceSector, kReserveSequenceSector);
-  udf::WriteFileSet(at(0), 0, info);
-
-  // The root holds VIDEO_TS; VIDEO_TS holds the files.
-  udf::FileEntryInfo folder;
-  folder.isDirectory = true;
-  folder.timestamp = kTimestamp;
-  udf::AppendFileIdentifier(&identifiers, {}, true, true, rootEntry, rootData);
-  udf::AppendFileIdentifier(&identifiers, udf::EncodeCs0(u"VIDEO_TS"), true, false, folderEntry, rootData);
-  std::memcpy(at(rootData), identifiers.data(), identifiers.size());
-  folder.size = identifiers.size();
-  folder.firstBlock = rootData;
-  folder.linkCount = 2;
-  folder.uniqueId = 0;
-  if (!udf::WriteFileEntry(at(rootEntry), rootEntry, folder)) throw std::runtime_error("the root does not fit");
-  identifiers.clear();
-  udf::AppendFileIdentifier(&identifiers, {}, true, true, rootEntry, folderData);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::u16string name(files[i].name.begin(), files[i].name.end());
-    const std::uint32_t tagBlock = folderData + static_cast<std::uint32_t>(identifiers.size() / kSector);
-    udf::AppendFileIdentifier(&identifiers, udf::EncodeCs0(name), false, false, entryBlocks[i], tagBlock);
-  }
-  std::memcpy(at(folderData), identifiers.data(), identifiers.size());
-  folder.size = identifiers.size();
-  folder.firstBlock = folderData;
-  folder.linkCount = 1;
-  folder.uniqueId = kFirstUniqueId;
-  if (!udf::WriteFileEntry(at(folderEntry), folderEntry, folder)) throw std::runtime_error("VIDEO_TS does not fit");
-
-  // The cut file's pieces.
-  const Bytes whole = cutIsFlat ? WholeFile(cut) : Bytes();
-  if (!cutIsFlat) {
+  const Bytes whole = options.flat ? WholeFile(cut) : Bytes();
+  if (!options.flat) {
     for (std::uint32_t v = 0; options.oneByteExtents > 0 && v < 256; ++v)
-      *at(byteTable + v) = static_cast<std::uint8_t>(v);
-    if (headRest > 0) std::memcpy(at(headBlock), cut.head.data() + options.oneByteExtents, headRest);
-    std::memcpy(at(mapFirstBlock), cut.mapFirst.data(), kSector);
+      *volume.Block(byteTable + v) = static_cast<std::uint8_t>(v);
+    if (headRest > 0) std::memcpy(volume.Block(headBlock), cut.head.data() + options.oneByteExtents, headRest);
+    std::memcpy(volume.Block(mapFirstBlock), cut.mapFirst.data(), kSector);
     for (std::uint32_t s = 0; s < options.repeatedSectors; ++s)
-      std::memcpy(at(patternBlock + s), cut.pattern.data(), kSector);
+      std::memcpy(volume.Block(patternBlock + s), cut.pattern.data(), kSector);
   }
-
   for (std::size_t i = 0; i < files.size(); ++i) {
     const bool isCut = files[i].name == ifoName || files[i].name == bupName;
-    udf::FileEntryInfo entry;
-    entry.size = isCut ? std::uint64_t{cut.sectors} * kSector : files[i].bytes.size();
-    entry.firstBlock = dataBlocks[i];
-    entry.uniqueId = kFirstUniqueId + 1 + i;
-    entry.timestamp = kTimestamp;
-    if (!udf::WriteFileEntry(at(entryBlocks[i]), entryBlocks[i], entry))
-      throw std::runtime_error(files[i].name + " does not fit in one file entry");
-    if (isCut && !cutIsFlat) WriteAllocation(image.data(), at(entryBlocks[i]), entryBlocks[i], chainBlock, extents);
+    if (isCut && !options.flat) {
+      volume.WriteAllocation(i, std::uint64_t{cut.sectors} * kSector, chainBlock, extents, files[i].name == ifoName);
+      continue;
+    }
     const Bytes& data = isCut ? whole : files[i].bytes;
-    if ((!isCut || cutIsFlat) && !data.empty()) std::memcpy(at(dataBlocks[i]), data.data(), data.size());
+    volume.WriteFileEntry(i, data.size(), dataBlocks[i]);
+    if (!data.empty()) std::memcpy(volume.Block(dataBlocks[i]), data.data(), data.size());
   }
-  return image;
+  return volume.Take();
+}
+
+Bytes SharedChainImage(std::uint32_t files, std::uint32_t chainLength) {
+  if (files == 0 || chainLength == 0 || chainLength > kMaxChain)
+    throw std::runtime_error("the chain must be 1 to 1,024 allocation extent descriptors long");
+  std::vector<std::string> names;
+  for (std::uint32_t i = 1; i <= files; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FILE%05u.BIN", static_cast<unsigned>(i));
+    names.emplace_back(name);
+  }
+  UdfVolume volume(u"DATA", names);
+  const std::uint32_t chainBlock = volume.Allocate(chainLength);
+  const std::uint32_t dataBlock = volume.Allocate(1);
+  // Every descriptor the chain has room for names the one data sector.
+  const std::size_t count = kEntryDescriptors - 1 + (kExtentDescriptors - 1) * (chainLength - 1) + kExtentDescriptors;
+  const std::vector<Extent> extents(count, Extent{static_cast<std::uint32_t>(kSector), dataBlock});
+  volume.Create();
+  for (std::uint32_t i = 0; i < files; ++i)
+    volume.WriteAllocation(i, std::uint64_t{count} * kSector, chainBlock, extents, i == 0);
+  return volume.Take();
 }
 
 std::vector<DvdFile> ReadVideoTs(const std::string& folder) {

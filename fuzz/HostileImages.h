@@ -20,6 +20,12 @@
 //                      sector fields and the video manager's title set starts are
 //                      moved to match the longer file, so that the layout accepts
 //                      the disc and every check of verify reads it.
+//   shared chain       a UDF image of `files` files in /DATA whose file entries
+//                      all continue in one chain of `chainLength` allocation
+//                      extent descriptors, every descriptor naming the same
+//                      sector: each file claims 252 extents per descriptor of the
+//                      chain, so a chain of 1,000 gives 64 files 16 million
+//                      extents from an image of 2.6 MB.
 //
 // Both are pure functions of their input bytes (no clock, no random numbers):
 // the same input gives the same image.
@@ -57,6 +63,10 @@ struct FragmentedIfoOptions {
 // title set's information file with its VOBU address map, VIDEO_TS.IFO) or
 // when the options ask for more than one file entry's chain can describe.
 Bytes FragmentedIfoImage(const std::vector<DvdFile>& files, const FragmentedIfoOptions& options);
+
+// The image of the shared chain; throws std::runtime_error for no files, or for
+// a chain that is empty or longer than the image reader follows (1,024).
+Bytes SharedChainImage(std::uint32_t files, std::uint32_t chainLength);
 
 // The regular files of `folder`/VIDEO_TS, by name; throws std::runtime_error
 // when the folder cannot be read.

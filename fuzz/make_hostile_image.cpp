@@ -10,6 +10,10 @@
 //       backup are cut into N one-byte extents (default 163840) in front of a
 //       VOBU address map of N entries (default 2700000); --flat records both
 //       whole instead (a clean disc with a huge map).
+//   make_hostile_image shared-chain FILES CHAIN OUT.iso
+//       a UDF image of FILES files that all continue in one chain of CHAIN
+//       allocation extent descriptors (at most 1024), each naming one sector
+//       252 times.
 //
 // Prints the image's size; exits 0 when written, 1 on a failure, 2 on a usage error.
 #include <cstdio>
@@ -28,7 +32,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: make_hostile_image path-table-chain GOOD.iso RECORDS OUT.iso\n"
                "       make_hostile_image fragmented-ifo FOLDER OUT.iso [--one-byte-extents N] [--vobus N]\n"
-               "                          [--repeated-sectors N] [--title-set N] [--flat]\n");
+               "                          [--repeated-sectors N] [--title-set N] [--flat]\n"
+               "       make_hostile_image shared-chain FILES CHAIN OUT.iso\n");
   return 2;
 }
 
@@ -61,6 +66,12 @@ int main(int argc, char** argv) {
       if (!in) throw std::runtime_error(std::string("cannot open ") + argv[2]);
       hostile::Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       Write(argv[4], hostile::ChainPathTables(std::move(good), records));
+      return 0;
+    }
+    if (mode == "shared-chain") {
+      std::uint32_t files = 0, chain = 0;
+      if (argc != 5 || !Number(argv[2], &files) || !Number(argv[3], &chain)) return Usage();
+      Write(argv[4], hostile::SharedChainImage(files, chain));
       return 0;
     }
     if (mode == "fragmented-ifo") {
