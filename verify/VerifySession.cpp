@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "quarn/burner/DiscRules.h"
+#include "quarn/burner/IDataStream.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::verify {
@@ -27,11 +28,8 @@ void Session::ReadFileSystems() {
   if (sides & burner::kDiscFileSystemJoliet) report_.fileSystemNames.push_back("Joliet");
   report_.imageSectors = image_->GetImageSectors();
   report_.volumeSectors = image_->GetVolumeSectors();
-  for (std::uint32_t i = 0; i < image_->GetFindingCount(); ++i) {
-    burner::DiscImageFinding f{};
-    if (!image_->GetFinding(i, &f)) continue;
-    Add(f.severity == burner::kDiscFindingError, f.check, f.file, f.expected, f.actual, f.text);
-  }
+  report_.imageFindings = 0;
+  ReadLateFindings();
   for (std::uint32_t i = 0; i < image_->GetFileCount(); ++i) {
     burner::DiscImageFile file{};
     if (!image_->GetFile(i, &file)) continue;
@@ -51,6 +49,14 @@ void Session::ReadFileSystems() {
           " files)");
 }
 
+void Session::ReadLateFindings() {
+  for (; report_.imageFindings < image_->GetFindingCount(); ++report_.imageFindings) {
+    burner::DiscImageFinding f{};
+    if (!image_->GetFinding(report_.imageFindings, &f)) continue;
+    Add(f.severity == burner::kDiscFindingError, f.check, f.file, f.expected, f.actual, f.text);
+  }
+}
+
 const File* Session::FindFile(const std::string& path) const {
   const auto it = byPath_.find(path);
   return it == byPath_.end() ? nullptr : &report_.files[it->second];
@@ -63,17 +69,24 @@ std::int64_t Session::Start(const std::string& name) const {
 
 bool Session::ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const {
   bytes->clear();
-  const std::int64_t wanted = std::min(file.bytes, limit);
-  std::vector<std::uint8_t> buffer;
-  for (const Extent& extent : file.extents) {
-    if (static_cast<std::int64_t>(bytes->size()) >= wanted) break;
-    const std::int64_t take = std::min(extent.bytes, wanted - static_cast<std::int64_t>(bytes->size()));
-    const auto sectors = static_cast<std::uint32_t>(SectorsOf(take));
-    buffer.resize(static_cast<std::size_t>(sectors) * burner::kSectorSize);
-    if (sectors > 0 && !image_->ReadSectors(extent.sector, sectors, buffer.data())) return false;
-    bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + take);
+  // Not sector by sector from the extents: a file cut into one-byte extents
+  // would cost a sector per byte, and one whose extents repeat the same
+  // sectors would cost its whole claimed length, at no charge.
+  Ref<burner::IDataFile> root;
+  if (!image_->GetRoot(root.Receive()) || !root) return false;
+  const Ref<burner::IDataFile> node = Ref<burner::IDataFile>::Adopt(root->FindByPath(file.path.c_str(), 0));
+  burner::IDataStream* stream = node && !node->IsFolder() ? node->GetStream() : nullptr;
+  if (stream == nullptr || !stream->Open(node->GetStreamContext())) return false;
+  bytes->resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(file.bytes, limit))));
+  std::size_t done = 0;
+  while (done < bytes->size()) {
+    const auto want = static_cast<std::int32_t>(std::min<std::size_t>(bytes->size() - done, std::size_t{1} << 24));
+    const std::int32_t got = stream->Read(bytes->data() + done, want, node->GetStreamContext());
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
   }
-  return true;
+  stream->Close(node->GetStreamContext());
+  return done == bytes->size();
 }
 
 std::string Count(std::int64_t value) {

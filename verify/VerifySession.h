@@ -63,6 +63,7 @@ struct Report {
   std::vector<File> files;
   LayerBreakResult layerBreak;
   std::uint64_t bytesRead = 0;
+  std::uint32_t imageFindings = 0;  // the image reader's findings taken into `findings` so far
 };
 
 struct Progress {
@@ -92,11 +93,16 @@ class Session {
 
   // Takes the image reader's file systems, files and findings into the report.
   void ReadFileSystems();
+  // Takes the findings the image reader added since (reading its files'
+  // data past their budget) into the report.
+  void ReadLateFindings();
   // The file at the image path `path`, null when the image has none.
   const File* FindFile(const std::string& path) const;
   // The first sector of a file of VIDEO_TS ("VIDEO_TS.IFO"), -1 when it has none.
   std::int64_t Start(const std::string& name) const;
-  // A file's bytes (at most `limit`) read from its extents; false when a read fails.
+  // A file's bytes (at most `limit`) read through its node in the image's
+  // tree, whose stream reads each extent's own bytes and pays for them from
+  // the image's budget for its files' data; false when a read fails.
   bool ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const;
 
  private:
