@@ -25,7 +25,7 @@
 //                      extent descriptors, every descriptor naming the same
 //                      sector: each file claims 252 extents per descriptor of the
 //                      chain, so a chain of 1,000 gives 64 files 16 million
-//                      extents from an image of 2.6 MB.
+//                      extents from an image of 2.7 MB.
 //
 // Both are pure functions of their input bytes (no clock, no random numbers):
 // the same input gives the same image.
