@@ -1,6 +1,7 @@
 #include "fileaccess/DVDFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "fileaccess/TextConversion.h"
@@ -286,6 +287,37 @@ std::int32_t CDVDStreamInput::ReadAt(std::int64_t position, void* buffer, std::i
 }
 
 // ---------------------------------------------------------------------------
+// MemoryInput
+
+bool MemoryInput::Open() {
+  position_ = 0;
+  return true;
+}
+
+void MemoryInput::Close() {}
+
+bool MemoryInput::GetSize(std::int64_t* size) {
+  if (size == nullptr) return false;
+  *size = static_cast<std::int64_t>(bytes_.size());
+  return true;
+}
+
+bool MemoryInput::Seek(std::int64_t position) {
+  if (position < 0) return false;
+  position_ = position;
+  return true;
+}
+
+std::int32_t MemoryInput::Read(void* buffer, std::int32_t count) {
+  if (count < 0) return -1;
+  const auto size = static_cast<std::int64_t>(bytes_.size());
+  const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(size - position_, 0, count));
+  if (n > 0) std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+  position_ += n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
 // DVDFileImpl
 
 DVDFileImpl::~DVDFileImpl() { Close(); }
@@ -323,6 +355,32 @@ bool DVDFileImpl::OpenDataFile(IDataFile* file) {
   input_ = std::move(input);
   size_ = size;
   file_ = file;
+  return true;
+}
+
+bool DVDFileImpl::OpenDataFileWhole(IDataFile* file, std::int64_t largest) {
+  Close();
+  if (file == nullptr) return false;
+  if (file->GetSourceKind() == quarn::burner::kSourceKindFile) {
+    std::int64_t count = 0;
+    if (const void* recorded = quarn::burner::GetRecordedSourceBytes(file, &count)) {
+      const auto* first = static_cast<const std::uint8_t*>(recorded);
+      input_ = std::make_unique<MemoryInput>(std::vector<std::uint8_t>(first, first + count));
+      size_ = count;
+      file_ = file;
+      return true;
+    }
+  }
+  if (!OpenDataFile(file)) return false;
+  if (file->GetSourceKind() != quarn::burner::kSourceKindFile || size_ > largest || size_ > INT32_MAX) return true;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size_));
+  const std::int32_t got = input_->ReadAt(0, bytes.data(), static_cast<std::int32_t>(size_));
+  if (got < 0) return OpenDataFile(file);
+  bytes.resize(static_cast<std::size_t>(got));
+  quarn::burner::RecordSourceBytes(file, bytes.data(), got);
+  input_->Close();
+  input_ = std::make_unique<MemoryInput>(std::move(bytes));
+  size_ = got;
   return true;
 }
 

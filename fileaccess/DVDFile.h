@@ -149,6 +149,23 @@ class CDVDStreamInput : public IDVDInput {
   std::int64_t streamPosition_ = 0;  // where the stream stands; -1 when not known
 };
 
+// Bytes held in memory, read as a file reads: a seek may go past the end,
+// where reads deliver nothing.
+class MemoryInput : public IDVDInput {
+ public:
+  explicit MemoryInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  bool Open() override;   // from the first byte; always true
+  void Close() override;  // nothing to give back
+  bool GetSize(std::int64_t* size) override;
+  bool Seek(std::int64_t position) override;  // false only for a negative position
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::int64_t position_ = 0;
+};
+
 // One file of a node tree, opened for reading. Closed after construction and
 // after any failed opening.
 class DVDFileImpl {
@@ -165,6 +182,15 @@ class DVDFileImpl {
   // from its stream for kind 1. False (and closed) for any other kind, or when the
   // source cannot be opened or sized.
   bool OpenDataFile(quarn::burner::IDataFile* file);
+  // As OpenDataFile, for a file whose bytes the disc is laid out from (an
+  // information file), so that everything reads the same bytes of it: a node
+  // with bytes recorded (RecordSourceBytes in IDataFile.h) is read from them;
+  // otherwise a file on disk of at most `largest` bytes is read whole once,
+  // its bytes recorded on the node and every read served from them, and the
+  // image writer later copies the file only while it still holds them. A
+  // larger file, a stream, or a file whose whole reading fails (the parse then
+  // meets the failure where it lies) is opened as OpenDataFile opens it.
+  bool OpenDataFileWhole(quarn::burner::IDataFile* file, std::int64_t largest);
   // Harmless on a closed object.
   void Close();
 

@@ -22,7 +22,8 @@ bool IfoFileImpl::OpenDataFile(quarn::burner::IDataFile* file) {
   // and record from surviving a misuse.
   if (IsOpen()) Close();
   file_ = std::make_unique<DVDFileImpl>();
-  if (!file_->OpenDataFile(file)) {
+  // The bytes parsed here are the bytes the disc is written with.
+  if (!file_->OpenDataFileWhole(file, IfoReader::kLargestLength)) {
     Close();
     return false;
   }

@@ -55,7 +55,10 @@ class IfoFileImpl {
   virtual bool Open(quarn::burner::IDataFile* folder, const char16_t* path);
   // Opens `file` and parses it. False (and closed) only when the file cannot be
   // opened: bad tables still give true, and IsValid tells. Callers open closed
-  // readers; an open one is closed first.
+  // readers; an open one is closed first. A file on disk of up to
+  // IfoReader::kLargestLength bytes is read whole once and its bytes recorded
+  // on the node (DVDFileImpl::OpenDataFileWhole): the parse, every later read
+  // and the image writer see the same bytes.
   virtual bool OpenDataFile(quarn::burner::IDataFile* file);
   // Drops the record, clears every flag, closes the file. Harmless when closed.
   virtual void Close();

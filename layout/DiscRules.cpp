@@ -32,6 +32,7 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::BackupSharesBlock, "backup-block", FindingSeverity::Warning},
     {FindingKind::NoNavigationPack, "navigation-pack", FindingSeverity::Error},
     {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
+    {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

@@ -1,10 +1,13 @@
 // The findings of a successful build. The first kind: does every file of
 // VIDEO_TS start where its information file names it, counted as a writer lays
 // the result tree out?
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
@@ -243,6 +246,36 @@ void VideoDVD::FindAmbiguousNames() {
     CopyName(finding.file, other);
     CopyName(finding.cause, form);
     findings_.push_back(finding);
+  }
+}
+
+void VideoDVD::FindAmbiguousRootNames() {
+  if (records_.empty()) return;
+  // The children of the root, in disc order, whose names are VIDEO_TS or
+  // AUDIO_TS without regard to case; the layout takes the first one named
+  // exactly so, as a look-up by path does.
+  std::map<std::string, std::vector<quarn::Ref<IDataFile>>> byForm;
+  quarn::burner::IDataFileList* children = records_.front().node->GetChildren();
+  for (std::int32_t i = 0; i < children->Count(); ++i) {
+    quarn::Ref<IDataFile> child = quarn::Ref<IDataFile>::Adopt(children->GetAt(i));
+    if (!child || child->GetSourceKind() == quarn::burner::kSourceKindFiller) continue;
+    std::string form = child->GetName();
+    for (char& c : form)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (form == "VIDEO_TS" || form == "AUDIO_TS") byForm[form].push_back(std::move(child));
+  }
+  for (const auto& [form, nodes] : byForm) {
+    if (nodes.size() < 2) continue;
+    const auto taken = std::find_if(nodes.begin(), nodes.end(),
+                                    [&](const quarn::Ref<IDataFile>& node) { return node->GetName() == form; });
+    for (auto node = nodes.begin(); node != nodes.end(); ++node) {
+      if (node == taken) continue;
+      // Without one named exactly so, each is told beside another of them.
+      const auto beside = taken != nodes.end() ? taken : node == nodes.begin() ? node + 1 : nodes.begin();
+      NoteFinding(quarn::burner::FindingKind::AmbiguousRootName, -1, 0, (*node)->GetName(), "",
+                  (*node)->IsFolder() ? 1 : 0, 0);
+      CopyName(findings_.back().cause, (*beside)->GetName());
+    }
   }
 }
 

@@ -142,6 +142,13 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
       if (f.item == 0) return actual + " more entries of " + map + " miss their navigation packs";
       return "entry " + item + " of " + map + " names sector " + actual + ", which holds no navigation pack";
     }
+    case FindingKind::AmbiguousRootName: {
+      const std::string what = std::string(f.actual == 1 ? "the folder " : "the file ") + f.file + " in the root";
+      if (std::strcmp(f.file, f.cause) == 0)
+        return what + " has the name of another: readers cannot tell the two apart";
+      return what + " differs from " + f.cause +
+             " only in case: disc readers ignore case and cannot tell the two apart";
+    }
     case FindingKind::StrayTitleSetFile:
       return std::string(f.file) + " in VIDEO_TS belongs to title set " + actual + ", but VIDEO_TS.IFO lists " +
              expected + (f.expected == 1 ? " title set" : " title sets");

@@ -47,10 +47,12 @@ class BytesStream final : public quarn::burner::IDataStream {
   std::size_t position_ = 0;
 };
 
-// The whole contents of a file node (its file on disk, or its stream); false when they cannot be read.
+// The whole contents of a file node (the bytes the layout read of its file
+// on disk, or else the file itself, or its stream); false when they cannot be
+// read. Modified copies of other bytes than those laid out would move the files.
 bool ReadNode(IDataFile* node, std::string* bytes) {
   DVDFileImpl file;
-  if (!file.OpenDataFile(node)) return false;
+  if (!file.OpenDataFileWhole(node, 0)) return false;
   bytes->clear();
   char buffer[65536];
   std::int32_t n = 0;

@@ -112,5 +112,6 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
   FindMisplacedFiles();
   FindAmbiguousNames();
   FindStrayTitleSetFiles();
+  FindAmbiguousRootNames();
   return true;
 }

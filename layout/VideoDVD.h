@@ -126,6 +126,9 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   void FindMisplacedFiles();
   // Notes each name of VIDEO_TS that readers can take for a DVD-Video file it is not.
   void FindAmbiguousNames();
+  // Notes each child of the root that readers cannot tell from the VIDEO_TS or
+  // AUDIO_TS the layout takes, its name differing only in case.
+  void FindAmbiguousRootNames();
   // Compares each title's title set number and start sector with the title sets
   // laid out (`titleSetStarts_`), after the title set layouts.
   void CheckTitlePointers();

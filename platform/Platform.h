@@ -9,7 +9,10 @@
 // - Paths are UTF-16 strings written by Windows rules (backslash separator, slash
 //   accepted). The POSIX backend turns them into POSIX form at its boundary
 //   (every backslash becomes a slash); a drive-letter path names nothing there.
-//   A path made by VerbatimPath is the system's own and passes unchanged.
+//   A path made by VerbatimPath is the system's own and passes unchanged. The
+//   Windows backend hands a path too long for the ordinary form (MAX_PATH) to
+//   the system made absolute and in the extended form ("\\?\C:\..."), so that
+//   every operation takes long paths.
 // - Error codes are Win32 error codes on every platform (see ErrorCode below);
 //   the POSIX backend maps errno to the matching code in one function.
 // - Nothing here throws except on allocation failure; failures come back as codes.
@@ -133,6 +136,24 @@ enum class MoveMethod : std::uint32_t { Begin = 0, Current = 1, End = 2 };
 QUARN_PLATFORM_API ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                                       Disposition disposition, std::uint32_t attributes, Handle* handle);
 
+// Opens the file at `relative` below the folder `folder` for reading, as
+// OpenFile with kGenericRead, kShareRead and OpenExisting does, without
+// following a symbolic link anywhere below `folder`: where a name of `relative`
+// is a link (or a Windows reparse point) the open fails with
+// kErrorCantResolveFilename. `folder` itself is reached as any path is, its
+// links followed. `relative` is the system's own: names joined by its
+// separators (IsNativeSeparator), none empty, "." or ".." (kErrorInvalidName).
+// A missing file fails with kErrorFileNotFound, a missing folder on the way
+// with kErrorPathNotFound, a folder at `relative` with kErrorAccessDenied.
+// On POSIX each name is opened from the folder before it (openat with
+// O_NOFOLLOW), so that no link put in place meanwhile leads elsewhere; on
+// Windows the path is opened whole and only a final reparse point is refused,
+// so that a caller who must know which file it reads compares its identity
+// (QueryHandleStatus) as well.
+//   POSIX: ("/media/dvd", "AUDIO_TS/NOTES.TXT") with AUDIO_TS a link => kErrorCantResolveFilename
+QUARN_PLATFORM_API ErrorCode OpenFileBelow(const std::u16string& folder, const std::u16string& relative,
+                                           Handle* handle);
+
 // Wraps a handle that the caller already owns at the system level (a pipe end,
 // a terminal) so that the file operations below accept it. On POSIX `native` is a
 // file descriptor; ownership passes to the returned handle.
@@ -255,7 +276,10 @@ struct DirectoryEntry {
 // back (the backslash would become a separator), so the listing fails with
 // kErrorInvalidName (123) rather than report an entry no path reaches. A
 // listing asked with a VerbatimPath lists such names too: its entries' paths
-// are native paths, for the caller to pass as VerbatimPath again.
+// are native paths, for the caller to pass as VerbatimPath again. On Windows
+// an entry whose name the system's rules would take for something else (a
+// device's name such as CON or NUL, a final dot or space) has its path in the
+// extended form, which reaches it: "C:\dvd" holding "CON" gives "\\?\C:\dvd\CON".
 QUARN_PLATFORM_API ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries);
 
 // What tells two paths of one file or folder apart from two different ones:
@@ -279,6 +303,11 @@ struct FileStatus {
 // link fails as a missing file (kErrorFileNotFound or kErrorPathNotFound); a
 // cycle of links with kErrorCantResolveFilename.
 QUARN_PLATFORM_API ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status);
+// The status of the file that `handle` has open (fstat on POSIX,
+// GetFileInformationByHandle on Windows), in the form QueryFileStatus gives:
+// what a handle reads, whatever its path names by now. kErrorInvalidHandle
+// for no handle.
+QUARN_PLATFORM_API ErrorCode QueryHandleStatus(Handle handle, FileStatus* status);
 
 // The temporary directory as GetTempPathW reports it into a buffer of `capacity`
 // characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form
@@ -348,6 +377,12 @@ enum class EntryKind : std::uint32_t {
   Pipe,  // a FIFO
   Socket,
   Other,
+  // Windows only: a path whose last name the system does not keep as written,
+  // so that nothing could be written under it. Reported for the name alone,
+  // whatever is there; a path in the extended form ("\\?\C:\x\NUL") keeps
+  // every name and is never reported so.
+  DeviceName,     // a name the system keeps for a device in every folder (NUL, CON, COM1; by its own rules)
+  DroppedEnding,  // a name ending in a dot or a space, which the system drops ("out.iso." names "out.iso")
 };
 struct EntryStatus {
   EntryKind kind = EntryKind::Other;
@@ -355,7 +390,9 @@ struct EntryStatus {
   std::uint32_t permissions = 0;
 };
 // The entry at `path` (lstat on POSIX, GetFileAttributesW on Windows).
-// kErrorFileNotFound or kErrorPathNotFound when nothing is there.
+// kErrorFileNotFound or kErrorPathNotFound when nothing is there. On Windows a
+// device's name or a final dot or space is reported as such before anything is
+// looked up (see DeviceName and DroppedEnding).
 QUARN_PLATFORM_API ErrorCode QueryEntryStatus(const std::u16string& path, EntryStatus* status);
 
 // Writes the file's data, and what is needed to read it back, to the device
@@ -386,6 +423,25 @@ QUARN_PLATFORM_API ErrorCode CreateUnnamedFile(const std::u16string& folder, Han
 // replaces: kErrorFileExists (80) when `path` exists. kErrorNotSupported for a
 // handle that is not such a file.
 QUARN_PLATFORM_API ErrorCode NameUnnamedFile(Handle handle, const std::u16string& path);
+// Marks the file open on `handle` as in use by this process until `*hold` is
+// closed, whatever becomes of `handle` in between, so that DeleteAbandonedFile
+// in any process leaves it alone: for a temporary that keeps its name until it
+// is renamed. `path` is the file's name, or empty for a file of
+// CreateUnnamedFile that has none yet. kErrorFileNotFound when `path` no longer
+// names the file (a DeleteAbandonedFile elsewhere took it before it was held):
+// the caller makes another. On POSIX an exclusive flock of the open file, and
+// `*hold` a second descriptor of it; on a file system without such locks the
+// file is not marked, and DeleteAbandonedFile cannot remove it there either. On
+// Windows a handle without FILE_SHARE_DELETE already keeps the file from being
+// deleted: `*hold` is kInvalidHandle, with nothing to close.
+QUARN_PLATFORM_API ErrorCode HoldFile(Handle handle, const std::u16string& path, Handle* hold);
+// Deletes `path` if it is what a writer that has ended left: a regular file
+// (not a link, not a folder) with no other name, of this user on POSIX, that
+// no live process holds (HoldFile; on Windows, open without FILE_SHARE_DELETE).
+// kErrorSharingViolation for one that is held or open so, kErrorAccessDenied
+// for anything else there; nothing is changed then. For temporaries under names
+// that only their writers use.
+QUARN_PLATFORM_API ErrorCode DeleteAbandonedFile(const std::u16string& path);
 // The path of what `path` names with every symbolic link resolved, in the form
 // AbsolutePath gives (realpath on POSIX; GetFinalPathNameByHandleW on Windows,
 // without its "\\?\" prefix): what tells whether a link leads out of a folder.

@@ -48,6 +48,16 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
   return warnings;
 }
 
+// "/VIDEO_TS/VTS_01_1.VOB" => true, "/video_ts/vts_01_1.vob" => true (readers
+// ignore case), "/VIDEO_TS/old.iso" => false, "/VTS_01_1.VOB" => false.
+bool IsDvdVideoFilePath(const std::string& treePath) {
+  const std::size_t slash = treePath.find('/', 1);
+  return treePath.size() > 1 && treePath[0] == '/' && slash != std::string::npos &&
+         AsciiUpper(treePath.substr(1, slash - 1)) == "VIDEO_TS" &&
+         treePath.find('/', slash + 1) == std::string::npos &&
+         IsDvdVideoFileName(AsciiUpper(treePath.substr(slash + 1)));
+}
+
 constexpr std::size_t kLabelCharacters = 32;  // what the ISO 9660 volume identifier holds
 
 // The folder's own name, its letters upper-cased (UpperCase), cut to 32
@@ -167,21 +177,26 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
       [&f](char* text, std::uint32_t capacity) { return quarn::burner::DescribeLayoutFinding(&f, text, capacity); });
 }
 
-Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells) {
+Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells,
+               const std::string& output) {
   Build build;
   build.plan.folder = folder;
   const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
-  if (upperCase) {
-    build.plan.ok = BuildUnderUpperCaseNames(dvd.get(), folder, followLinksOut);
-  } else {
-    build.plan.ok = followLinksOut ? BuildFollowingLinksOut(dvd.get(), folder) : dvd->BuildFromFolder(folder.c_str());
+  quarn::Ref<quarn::burner::IDataFile> loaded = LoadFolderTree(folder, followLinksOut, output, &build.leftOut);
+  if (loaded && std::any_of(build.leftOut.begin(), build.leftOut.end(), IsDvdVideoFilePath)) {
+    // Without that file the disc would be another one, and writing the output destroys it.
+    loaded = LoadFolderTree(folder, followLinksOut, "", &build.leftOut);
   }
+  if (loaded && upperCase) UseUpperCaseNames(loaded.get());
+  // A folder that cannot be loaded is recorded as unreadable.
+  build.plan.ok = dvd->BuildFromTree(loaded.get());
+  loaded.Reset();
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
-  quarn::burner::IDataFile* loaded = nullptr;
-  if (!dvd->GetResultTree(&loaded)) loaded = nullptr;
-  const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(loaded);
+  quarn::burner::IDataFile* result = nullptr;
+  if (!dvd->GetResultTree(&result)) result = nullptr;
+  const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(result);
   if (!upperCase) build.renames = CaseRenames(folder, tree.get());
   if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
     // A player finds none of these files, whatever the layout made of the folder without them.
@@ -237,7 +252,7 @@ Medium PlanMedium(const Options& options, Build* build) {
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable) {
   Medium medium = Medium::Dvd5;
   const bool layered = layerBreak && ParseMedium(options.media, &medium) && IsDualLayer(medium);
-  Build build = RunBuild(options.folder, false, false, layered);
+  Build build = RunBuild(options.folder, false, false, layered, options.output == "-" ? "" : options.output);
   PlanMedium(options, &build);
   *unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
   if (*unreadable) {
@@ -254,26 +269,33 @@ void ReportImageRefusal(const Plan& plan) { std::cerr << ImageRefusalText(plan);
 
 void ReportWarnings(const Plan& plan) { std::cerr << WarningLines(plan); }
 
+void ReportLeftOut(const Build& build, const std::string& output) {
+  for (const std::string& path : build.leftOut) std::cerr << LeftOutText(path, output);
+}
+
 int PrepareImage(const Options& options, PreparedImage* prepared) {
   const std::string problem = FolderArgumentProblem(options.folder);
   if (!problem.empty()) {
-    std::cerr << "videodvd: " << problem << "\n";
+    std::cerr << "videodvd: " << Printable(problem) << "\n";
     return kExitUsage;
   }
   std::string timestampProblem;
   if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
-    std::cerr << "videodvd: " << timestampProblem << "\n";
+    std::cerr << "videodvd: " << Printable(timestampProblem) << "\n";
     return kExitUsage;
   }
 
   Medium medium = Medium::Dvd5;
   ParseMedium(options.media, &medium);
   prepared->build =
-      RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak);
+      RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak,
+               options.output == "-" ? "" : options.output);
   const Build& build = prepared->build;
+  ReportLeftOut(build, options.output);
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
-    const std::string why = options.followLinks ? std::string() : WhyFolderUnreadable(options.folder);
-    std::cerr << "videodvd: cannot read folder '" << options.folder << "'" << (why.empty() ? "" : ": " + why) << "\n";
+    const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
+    std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'"
+              << (why.empty() ? "" : ": " + Printable(why)) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
@@ -286,7 +308,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
     return kExitRefused;
   }
   if (!build.root) {
-    std::cerr << "videodvd: the library gave no result tree for '" << options.folder << "'\n";
+    std::cerr << "videodvd: the library gave no result tree for '" << Printable(options.folder) << "'\n";
     return kExitUsage;
   }
   prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;

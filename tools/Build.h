@@ -25,6 +25,8 @@ struct Build {
   std::string failure;  // the sentence for a refused folder
   quarn::Ref<quarn::burner::IDataFile> root;
   std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
+  // The tree paths left out of the folder as the output file ("/VIDEO_TS/old.iso").
+  std::vector<std::string> leftOut;
   // The layer-break candidates of the build and their category bytes, when asked for.
   std::vector<quarn::burner::LayerBreakCandidate> cells;
   std::vector<std::int64_t> categoryBytes;
@@ -41,8 +43,12 @@ std::string FolderArgumentProblem(const std::string& folder);
 // --uppercase); without it, names that differ from those only in case refuse
 // the folder, the renames named.
 // `layerBreakCells` also keeps the build's layer-break candidates.
+// `output`, the file the command writes, is left out of the folder (see
+// LoadFolderTree; the tree paths into build.leftOut), unless that would leave
+// a DVD-Video file of VIDEO_TS out: then the folder is laid out whole, and the
+// writer refuses to replace that file.
 Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
-               bool layerBreakCells = false);
+               bool layerBreakCells = false, const std::string& output = "");
 // Plans the image of a laid-out tree without writing it: its size, where
 // VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
 // refusing it, into `plan`.
@@ -60,7 +66,8 @@ std::string DescribeDiagnostic(const quarn::burner::LayoutDiagnostic& diagnostic
 std::string DescribeFinding(const quarn::burner::LayoutFinding& finding);
 
 // check, plan and map: the build of the folder argument with the medium's
-// layer break (`layerBreak` false asks for none, as check does). `unreadable`
+// layer break (`layerBreak` false asks for none, as check does), without the
+// output file (map -o) in it. `unreadable`
 // is set when the library could not load the folder; plan.message then says
 // which entry and why.
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable);
@@ -71,6 +78,8 @@ void ReportFailure(const Build& build);
 void ReportImageRefusal(const Plan& plan);
 // One "videodvd: warning: ..." line per placement warning, on stderr.
 void ReportWarnings(const Plan& plan);
+// One "videodvd: note: left out ..." line per entry of build.leftOut, on stderr.
+void ReportLeftOut(const Build& build, const std::string& output);
 
 // What image and size decide before a byte is written, and what image writes from.
 struct PreparedImage {

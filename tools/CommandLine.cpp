@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "                                the disc plan: every file's start sector, size and filler sectors;\n"
     "                                with a dual-layer MEDIUM also the layer break and the best candidates\n"
     "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N]\n"
-    "                                a picture of the disc layout (with the layer break on dual-layer media)\n"
+    "                                a picture of the disc layout (with the layer break on dual-layer media);\n"
+    "                                -o - writes it to standard output\n"
     "  image FOLDER -o FILE.iso [-V LABEL] [--media MEDIUM] [--force] [--follow-links] [--uppercase]\n"
     "        [--layer-break auto|SECTOR] [--layer0-sectors N] [--non-seamless-break]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
@@ -66,7 +67,8 @@ constexpr const char* kUsage =
     "  --version                     show the version\n"
     "\n"
     "Exit status: 0 success, 1 folder refused as DVD-Video (verify: the image has errors), 2 usage\n"
-    "error, unreadable folder or image, or image not written.\n";
+    "error, unreadable folder or image (verify: also a sector of the image, or a file of the --against\n"
+    "folder, that cannot be read), or image not written.\n";
 
 struct CommandInfo {
   const char* name;
@@ -165,15 +167,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     all.push_back(app.add_flag("--json", options.json, "as JSON"));
   if (command == "size") all.push_back(app.add_flag("--bytes", options.bytes, "in bytes, not sectors"));
   if (command == "map" || command == "image") {
-    const char* what = command == "map" ? "the SVG file to write" : "the image file to write; - for standard output";
+    const char* what = command == "map" ? "the SVG file to write; - for standard output"
+                                        : "the image file to write; - for standard output";
     values.push_back({app.add_option("-o", options.output, what), &options.output, "-o needs a file name"});
   }
   const std::string mediaNeeds = "--media needs " + MediumOptions();
+  CLI::Option* mediaOption = nullptr;
   if (writesImage || command == "plan" || command == "map" || command == "verify") {
-    values.push_back(
-        {app.add_option("--media", media,
-                        "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)"),
-         &media, mediaNeeds.c_str()});
+    mediaOption = app.add_option(
+        "--media", media, "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)");
+    values.push_back({mediaOption, &media, mediaNeeds.c_str()});
   }
   if (command == "plan" || command == "map" || writesImage || command == "verify") {
     values.push_back({app.add_option("--layer0-sectors", layer0,
@@ -209,8 +212,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                       &progress, "--progress needs json, bar or none"});
   }
   for (const ValueOption& value : values) all.push_back(value.option);
-  app.footer(
-      "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or image not written.");
+  app.footer(command == "verify"
+                 ? "Exit status: 0 the image has no error (with --strict, no warning either), 1 it has errors, 2 usage "
+                   "error, unreadable image, or a sector of the image or a file of the --against folder that cannot "
+                   "be read."
+                 : "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or image "
+                   "not written.");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
   try {
@@ -252,8 +259,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Usage("more than one folder given");
     }
   }
-  // verify judges a break for a dual-layer disc: DVD+R DL unless told otherwise.
-  if (command == "verify" && media == "dvd5" && (!layer0.empty() || !layerBreak.empty())) media = "dvd+r-dl";
+  // verify judges a break for a dual-layer disc: DVD+R DL unless told otherwise;
+  // a single-layer --media given with it is refused below, as image refuses it.
+  const bool mediaGiven = mediaOption != nullptr && mediaOption->count() > 0;
+  if (command == "verify" && !mediaGiven && (!layer0.empty() || !layerBreak.empty())) media = "dvd+r-dl";
   Medium medium = Medium::Dvd5;
   if (!ParseMedium(media, &medium)) return Usage("unknown medium '" + media + "' (" + MediumOptions() + ")");
   options.media = media;

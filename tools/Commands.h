@@ -54,7 +54,7 @@ int RunCheck(const Options& options);
 int RunPlan(const Options& options);
 
 // map FOLDER -o FILE.svg: the SVG picture of the plan, written also for a
-// refused folder; 2 when it cannot be written.
+// refused folder ("-o -": to standard output); 2 when it cannot be written.
 int RunMap(const Options& options);
 
 // Lays out options.folder, refuses it (1) when the layout fails or, without

@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFileList.h"
-#include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 
@@ -29,12 +28,6 @@ std::vector<std::string> OtherCaseEntries(const fs::path& folder, const std::str
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 // Gives the children of `folder` that need one their upper-case name: the
@@ -152,20 +145,8 @@ std::string DescribeRenames(const std::string& folder, const std::vector<Rename>
   return text + "; or write the image with --uppercase, which records the upper-case names and renames nothing";
 }
 
-std::string RenameCommand(const Rename& rename) {
-  return "mv " + ShellQuoted(rename.from) + " " + ShellQuoted(rename.to);
-}
+std::string RenameCommand(const Rename& rename) { return "mv " + ShellWord(rename.from) + " " + ShellWord(rename.to); }
 
-bool BuildUnderUpperCaseNames(quarn::burner::IVideoDVD* dvd, const std::string& folder, bool followLinksOut) {
-  quarn::Ref<quarn::burner::IDataDisc> disc =
-      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-  quarn::Ref<quarn::burner::IDataFile> root;
-  if (!disc->LoadFolder(folder.c_str(), followLinksOut ? quarn::burner::kLoadFolderFollowLinksOut : 0) ||
-      !disc->GetRoot(root.Receive())) {
-    return dvd->BuildFromTree(nullptr);  // records the unreadable folder
-  }
-  UpperCaseChildren(root.get(), true);
-  return dvd->BuildFromTree(root.get());
-}
+void UseUpperCaseNames(quarn::burner::IDataFile* root) { UpperCaseChildren(root, true); }
 
 }  // namespace videodvd_tool

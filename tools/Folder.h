@@ -39,11 +39,12 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
 
 // The refusal's sentence: the renames (paths under `folder`), and --uppercase.
 std::string DescribeRenames(const std::string& folder, const std::vector<Rename>& renames);
-// "mv 'FROM' 'TO'", quoted for a POSIX shell.
+// "mv FROM TO", each a word of a POSIX shell (ShellWord).
 std::string RenameCommand(const Rename& rename);
 
-// Loads `folder` and lays it out with the upper-case names of CaseRenames in
-// the tree (the source files keep their names); as IVideoDVD::BuildFromTree.
-bool BuildUnderUpperCaseNames(quarn::burner::IVideoDVD* dvd, const std::string& folder, bool followLinksOut);
+// Gives the VIDEO_TS folder of the loaded tree `root` and its DVD-Video files
+// the upper-case names of CaseRenames (the source files keep their names), so
+// that the tree is laid out under them.
+void UseUpperCaseNames(quarn::burner::IDataFile* root);
 
 }  // namespace videodvd_tool

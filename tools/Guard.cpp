@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tools/Commands.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 
@@ -13,7 +14,7 @@ int RunGuarded(const std::function<int()>& body, std::ostream& err) {
   } catch (const std::bad_alloc&) {
     err << "videodvd: out of memory\n";
   } catch (const std::exception& e) {
-    err << "videodvd: " << e.what() << "\n";
+    err << "videodvd: " << Printable(e.what()) << "\n";
   } catch (...) {
     err << "videodvd: an unknown exception stopped the run\n";
   }

@@ -138,11 +138,19 @@ class Progress {
   std::chrono::steady_clock::time_point lastReport_;
 };
 
-// The sink of an image written to standard output; keeps the system's reason.
+// The sink of an image written to standard output; keeps the system's reason,
+// or that a stop signal ended the write, and counts the bytes that reached it
+// (the library counts only what the sink took whole, and a pipe may take a
+// part of what it is given).
 struct StdoutSink {
   std::string why;
+  bool stopped = false;
+  std::uint64_t written = 0;
   static bool Write(void* context, const void* data, std::size_t count) {
-    return WriteStandardOutput(data, count, &static_cast<StdoutSink*>(context)->why);
+    auto* sink = static_cast<StdoutSink*>(context);
+    if (WriteStandardOutput(data, count, &sink->why, &sink->written)) return true;
+    sink->stopped = sink->why.empty();
+    return false;
   }
 };
 
@@ -214,7 +222,8 @@ int RunImage(const Options& options) {
   // Also what the progress lines name the files from.
   std::uint64_t planned = 0;
   if (!disc->GetImageSize(&planned) || planned != prepared.bytes) {
-    std::cerr << "videodvd: cannot write '" << shown << "': " << disc->GetImageErrorText() << "\n";
+    std::cerr << "videodvd: cannot write '" << Printable(shown) << "': " << Printable(disc->GetImageErrorText())
+              << "\n";
     return kExitUsage;
   }
   std::int64_t breakSector = 0;
@@ -224,7 +233,7 @@ int RunImage(const Options& options) {
     breakSector = ifo + cut->cell.sector;
     if (ifo != layerBreak.image.videoTsSector + cut->verdict.shift || breakSector != cut->verdict.breakSector ||
         breakSector % 16 != 0) {
-      std::cerr << "videodvd: cannot write '" << shown << "': the image would put the layer break at sector "
+      std::cerr << "videodvd: cannot write '" << Printable(shown) << "': the image would put the layer break at sector "
                 << breakSector << ", not at " << cut->verdict.breakSector << "\n";
       return kExitUsage;
     }
@@ -250,19 +259,22 @@ int RunImage(const Options& options) {
     stopSignal = StopSignal();
   }
   const bool cancelled = disc->GetImageError() == quarn::burner::kImageErrorCancelled;
-  if (!written && stopSignal != 0 && cancelled && !(toStdout && !sink.why.empty())) {
+  if (!written && stopSignal != 0 && (cancelled || sink.stopped)) {
     std::cerr << "videodvd: interrupted; "
               << (toStdout ? "the image on standard output is incomplete"
-                           : "no image written to '" + options.output + "'")
+                           : "no image written to '" + Printable(options.output) + "'")
               << "\n";
     std::cerr.flush();
     DieOfSignal(stopSignal);
     return kExitUsage;
   }
   if (!written) {
-    std::cerr << "videodvd: cannot write '" << shown << "': " << disc->GetImageErrorText()
-              << (sink.why.empty() ? "" : " (" + sink.why + ")")
-              << (toStdout && sink.why.empty() ? "; what went to standard output is not a whole image" : "") << "\n";
+    if (!sink.why.empty()) {
+      std::cerr << StandardOutputStoppedText(sink.written, prepared.bytes, sink.why);
+      return kExitUsage;
+    }
+    std::cerr << "videodvd: cannot write '" << Printable(shown) << "': " << Printable(disc->GetImageErrorText())
+              << (toStdout ? "; what went to standard output is not a whole image" : "") << "\n";
     return kExitUsage;
   }
   if (options.genisoimageTotals) {

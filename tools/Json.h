@@ -9,7 +9,10 @@
 
 namespace videodvd_tool {
 
-// `text` as a JSON string literal, quotes included.
+// `text` as a JSON string literal, quotes included. DEL and the C1 controls
+// (U+0080 to U+009F), which RFC 8259 lets stand as they are but a terminal may
+// obey, are escaped too (\u007f, \u009b), so that no raw control character
+// reaches whoever shows the output.
 std::string JsonString(const std::string& text);
 
 }  // namespace videodvd_tool

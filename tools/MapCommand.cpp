@@ -1,11 +1,13 @@
 // videodvd map: the disc layout as an SVG picture, written through the
 // data-disc library's output path.
+#include <cstdint>
 #include <iostream>
 #include <string>
 
 #include "tools/Build.h"
 #include "tools/Commands.h"
 #include "tools/OutputPath.h"
+#include "tools/StandardOutput.h"
 #include "tools/Text.h"
 #include "tools/render/Messages.h"
 #include "tools/render/SvgMap.h"
@@ -25,9 +27,17 @@ int RunMap(const Options& options) {
     std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
     return kExitUsage;
   }
+  ReportLeftOut(build, options.output);
+  // "-o -" writes the picture to standard output, as image writes an image there.
+  const bool toStdout = options.output == "-";
+  const std::string shown = toStdout ? "standard output" : options.output;
+  const std::string svg = RenderSvgMap(build.plan);
   std::string why;
-  if (!WriteOutputFile(options.output, RenderSvgMap(build.plan), build.root.get(), &why)) {
-    std::cerr << "videodvd: cannot write '" << Printable(options.output) << "': " << Printable(why) << "\n";
+  std::uint64_t written = 0;
+  if (toStdout) UseBinaryStandardOutput();
+  if (toStdout ? !WriteStandardOutput(svg.data(), svg.size(), &why, &written)
+               : !WriteOutputFile(options.output, svg, build.root.get(), &why)) {
+    std::cerr << "videodvd: cannot write '" << Printable(shown) << "': " << Printable(why) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
@@ -35,7 +45,7 @@ int RunMap(const Options& options) {
     return kExitRefused;
   }
   ReportWarnings(build.plan);
-  std::cerr << "videodvd: wrote " << Printable(options.output) << "\n";
+  std::cerr << "videodvd: wrote " << Printable(shown) << "\n";
   if (!layerBreak.problem.empty()) {
     std::cerr << NoBreakText(layerBreak);
     return kExitRefused;

@@ -14,7 +14,8 @@ bool CalledAsMkisofs(const std::string& program);
 
 // Runs the arguments after the program's name as genisoimage reads them:
 //   -dvd-video -udf            accepted; the image is always DVD-Video, UDF with an ISO 9660 bridge
-//   -V LABEL  -o FILE          the label, and the image file (standard output without -o)
+//   -V LABEL  -o FILE          the label, and the image file (standard output without -o); a FILE
+//                              inside FOLDER is left out of the image, as by `videodvd image`
 //   -print-size                the image's size in sectors, a bare number on stdout; nothing written
 //   -quiet  -v                 no progress and no totals; notes on what is accepted and ignored
 //   -J -r -R                   accepted and ignored (the image has Joliet names already)

@@ -4,13 +4,14 @@
 #include "tools/Folder.h"
 #include "tools/Media.h"
 #include "tools/Mkisofs.h"
+#include "tools/Text.h"
 
 namespace videodvd_tool {
 
 namespace {
 
 int MkisofsUsage(const std::string& message) {
-  std::cerr << "videodvd mkisofs: " << message << "\n"
+  std::cerr << "videodvd mkisofs: " << Printable(message) << "\n"
             << "Usage: mkisofs [-dvd-video] [-udf] [-V LABEL] [-o FILE] [-print-size] [-quiet] [-v] FOLDER\n";
   return kExitUsage;
 }
@@ -71,10 +72,10 @@ int RunMkisofs(const std::vector<std::string>& args) {
   options.genisoimageTotals = !quiet;
   std::string note;
   options.folder = FolderToLayOut(options.folder, &note);
-  if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << note << "\n";
+  if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << Printable(note) << "\n";
   if (verbose) {
     for (const std::string& flag : ignored) {
-      std::cerr << "videodvd mkisofs: note: " << flag
+      std::cerr << "videodvd mkisofs: note: " << Printable(flag)
                 << " ignored: the DVD-Video image records its names in ISO 9660, Joliet and UDF as they are\n";
     }
   }

@@ -22,6 +22,21 @@ class StopGuard {
 // The signal caught since the last StopGuard was made, 0 when none was.
 int StopSignal();
 
+// For its lifetime, inside a StopGuard, a stop signal also ends a write to
+// standard output that waits for a reader who takes nothing. A write already
+// waiting is interrupted, since the handlers do not restart it; on POSIX the
+// handler also makes the descriptor non-blocking, so that a write about to
+// start when the signal comes returns at once instead of waiting, and the
+// guard puts its flags back when it ends. A loop made stop-aware by it checks
+// StopSignal before each write. Nothing on Windows.
+class StandardOutputWake {
+ public:
+  StandardOutputWake();
+  ~StandardOutputWake();
+  StandardOutputWake(const StandardOutputWake&) = delete;
+  StandardOutputWake& operator=(const StandardOutputWake&) = delete;
+};
+
 // Ends the process by `signal` with its default action, so that a calling shell
 // or script sees that the user stopped it. Returns only if the signal does not end it.
 void DieOfSignal(int signal);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace videodvd_tool {
@@ -21,8 +22,11 @@ bool StdoutIsTerminal();
 bool StandardOutputIsFile(const std::string& path);
 
 // Writes all `count` bytes at `data` to standard output, retrying short and
-// interrupted writes. False, with `why` set to the system's text (a reader that
-// closed the pipe: "Broken pipe"), when they cannot all be written.
-bool WriteStandardOutput(const void* data, std::size_t count, std::string* why);
+// interrupted writes, and adds what was written to `*written`, also when it is
+// not all. False, with `why` set to the system's text (a reader that closed
+// the pipe: "Broken pipe"), when they cannot all be written. On POSIX, inside
+// a StopGuard, also false, with `why` left empty, as soon as a stop signal has
+// come, even while the reader takes nothing (StandardOutputWake).
+bool WriteStandardOutput(const void* data, std::size_t count, std::string* why, std::uint64_t* written);
 
 }  // namespace videodvd_tool

@@ -1,7 +1,9 @@
 #include "tools/Text.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace videodvd_tool {
 
@@ -34,42 +36,85 @@ std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
   return length;
 }
 
+namespace {
+
+// The length of the character at `text[i]` when it may be shown as it is (a
+// printable ASCII character, or valid UTF-8 that is no C1 control); 0 when it
+// must be escaped.
+std::size_t ShownLength(const std::string& text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) return c >= 0x20 && c < 0x7F ? 1 : 0;
+  const std::size_t length = Utf8SequenceLength(text, i);
+  const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+  return c1 ? 0 : length;
+}
+
+void AppendHex(std::string* out, unsigned char c) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\x%02x", c);
+  *out += escape;
+}
+
+}  // namespace
+
 std::string Printable(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-      ++i;
+    if (const std::size_t length = ShownLength(text, i); length > 0) {
+      out.append(text, i, length);
+      i += length;
       continue;
     }
-    if (c >= 0x80) {
-      if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
-        out.append(text, i, length);
-        i += length;
-        continue;
+    // A C1 control is escaped as its two bytes, which are valid UTF-8 together.
+    const std::size_t bytes = Utf8SequenceLength(text, i) == 2 ? 2 : 1;
+    for (std::size_t k = 0; k < bytes; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      switch (c) {
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          AppendHex(&out, c);
       }
     }
-    switch (c) {
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default: {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02x", c);
-        out += escape;
-      }
-    }
-    ++i;
+    i += bytes;
   }
   return out;
+}
+
+std::string ShellWord(const std::string& word) {
+  bool plain = !word.empty();
+  for (const char c : word) {
+    plain =
+        plain && c != '\0' && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr);
+  }
+  if (plain) return word;
+  if (Printable(word) == word) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+  std::string quoted = "$'";
+  for (std::size_t i = 0; i < word.size();) {
+    const std::size_t length = ShownLength(word, i);
+    if (length == 0) {
+      AppendHex(&quoted, static_cast<unsigned char>(word[i++]));
+    } else if (word[i] == '\'' || word[i] == '\\') {
+      quoted += '\\';
+      quoted += word[i++];
+    } else {
+      quoted.append(word, i, length);
+      i += length;
+    }
+  }
+  return quoted + "'";
 }
 
 }  // namespace videodvd_tool

@@ -64,6 +64,10 @@ struct VerifyReport {
   bool dualLayer = false;  // the image needs two layers, or a break was asked about: `layerBreak` is set
   VerifyLayerBreak layerBreak;
   std::uint64_t bytesRead = 0;  // from the image
+  // The findings (errors among the others) that say a sector of the image or a
+  // file of the --against folder could not be read: the run checked less than
+  // it was to.
+  std::uint64_t readErrors = 0;
   std::uint64_t errors() const;
   std::uint64_t warnings() const;
 };

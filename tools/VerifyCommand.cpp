@@ -112,6 +112,7 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
     TakeChecks(verify.get(), checked, findings, &report);
   }
   report.bytesRead = verify->GetBytesRead();
+  report.readErrors = verify->GetReadErrorCount();
   return report;
 }
 
@@ -136,6 +137,12 @@ int RunVerify(const Options& options) {
     return kExitUsage;
   }
   std::cout << (json ? RenderVerifyJson(report) : RenderVerifyReport(report));
+  // What could not be read was not judged: the image is not known to be good or bad there.
+  if (report.readErrors > 0) {
+    std::cerr << "videodvd: cannot verify all of '" << Printable(image) << "': " << report.readErrors
+              << (report.readErrors == 1 ? " read error\n" : " read errors\n");
+    return kExitUsage;
+  }
   if (report.errors() > 0) return kExitRefused;
   if (strict && report.warnings() > 0) {
     if (!json) std::cerr << "videodvd: --strict: the image has warnings\n";

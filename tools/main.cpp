@@ -4,7 +4,8 @@
 // Exit status: 0 success; 1 the folder was refused as DVD-Video (or, with
 // --strict, or for image without --force, will not be laid out where its
 // information files say); 2 usage errors, folders that cannot be read, images
-// that cannot be written and unexpected failures. Messages go to stderr;
+// (or parts of images) that verify cannot read, images that cannot be written
+// and unexpected failures. Messages go to stderr;
 // results to stdout (or the file given with -o). Arguments, paths and output
 // are UTF-8 on every system.
 #include <cstdio>
@@ -22,11 +23,12 @@
 #include "tools/Guard.h"
 #include "tools/Mkisofs.h"
 #include "tools/StandardStreams.h"
+#include "tools/Text.h"
 
 namespace {
 
 int UsageError(const std::string& message) {
-  std::cerr << "videodvd: " << message << "\nTry 'videodvd --help'.\n";
+  std::cerr << "videodvd: " << videodvd_tool::Printable(message) << "\nTry 'videodvd --help'.\n";
   return videodvd_tool::kExitUsage;
 }
 
@@ -43,7 +45,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   videodvd_tool::Options& options = parsed.options;
   std::string note;
   options.folder = videodvd_tool::FolderToLayOut(options.folder, &note);
-  if (!note.empty()) std::cerr << "videodvd: note: " << note << "\n";
+  if (!note.empty()) std::cerr << "videodvd: note: " << videodvd_tool::Printable(note) << "\n";
   return videodvd_tool::Run(options);
 }
 

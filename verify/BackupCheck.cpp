@@ -33,7 +33,11 @@ void CheckBackups(Session& session, std::int32_t titleSets) {
     session.progress()(burner::kVerifyPhaseBackups, i, total, pair.bup->path);
     std::vector<std::uint8_t> a;
     std::vector<std::uint8_t> b;
-    if (!session.ReadFile(*pair.ifo, kInformationLimit, &a) || !session.ReadFile(*pair.bup, kInformationLimit, &b)) {
+    SectorRead read = session.ReadFile(*pair.ifo, kInformationLimit, &a);
+    if (read == SectorRead::Done) read = session.ReadFile(*pair.bup, kInformationLimit, &b);
+    // A copy that cannot be read has its read-error finding, and nothing to compare.
+    if (read == SectorRead::Unreadable) continue;
+    if (read == SectorRead::Outside) {
       session.Add(true, "read", pair.bup->path, -1, -1,
                   "the image could not be read at " + pair.ifoName + " or " + pair.bupName);
       continue;

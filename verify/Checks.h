@@ -36,7 +36,8 @@ void CheckPlacement(Session& session, burner::IVideoDVD* dvd, std::int64_t origi
 void CheckBackups(Session& session, std::int32_t titleSets);
 
 // Every VOBU address of the VOBU address maps on a navigation pack
-// ("navigation-pack"), counted from `origin`.
+// ("navigation-pack"), counted from `origin`; a sector that cannot be read is
+// a "read-error" instead.
 void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t origin);
 
 // Where the image, as it is written, may change layers, when it needs two
@@ -46,8 +47,9 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
 void CheckLayerBreak(Session& session, burner::IVideoDVD* dvd, std::int64_t origin);
 
 // Every file of the image byte by byte against the folder at `folder`, and the
-// files on one side only ("against"); `shownAs` names the folder in the
-// sentences.
+// files on one side only ("against"); a file of the folder that cannot be read
+// is an "against-read-error", one of the image a "read-error". `shownAs` names
+// the folder in the sentences.
 void CompareWithFolder(Session& session, const std::string& folder, const std::string& shownAs);
 
 }  // namespace quarn::verify

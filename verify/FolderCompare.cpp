@@ -1,6 +1,8 @@
 // Every file of the image against the folder it was made from. The folder is
 // listed by the data-disc library's folder loading and read through the
 // support layer's file stream, so that a name reads the same on every system.
+// A file the system cannot read, on either side, is told as that (a
+// "read-error" or "against-read-error" finding), never as a difference.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -61,34 +63,59 @@ std::string WhyUnreadable(const std::string& folder, burner::IDataDisc* disc) {
   return disc->GetLoadErrorText();
 }
 
-// Reads up to `count` bytes into `buffer`, as many as the file still holds.
-std::int64_t ReadFully(io::FileStream& stream, std::uint8_t* buffer, std::int64_t count) {
-  std::int64_t got = 0;
-  while (got < count) {
-    const std::int32_t n = stream.Read(buffer, static_cast<std::int32_t>(got), static_cast<std::int32_t>(count - got));
+// Reads up to `count` bytes into `buffer`, as many as the file still holds,
+// counting them in `*got` (what was read when a read throws).
+void ReadFully(io::FileStream& stream, std::uint8_t* buffer, std::int64_t count, std::int64_t* got) {
+  *got = 0;
+  while (*got < count) {
+    const std::int32_t n =
+        stream.Read(buffer, static_cast<std::int32_t>(*got), static_cast<std::int32_t>(count - *got));
     if (n <= 0) break;
-    got += n;
+    *got += n;
   }
-  return got;
+}
+
+// How a file of the image compares with the folder's copy.
+enum class Outcome {
+  Same,
+  Differs,           // `text` says how
+  FolderUnreadable,  // the folder's copy cannot be read: `text` says where and why
+  ImageUnreadable,   // the image cannot be read there: its read-error finding says where and why
+};
+
+struct Comparison {
+  Outcome outcome = Outcome::Same;
+  std::string text;          // the sentence after the file's path
+  std::int64_t offset = -1;  // FolderUnreadable: the byte of the folder's copy that could not be read, -1 none
+};
+
+// Why the folder's copy could not be read: the system's words when the system
+// gave a code, else the exception's own message.
+std::string Reason(const Exception& failure) {
+  const auto* system = dynamic_cast<const SystemException*>(&failure);
+  if (system != nullptr && system->IsPlatformError() != 0 && system->ErrorCode() != 0)
+    return SystemReason(static_cast<std::uint32_t>(system->ErrorCode()));
+  return ToUtf8(failure.Message().c_str());
 }
 
 class FileComparison {
  public:
-  FileComparison(Session& session, std::uint64_t total) : session_(session), total_(total) {}
+  FileComparison(Session& session, std::uint64_t total, const std::string& shownAs)
+      : session_(session), total_(total), shownAs_(shownAs) {}
 
-  // "" when the image's `file` holds the bytes of the file at `source`, else
-  // how it differs.
-  std::string Compare(const File& file, const std::string& source) {
+  // How the image's `file` compares with the file at `source`.
+  Comparison Compare(const File& file, const std::string& source) {
     const std::uint64_t end = done_ + static_cast<std::uint64_t>(std::max<std::int64_t>(file.bytes, 0));
-    std::string difference;
+    Comparison comparison;
+    std::unique_ptr<io::FileStream> stream;
     try {
-      std::unique_ptr<io::FileStream> stream = io::FileStream::OpenNativeForReading(ToWide(source.c_str()));
-      difference = CompareStream(file, *stream);
-    } catch (const Exception&) {
-      difference = "cannot be read from the folder";
+      stream = io::FileStream::OpenNativeForReading(ToWide(source.c_str()));
+    } catch (const Exception& failure) {
+      comparison = {Outcome::FolderUnreadable, "cannot be read from " + shownAs_ + ": " + Reason(failure)};
     }
+    if (stream) comparison = CompareStream(file, *stream);
     Skip(end, file.path);
-    return difference;
+    return comparison;
   }
 
   // Counts the bytes of a file not compared as done, up to `end`.
@@ -99,21 +126,53 @@ class FileComparison {
   std::uint64_t done() const { return done_; }
 
  private:
-  std::string CompareStream(const File& file, io::FileStream& in) {
+  // Reads up to `count` bytes of the folder's copy into `buffer`, as many as
+  // it still holds; false, with `*failed` saying why, when the read fails.
+  bool ReadCopy(io::FileStream& in, std::int64_t offset, std::uint8_t* buffer, std::int64_t count, std::int64_t* got,
+                Comparison* failed) {
+    try {
+      ReadFully(in, buffer, count, got);
+      // The reading stopped where the system still gives the file more bytes: it failed, the file is not shorter.
+      const std::int64_t length = *got < count && in.CanSeek() ? in.Length() : -1;
+      if (length > offset + *got) {
+        const std::int64_t at = offset + *got;
+        *failed = {Outcome::FolderUnreadable,
+                   "cannot be read from " + shownAs_ + " at byte " + std::to_string(at) +
+                       ": the reading ends there, though the file is " + std::to_string(length) + " bytes long",
+                   at};
+        return false;
+      }
+      return true;
+    } catch (const Exception& failure) {
+      const std::int64_t at = offset + *got;
+      *failed = {Outcome::FolderUnreadable,
+                 "cannot be read from " + shownAs_ + " at byte " + std::to_string(at) + ": " + Reason(failure), at};
+      return false;
+    }
+  }
+
+  Comparison CompareStream(const File& file, io::FileStream& in) {
     std::int64_t offset = 0;
+    Comparison failed;
+    std::int64_t got = 0;
     for (const Extent& extent : file.extents) {
       for (std::int64_t done = 0; done < extent.bytes;) {
         const std::int64_t take =
             std::min<std::int64_t>(extent.bytes - done, std::int64_t{kChunkSectors} * kSectorBytes);
         const auto sectors = static_cast<std::uint32_t>(SectorsOf(take));
         mine_.resize(static_cast<std::size_t>(sectors * kSectorBytes));
-        if (!session_.image()->ReadSectors(extent.sector + done / kSectorBytes, sectors, mine_.data()))
-          return "cannot be read from the image at byte " + std::to_string(offset);
+        const SectorRead read =
+            session_.ReadSectors(extent.sector + done / kSectorBytes, sectors, mine_.data(), file.path);
+        if (read == SectorRead::Unreadable) return {Outcome::ImageUnreadable, ""};
+        if (read == SectorRead::Outside)
+          return {Outcome::Differs, "cannot be read from the image at byte " + std::to_string(offset)};
         theirs_.resize(static_cast<std::size_t>(take));
-        if (ReadFully(in, theirs_.data(), take) != take) return "is longer in the image than in the folder";
+        if (!ReadCopy(in, offset, theirs_.data(), take, &got, &failed)) return failed;
+        if (got != take) return {Outcome::Differs, "is longer in the image than in the folder"};
         if (std::memcmp(mine_.data(), theirs_.data(), static_cast<std::size_t>(take)) != 0) {
           const auto at = std::mismatch(theirs_.begin(), theirs_.end(), mine_.begin());
-          return "differs from the folder's copy from byte " + std::to_string(offset + (at.first - theirs_.begin()));
+          return {Outcome::Differs,
+                  "differs from the folder's copy from byte " + std::to_string(offset + (at.first - theirs_.begin()))};
         }
         done += take;
         offset += take;
@@ -122,12 +181,14 @@ class FileComparison {
       }
     }
     std::uint8_t more = 0;
-    if (ReadFully(in, &more, 1) != 0) return "is shorter in the image than in the folder";
-    return "";
+    if (!ReadCopy(in, offset, &more, 1, &got, &failed)) return failed;
+    if (got != 0) return {Outcome::Differs, "is shorter in the image than in the folder"};
+    return {};
   }
 
   Session& session_;
   std::uint64_t total_;
+  std::string shownAs_;
   std::uint64_t done_ = 0;
   std::vector<std::uint8_t> mine_;
   std::vector<std::uint8_t> theirs_;
@@ -154,7 +215,7 @@ void CompareWithFolder(Session& session, const std::string& folder, const std::s
   std::uint64_t total = 0;
   for (const File& file : session.report().files)
     total += static_cast<std::uint64_t>(std::max<std::int64_t>(file.bytes, 0));
-  FileComparison comparison(session, total);
+  FileComparison comparison(session, total, shownAs);
   session.progress()(burner::kVerifyPhaseFolder, 0, total, "");
   std::size_t same = 0;
   for (const File& file : session.report().files) {
@@ -166,11 +227,13 @@ void CompareWithFolder(Session& session, const std::string& folder, const std::s
     }
     const std::string source = found->second;
     onDisk.erase(found);
-    const std::string difference = comparison.Compare(file, source);
-    if (difference.empty())
+    const Comparison compared = comparison.Compare(file, source);
+    if (compared.outcome == Outcome::Same)
       ++same;
-    else
-      session.Add(true, "against", file.path, -1, -1, file.path + " " + difference);
+    else if (compared.outcome == Outcome::Differs)
+      session.Add(true, "against", file.path, -1, -1, file.path + " " + compared.text);
+    else if (compared.outcome == Outcome::FolderUnreadable)
+      session.Add(true, kFolderReadErrorCheck, file.path, -1, compared.offset, file.path + " " + compared.text);
   }
   comparison.Skip(total, "");
   for (const auto& entry : onDisk)

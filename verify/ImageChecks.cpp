@@ -13,6 +13,8 @@ namespace quarn::verify {
 namespace {
 
 constexpr std::int64_t kOneGibibyte = std::int64_t{1} << 30;
+// Information files are small by rule; a larger one the layout refuses for its size.
+constexpr std::int64_t kInformationLimit = std::int64_t{64} << 20;
 
 }  // namespace
 
@@ -70,6 +72,14 @@ void CheckInformationFiles(Session& session) {
     burner::LayoutDiagnostic diagnostic{};
     burner::GetLayoutDiagnostic(dvd.get(), &diagnostic);
     const std::uint32_t code = dvd->GetLastError();
+    // The image's streams give no reason for a failed read; the file read again
+    // here tells the sector and the system's words, and the information files
+    // are then unknown, not refused.
+    const File* unread = diagnostic.check == burner::LayoutCheck::InformationUnreadable
+                             ? session.FindFile("/VIDEO_TS/" + std::string(diagnostic.file))
+                             : nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (unread != nullptr && session.ReadFile(*unread, kInformationLimit, &bytes) == SectorRead::Unreadable) return;
     session.Add(true, "information-files",
                 diagnostic.file[0] != '\0' ? "/VIDEO_TS/" + std::string(diagnostic.file) : "", -1,
                 static_cast<std::int64_t>(code),
@@ -90,7 +100,8 @@ void CheckInformationFiles(Session& session) {
     if (f.kind == burner::FindingKind::FileMoved || f.kind == burner::FindingKind::BackupSharesBlock ||
         f.kind == burner::FindingKind::NoNavigationPack || f.kind == burner::FindingKind::BackupDiffers)
       continue;
-    session.Add(f.kind, "/VIDEO_TS/" + std::string(f.file), f.expected, f.actual, layout_text::DescribeFinding(f));
+    const std::string folder = f.kind == burner::FindingKind::AmbiguousRootName ? "/" : "/VIDEO_TS/";
+    session.Add(f.kind, folder + f.file, f.expected, f.actual, layout_text::DescribeFinding(f));
   }
   session.Checked("the information files, as check reads them, and their cells' and VOBUs' addresses");
 

@@ -146,6 +146,12 @@ bool ImageVerify::GetLayerBreakCell(std::uint32_t index, burner::ImageVerifyBrea
   return true;
 }
 
+std::uint32_t ImageVerify::GetReadErrorCount() {
+  return static_cast<std::uint32_t>(
+      std::count_if(report_.findings.begin(), report_.findings.end(),
+                    [](const Finding& f) { return f.check == kReadErrorCheck || f.check == kFolderReadErrorCheck; }));
+}
+
 void ImageVerify::Release() {
   if (DecrementRef() == 0) delete this;
 }

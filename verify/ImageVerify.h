@@ -39,6 +39,7 @@ class ImageVerify final : public burner::IImageVerify {
   void SetLayerBreakRequest(const burner::ImageVerifyLayerBreakRequest* request) override;
   bool GetLayerBreak(burner::ImageVerifyLayerBreak* out) override;
   bool GetLayerBreakCell(std::uint32_t index, burner::ImageVerifyBreakCell* out) override;
+  std::uint32_t GetReadErrorCount() override;
   void Release() override;
 
  private:

@@ -50,8 +50,10 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
     const std::int64_t at = origin + unit.sector;
     if (done == 0 || at != last) {
       last = at;
-      lastHolds = at < imageSectors && session.image()->ReadSectors(at, 1, sector) &&
-                  burner::IsNavigationPackSector(sector, kSectorSize);
+      // A sector that cannot be read has its read-error finding; what it holds is unknown, not wrong.
+      const SectorRead read = at < imageSectors ? session.ReadSectors(at, 1, sector, "") : SectorRead::Outside;
+      lastHolds = read == SectorRead::Unreadable ||
+                  (read == SectorRead::Done && burner::IsNavigationPackSector(sector, kSectorSize));
     }
     if (lastHolds) continue;
     std::size_t& missed = misses[{unit.titleSet, unit.menu}];

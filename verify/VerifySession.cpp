@@ -6,6 +6,7 @@
 #include "quarn/burner/DiscRules.h"
 #include "quarn/burner/IDataStream.h"
 #include "quarn/burner/Sector.h"
+#include "quarn/burner/VideoDVDError.h"
 
 namespace quarn::verify {
 
@@ -67,11 +68,66 @@ std::int64_t Session::Start(const std::string& name) const {
   return file == nullptr || file->extents.empty() ? -1 : file->extents.front().sector;
 }
 
-bool Session::ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const {
+std::string Session::FileAt(std::int64_t sector) const {
+  for (const File& file : report_.files) {
+    for (const Extent& extent : file.extents) {
+      if (extent.sector >= 0 && sector >= extent.sector && sector < extent.sector + SectorsOf(extent.bytes))
+        return file.path;
+    }
+  }
+  return "";
+}
+
+SectorRead Session::ReadSectors(std::int64_t sector, std::uint32_t count, std::uint8_t* buffer,
+                                const std::string& file) {
+  if (image_->ReadSectors(sector, count, buffer)) return SectorRead::Done;
+  std::uint32_t code = image_->GetReadError();
+  if (code == 0) return SectorRead::Outside;
+  // The run sector by sector, to name the first one that cannot be read.
+  std::int64_t unreadable = sector;
+  if (count > 1) {
+    unreadable = -1;
+    for (std::uint32_t i = 0; i < count && unreadable < 0; ++i) {
+      if (image_->ReadSectors(sector + i, 1, buffer + static_cast<std::size_t>(i) * burner::kSectorSize)) continue;
+      unreadable = sector + i;
+      if (image_->GetReadError() != 0) code = image_->GetReadError();
+    }
+    if (unreadable < 0) return SectorRead::Done;  // it read the second time
+  }
+  if (report_.unreadable.insert(unreadable).second) {
+    const std::string path = file.empty() ? FileAt(unreadable) : file;
+    const std::string where = "at sector " + std::to_string(unreadable) + ": " + SystemReason(code);
+    Add(true, kReadErrorCheck, path, -1, unreadable,
+        path.empty() ? "the image cannot be read " + where : path + " cannot be read from the image " + where);
+  }
+  return SectorRead::Unreadable;
+}
+
+SectorRead Session::ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) {
   bytes->clear();
-  // Not sector by sector from the extents: a file cut into one-byte extents
-  // would cost a sector per byte, and one whose extents repeat the same
-  // sectors would cost its whole claimed length, at no charge.
+  // Through the file's stream first, not sector by sector from the extents:
+  // a file cut into one-byte extents would cost a sector per byte, and one
+  // whose extents repeat the same sectors its whole claimed length, unpaid.
+  if (ReadThroughStream(file, limit, bytes)) return SectorRead::Done;
+  if (DataBudgetSpent()) return SectorRead::Outside;
+  bytes->clear();
+  const std::int64_t wanted = std::min(file.bytes, limit);
+  std::vector<std::uint8_t> buffer;
+  for (const Extent& extent : file.extents) {
+    if (static_cast<std::int64_t>(bytes->size()) >= wanted) break;
+    const std::int64_t take = std::min(extent.bytes, wanted - static_cast<std::int64_t>(bytes->size()));
+    const auto sectors = static_cast<std::uint32_t>(SectorsOf(take));
+    buffer.resize(static_cast<std::size_t>(sectors) * burner::kSectorSize);
+    if (sectors > 0) {
+      const SectorRead read = ReadSectors(extent.sector, sectors, buffer.data(), file.path);
+      if (read != SectorRead::Done) return read;
+    }
+    bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + take);
+  }
+  return SectorRead::Done;
+}
+
+bool Session::ReadThroughStream(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const {
   Ref<burner::IDataFile> root;
   if (!image_->GetRoot(root.Receive()) || !root) return false;
   const Ref<burner::IDataFile> node = Ref<burner::IDataFile>::Adopt(root->FindByPath(file.path.c_str(), 0));
@@ -87,6 +143,20 @@ bool Session::ReadFile(const File& file, std::int64_t limit, std::vector<std::ui
   }
   stream->Close(node->GetStreamContext());
   return done == bytes->size();
+}
+
+bool Session::DataBudgetSpent() const {
+  // The image reader adds that finding last, once, when its streams ran out.
+  const std::uint32_t count = image_->GetFindingCount();
+  burner::DiscImageFinding f{};
+  return count > 0 && image_->GetFinding(count - 1, &f) && std::string(f.check) == "data-budget";
+}
+
+std::string SystemReason(std::uint32_t code) {
+  std::string text(256, '\0');
+  const std::uint32_t length = burner::SystemErrorText(code, text.data(), static_cast<std::uint32_t>(text.size()));
+  text.resize(length < text.size() ? length : text.size() - 1);
+  return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 std::string Count(std::int64_t value) {

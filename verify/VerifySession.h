@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,21 @@ struct Report {
   std::vector<File> files;
   LayerBreakResult layerBreak;
   std::uint64_t bytesRead = 0;
-  std::uint32_t imageFindings = 0;  // the image reader's findings taken into `findings` so far
+  std::set<std::int64_t> unreadable;  // image sectors told as "read-error" findings, each once
+  std::uint32_t imageFindings = 0;    // the image reader's findings taken into `findings` so far
 };
+
+// What became of a read of the image's sectors.
+enum class SectorRead {
+  Done,
+  Outside,     // some lie past the image: refused, nothing read
+  Unreadable,  // the system failed the read: a "read-error" finding says where and why
+};
+
+// The check names of what could not be read: the image's sectors, and the
+// files of the folder it is compared with.
+constexpr const char* kReadErrorCheck = "read-error";
+constexpr const char* kFolderReadErrorCheck = "against-read-error";
 
 struct Progress {
   burner::ImageVerifyProgressCallback callback = nullptr;
@@ -100,12 +114,28 @@ class Session {
   const File* FindFile(const std::string& path) const;
   // The first sector of a file of VIDEO_TS ("VIDEO_TS.IFO"), -1 when it has none.
   std::int64_t Start(const std::string& name) const;
-  // A file's bytes (at most `limit`) read through its node in the image's
+  // The path of the file whose extents hold image sector `sector`, "" when none does.
+  std::string FileAt(std::int64_t sector) const;
+  // Reads `count` sectors from image sector `sector`. When the system fails
+  // the read, the first sector of the run that cannot be read is a
+  // "read-error" finding (once per sector and run) for `file`, or for the
+  // file that holds it when `file` is "".
+  SectorRead ReadSectors(std::int64_t sector, std::uint32_t count, std::uint8_t* buffer, const std::string& file);
+  // A file's bytes (at most `limit`), read through its node in the image's
   // tree, whose stream reads each extent's own bytes and pays for them from
-  // the image's budget for its files' data; false when a read fails.
-  bool ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const;
+  // the image's budget for its files' data. Outside when that budget is spent
+  // (the image's data-budget finding says so); when the stream fails
+  // otherwise, read again from its extents as ReadSectors reads them, so that
+  // a sector that cannot be read is told as such.
+  SectorRead ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes);
 
  private:
+  // The file's bytes (at most `limit`) through its stream; false when the
+  // stream fails or ends early.
+  bool ReadThroughStream(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const;
+  // True once the streams of the image have spent their budget.
+  bool DataBudgetSpent() const;
+
   Report& report_;
   burner::IDiscImage* image_;
   Progress progress_;
@@ -113,6 +143,9 @@ class Session {
   std::map<std::string, std::size_t> byPath_;
 };
 
+// The system's words for a code in Win32 numbering ("Input/output error" for
+// 1117 on POSIX), "error <code>" when it has none.
+std::string SystemReason(std::uint32_t code);
 // 1234567 => "1,234,567"; a negative value counts as 0.
 std::string Count(std::int64_t value);
 // ASCII letters upper-cased: "vts_01_1.vob" => "VTS_01_1.VOB".

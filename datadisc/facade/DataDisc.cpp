@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datadisc/tree/FolderTree.h"
+#include "datadisc/tree/Text.h"
 #include "datadisc/writer/ImageFailure.h"
 #include "datadisc/writer/ImageWriter.h"
 #include "quarn/burner/ReferenceCounted.h"
@@ -22,17 +23,31 @@ void DataDisc::Release() {
 }
 
 bool DataDisc::LoadFolder(const char* path, std::int32_t flags) {
+  leftOut_.clear();
   if (path == nullptr || (flags & ~burner::kLoadFolderFollowLinksOut) != 0) {
     loadErrorText_ = path == nullptr ? "No folder was given" : "Unknown flags " + std::to_string(flags);
     loadFailure_ = burner::LoadFolderFailure::InvalidArgument;
     return false;
   }
-  burner::IDataFile* root =
-      ReadFolderTree(path, (flags & burner::kLoadFolderFollowLinksOut) != 0, &loadErrorText_, &loadFailure_);
+  std::vector<std::string> leftOut;
+  burner::IDataFile* root = ReadFolderTree(path, (flags & burner::kLoadFolderFollowLinksOut) != 0, leaveOut_, &leftOut,
+                                           &loadErrorText_, &loadFailure_);
   if (root == nullptr) return false;
+  leftOut_ = std::move(leftOut);
   loadErrorText_.clear();
   if (root_ != nullptr) root_->Release();
   root_ = root;
+  return true;
+}
+
+bool DataDisc::LeaveOutOfLoad(const char* utf8Path) {
+  if (utf8Path == nullptr) {
+    leaveOut_.clear();
+    return true;
+  }
+  std::u16string decoded;
+  if (*utf8Path == '\0' || !DecodeUtf8(utf8Path, &decoded)) return false;
+  leaveOut_.emplace_back(utf8Path);
   return true;
 }
 

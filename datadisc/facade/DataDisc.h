@@ -35,6 +35,11 @@ class DataDisc final : public burner::IDataDisc {
   const char* GetImageErrorText() override { return imageErrorText_.c_str(); }
   const char* GetLoadErrorText() override { return loadErrorText_.c_str(); }
   burner::LoadFolderFailure GetLoadFailure() override { return loadFailure_; }
+  bool LeaveOutOfLoad(const char* utf8Path) override;
+  std::uint32_t GetLeftOutCount() override { return static_cast<std::uint32_t>(leftOut_.size()); }
+  const char* GetLeftOut(std::uint32_t index) override {
+    return index < leftOut_.size() ? leftOut_[index].c_str() : nullptr;
+  }
   bool WriteImageTo(burner::ImageSink sink, void* sinkContext, const char* utf8Name,
                     const burner::ImageWriteOptions* options) override;
   const char* GetImageFileAt(std::uint64_t offset) override;
@@ -60,6 +65,8 @@ class DataDisc final : public burner::IDataDisc {
   std::string imageErrorText_;
   std::string loadErrorText_;
   burner::LoadFolderFailure loadFailure_ = burner::LoadFolderFailure::None;
+  std::vector<std::string> leaveOut_;       // the paths of LeaveOutOfLoad
+  std::vector<std::string> leftOut_;        // the tree paths the last load left out for them
   std::vector<ImageFileStart> imageFiles_;  // of the last successful GetImageSize
   std::uint64_t imageBytes_ = 0;
   std::string imageNotes_;

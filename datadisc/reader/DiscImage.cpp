@@ -12,6 +12,7 @@
 #include "datadisc/reader/Iso9660Reader.h"
 #include "datadisc/reader/UdfReader.h"
 #include "datadisc/tree/DataFile.h"
+#include "datadisc/tree/SystemError.h"
 #include "datadisc/tree/Text.h"
 #include "quarn/burner/Sector.h"
 
@@ -58,6 +59,8 @@ void DiscImage::Reset() {
   imageSectors_ = 0;
   volumeSectors_ = -1;
   findings_ = ReadFindings();
+  metadataUnreadable_ = false;
+  readError_ = platform::kSuccess;
   const std::uint32_t bits[3] = {burner::kDiscFileSystemUdf, burner::kDiscFileSystemIso9660,
                                  burner::kDiscFileSystemJoliet};
   const char* names[3] = {"UDF", "ISO 9660", "Joliet"};
@@ -93,13 +96,22 @@ bool DiscImage::OpenSource(std::shared_ptr<ImageSource> source, const std::strin
   imageSectors_ = source_->size() / kSectorSize;
   MetadataReader reader(*source_, findings_);
   const IsoVolume iso = ReadIso9660(reader, findings_, &sides_[kIso].read, &sides_[kJoliet].read);
+  const std::size_t unreadByIso = reader.unreadableCount();
   const UdfVolume udf = ReadUdf(reader, findings_, iso.volumeSectors, &sides_[kUdf].read);
+  // A side that met sectors it could not read may lack files that lie behind them.
+  const bool complete[3] = {reader.unreadableCount() == unreadByIso, unreadByIso == 0, unreadByIso == 0};
   for (const Side& side : sides_) {
     if (side.read.found) fileSystems_ |= side.bit;
   }
   volumeSectors_ = iso.found ? iso.volumeSectors : udf.partitionEnd;
+  metadataUnreadable_ = reader.anyUnreadable();
   if (fileSystems_ == 0) {
-    openError_ = "The image " + failure::Quote(name) + " holds no UDF or ISO 9660 file system this reader knows";
+    // Sectors that cannot be read hold nothing this reader can judge, a file system neither.
+    openError_ =
+        metadataUnreadable_
+            ? SystemFailureText(reader.firstReadError(), "Cannot read the image " + failure::Quote(name) +
+                                                             " at sector " + std::to_string(reader.firstUnreadable()))
+            : "The image " + failure::Quote(name) + " holds no UDF or ISO 9660 file system this reader knows";
     return false;
   }
   if (volumeSectors_ > imageSectors_) {
@@ -108,10 +120,11 @@ bool DiscImage::OpenSource(std::shared_ptr<ImageSource> source, const std::strin
     // Data past the volume (error-correction data, padding) is harmless to a player.
     findings_.Add("trailing-data", "", volumeSectors_, volumeSectors_, imageSectors_);
   }
-  for (std::size_t i : {kUdf, kJoliet, kIso}) {
-    if (sides_[i].read.found) {
-      primary_ = sides_[i].bit;
-      break;
+  // The files come from a side read in full where there is one, so that a
+  // sector that could not be read does not hide a file the other sides give.
+  for (const bool whole : {true, false}) {
+    for (std::size_t i : {kUdf, kJoliet, kIso}) {
+      if (primary_ == 0 && sides_[i].read.found && (complete[i] || !whole)) primary_ = sides_[i].bit;
     }
   }
   for (Side& side : sides_) {
@@ -180,9 +193,12 @@ void DiscImage::Compare(Side& other) {
     if (nextEmpty < other.files.size()) take(p, static_cast<std::int32_t>(nextEmpty));
   }
 
+  // A file one side lacks may lie behind metadata that could not be read; the read errors say so instead.
+  const bool tellMissing = !metadataUnreadable_;
   for (std::size_t p = 0; p < primary.files.size(); ++p) {
     const ReadEntry& e = primary.read.entries[static_cast<std::size_t>(primary.files[p].entry)];
     if (matchOf[p] < 0) {
+      if (!tellMissing) continue;
       findings_.Add("side-file-missing", e.path, e.extents.empty() ? -1 : e.extents[0].sector, -1, -1,
                     std::string("recorded by ") + primary.name + " but not by " + other.name);
       continue;
@@ -204,7 +220,7 @@ void DiscImage::Compare(Side& other) {
     }
   }
   for (SideFile& f : other.files) {
-    if (f.match < 0) {
+    if (f.match < 0 && tellMissing) {
       const ReadEntry& o = other.read.entries[static_cast<std::size_t>(f.entry)];
       findings_.Add("side-file-missing", o.path, o.extents.empty() ? -1 : o.extents[0].sector, -1, -1,
                     std::string("recorded by ") + other.name + " but not by " + primary.name);
@@ -340,10 +356,13 @@ bool DiscImage::GetRoot(burner::IDataFile** root) {
 }
 
 bool DiscImage::ReadSectors(std::int64_t sector, std::uint32_t count, void* buffer) {
+  readError_ = platform::kSuccess;
   if (!source_ || buffer == nullptr || sector < 0 || sector > imageSectors_ || count > imageSectors_ - sector) {
     return false;
   }
-  return source_->ReadAt(sector * kSectorSize, buffer, static_cast<std::size_t>(count) * kSectorSize);
+  if (source_->ReadAt(sector * kSectorSize, buffer, static_cast<std::size_t>(count) * kSectorSize)) return true;
+  readError_ = source_->readError();
+  return false;
 }
 
 void DiscImage::Release() {

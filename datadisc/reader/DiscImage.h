@@ -41,6 +41,7 @@ class DiscImage final : public burner::IDiscImage {
   bool GetRoot(burner::IDataFile** root) override;
   bool ReadSectors(std::int64_t sector, std::uint32_t count, void* buffer) override;
   std::uint64_t GetBytesRead() override { return source_ ? source_->bytesRead() : 0; }
+  std::uint32_t GetReadError() override { return readError_; }
   void Release() override;
 
  private:
@@ -73,6 +74,8 @@ class DiscImage final : public burner::IDiscImage {
   std::int64_t imageSectors_ = 0;
   std::int64_t volumeSectors_ = -1;
   ReadFindings findings_;
+  bool metadataUnreadable_ = false;                     // Open met sectors it could not read
+  platform::ErrorCode readError_ = platform::kSuccess;  // of the last ReadSectors
   Side sides_[3];
   std::uint32_t primary_ = 0;
   Ref<burner::IDataFile> root_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datadisc/format/Bytes.h"
+#include "datadisc/tree/SystemError.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc {
@@ -44,7 +45,17 @@ const std::uint8_t* MetadataReader::Chunk(std::int64_t index) {
   const std::int64_t sectors = std::min<std::int64_t>(kChunkSectors, imageSectors_ - first);
   if (sectors <= 0) return nullptr;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sectors) * kSectorSize);
-  if (!source_.ReadAt(first * kSectorSize, bytes.data(), bytes.size())) return nullptr;
+  if (!source_.ReadAt(first * kSectorSize, bytes.data(), bytes.size())) {
+    if (source_.readError() == platform::kSuccess) return nullptr;
+    // One bad sector should not hide its neighbours: each is read alone, and
+    // those that fail stay zeros here, remembered with the system's code.
+    for (std::int64_t i = 0; i < sectors; ++i) {
+      std::uint8_t* sector = bytes.data() + static_cast<std::size_t>(i) * kSectorSize;
+      if (source_.ReadAt((first + i) * kSectorSize, sector, kSectorSize)) continue;
+      std::memset(sector, 0, kSectorSize);
+      failed_[first + i] = source_.readError() != platform::kSuccess ? source_.readError() : platform::kErrorHandleEof;
+    }
+  }
   bytes.resize(static_cast<std::size_t>(kChunkSectors) * kSectorSize, 0);
   if (order_.size() >= kChunks) {
     chunks_.erase(order_.front());
@@ -59,8 +70,19 @@ bool MetadataReader::Read(std::int64_t sector, std::uint32_t count, std::uint8_t
   if (!Charge(static_cast<std::uint64_t>(count) * kSectorSize)) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::int64_t at = sector + i;
+    if (unreadable_.count(at) != 0) return false;
     const std::uint8_t* chunk = Chunk(at / kChunkSectors);
     if (chunk == nullptr) return false;
+    const auto failed = failed_.find(at);
+    if (failed != failed_.end()) {
+      unreadable_.emplace(at, failed->second);
+      if (firstUnreadable_ < 0) {
+        firstUnreadable_ = at;
+        firstReadError_ = failed->second;
+      }
+      findings_.Add("read-error", "", at, -1, at, SystemReason(failed->second));
+      return false;
+    }
     std::memcpy(out + static_cast<std::size_t>(i) * kSectorSize,
                 chunk + static_cast<std::size_t>(at % kChunkSectors) * kSectorSize, kSectorSize);
   }

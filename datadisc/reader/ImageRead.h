@@ -8,6 +8,11 @@
 // (kMetadataBudgetBase plus the image's own length), and every entry against
 // kMaxEntries. When either runs out, reading stops with a finding, so a hostile
 // image costs at most a small multiple of its size in reads and memory.
+//
+// A sector the system cannot read (a scratched disc, a failing drive) is a
+// "read-error" finding with the system's words, and the readers ask
+// MetadataReader::Unreadable before they judge what they did not get: a
+// descriptor that could not be read is not told as a missing one.
 #pragma once
 
 #include <cstdint>
@@ -98,8 +103,20 @@ class MetadataReader {
   MetadataReader(ImageSource& source, ReadFindings& findings);
   std::int64_t imageSectors() const { return imageSectors_; }
   // `count` sectors from `sector` into `out`; false when any lies past the end,
-  // the read fails or the budget is spent.
+  // the read fails or the budget is spent. A sector whose read the system
+  // fails is a "read-error" finding the first time it is asked for, and is
+  // not read again.
   bool Read(std::int64_t sector, std::uint32_t count, std::uint8_t* out);
+  // True when `sector` could not be read from the image: what should have
+  // been there is unknown, not absent.
+  bool Unreadable(std::int64_t sector) const { return unreadable_.count(sector) != 0; }
+  // True when some sector asked for could not be read; how many.
+  bool anyUnreadable() const { return !unreadable_.empty(); }
+  std::size_t unreadableCount() const { return unreadable_.size(); }
+  // The first sector asked for that could not be read and the system's code
+  // for it; -1 and kSuccess when every read succeeded.
+  std::int64_t firstUnreadable() const { return firstUnreadable_; }
+  platform::ErrorCode firstReadError() const { return firstReadError_; }
   // Charges `bytes` of metadata without reading (a decoded structure too big
   // to read); false, with the finding, when the budget cannot pay.
   bool Charge(std::uint64_t bytes);
@@ -122,6 +139,12 @@ class MetadataReader {
   bool entriesFull_ = false;
   std::map<std::int64_t, std::vector<std::uint8_t>> chunks_;
   std::vector<std::int64_t> order_;  // chunk indices, oldest first
+  // Sectors of read chunks that the system could not read, with its code;
+  // those asked for are told once each.
+  std::map<std::int64_t, platform::ErrorCode> failed_;
+  std::map<std::int64_t, platform::ErrorCode> unreadable_;
+  std::int64_t firstUnreadable_ = -1;
+  platform::ErrorCode firstReadError_ = platform::kSuccess;
 };
 
 // A UDF or ISO 9660 recording time as seconds since 1970 UTC; false when the

@@ -74,6 +74,10 @@ const Check kChecks[] = {
     {"directory-shared", E, "{file}: the folder at sector {sector} is also listed at {detail}; it is read once"},
     {"directory-depth", E, "{file}: folders nest deeper than {expected} levels ({detail})"},
     {"entry-limit", E, "The image records more than {expected} files and folders; the rest are not read"},
+    // The sector's read failed in the system; what it holds is unknown, so no
+    // other finding judges it. `actual` repeats the sector for readers of
+    // records without one.
+    {"read-error", E, "The image cannot be read at sector {sector}: {detail}"},
     {"read-budget", E,
      "Reading the file systems stopped after {actual} bytes of metadata, the most an image of this length may need"},
     {"data-budget", E,

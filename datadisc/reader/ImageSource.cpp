@@ -19,13 +19,14 @@ class FileImageSource final : public ImageSource {
   FileImageSource& operator=(const FileImageSource&) = delete;
 
  protected:
-  bool ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
+  platform::ErrorCode ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
     if (position_ != offset) {
       std::int64_t reached = -1;
-      if (platform::SetFilePointer(handle_, offset, platform::MoveMethod::Begin, &reached) != platform::kSuccess ||
-          reached != offset) {
+      const platform::ErrorCode sought =
+          platform::SetFilePointer(handle_, offset, platform::MoveMethod::Begin, &reached);
+      if (sought != platform::kSuccess || reached != offset) {
         position_ = -1;
-        return false;
+        return sought != platform::kSuccess ? sought : platform::kErrorHandleEof;
       }
       position_ = offset;
     }
@@ -33,15 +34,17 @@ class FileImageSource final : public ImageSource {
     while (count > 0) {
       const std::uint32_t want = count > (1u << 30) ? (1u << 30) : static_cast<std::uint32_t>(count);
       std::uint32_t done = 0;
-      if (platform::ReadFile(handle_, out, want, &done) != platform::kSuccess || done == 0) {
+      const platform::ErrorCode read = platform::ReadFile(handle_, out, want, &done);
+      if (read != platform::kSuccess || done == 0) {
         position_ = -1;
-        return false;
+        // Nothing more where the length said there was: the file was cut since it was opened.
+        return read != platform::kSuccess ? read : platform::kErrorHandleEof;
       }
       out += done;
       count -= done;
       position_ += done;
     }
-    return true;
+    return platform::kSuccess;
   }
 
  private:
@@ -55,9 +58,9 @@ class MemoryImageSource final : public ImageSource {
       : ImageSource(static_cast<std::int64_t>(bytes.size())), bytes_(std::move(bytes)) {}
 
  protected:
-  bool ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
+  platform::ErrorCode ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
     if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
-    return true;
+    return platform::kSuccess;
   }
 
  private:
@@ -67,8 +70,10 @@ class MemoryImageSource final : public ImageSource {
 }  // namespace
 
 bool ImageSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  readError_ = platform::kSuccess;
   if (offset < 0 || offset > size_ || static_cast<std::uint64_t>(size_ - offset) < count) return false;
-  if (!ReadBytes(offset, buffer, count)) return false;
+  readError_ = ReadBytes(offset, buffer, count);
+  if (readError_ != platform::kSuccess) return false;
   bytesRead_ += count;
   return true;
 }
@@ -85,7 +90,24 @@ std::shared_ptr<ImageSource> OpenImageFile(const std::string& path, std::string*
       platform::OpenFile(wide, platform::kGenericRead, platform::kShareRead | platform::kShareWrite,
                          platform::Disposition::OpenExisting, platform::kAttributeNormal, &handle);
   if (opened != platform::kSuccess) {
-    *why = SystemFailureText(opened, "Cannot open the image " + failure::Quote(path));
+    // A folder does not open as a file on either system, which reports it as access denied.
+    platform::FileStatus status;
+    const bool folder =
+        platform::QueryFileStatus(wide, &status) == platform::kSuccess && status.kind == platform::FileKind::Directory;
+    *why = folder ? "Cannot open the image " + failure::Quote(path) + ": it is a folder, not an image file"
+                  : SystemFailureText(opened, "Cannot open the image " + failure::Quote(path));
+    return nullptr;
+  }
+  // An image is read here and there: only a file or a block device (a disc in
+  // its drive) allows that, not a pipe, a socket or a character device.
+  const platform::FileType type = platform::GetFileType(handle);
+  if (type != platform::FileType::Disk) {
+    platform::CloseHandle(handle);
+    *why = "Cannot read the image " + failure::Quote(path) + ": it is " +
+           (type == platform::FileType::Pipe   ? "a pipe or a socket"
+            : type == platform::FileType::Char ? "a character device"
+                                               : "of a kind no image is") +
+           ", not a regular file or a block device";
     return nullptr;
   }
   // A device reports no file size everywhere; seeking to its end tells its length.

@@ -168,8 +168,10 @@ std::map<std::int64_t, std::pair<std::string, std::int64_t>> TreeReader::ParseTa
   std::vector<std::uint8_t> bytes;
   std::uint8_t d[kSectorSize];
   for (std::uint32_t done = 0; done < size; done += kSectorSize) {
-    if (!reader_.Read(static_cast<std::int64_t>(sector) + done / kSectorSize, 1, d)) {
-      findings_.Add("iso-path-table", "", sector, -1, -1, "the " + table + " path table lies past the image's end");
+    const std::int64_t at = static_cast<std::int64_t>(sector) + done / kSectorSize;
+    if (!reader_.Read(at, 1, d)) {
+      if (!reader_.Unreadable(at))
+        findings_.Add("iso-path-table", "", sector, -1, -1, "the " + table + " path table lies past the image's end");
       return records;
     }
     bytes.insert(bytes.end(), d, d + std::min<std::uint32_t>(kSectorSize, size - done));
@@ -221,7 +223,8 @@ void TreeReader::CheckPathTable(const std::uint8_t* descriptor) {
   bool readL = false, readM = false;
   const auto tableL = ParseTable(l, size, false, side + "type L", &readL);
   const auto tableM = ParseTable(m, size, true, side + "type M", &readM);
-  if (reader_.spent()) return;  // a table cut short by the budget says nothing of the folders
+  // A table cut short by the budget, or a table or folder that could not be read, says nothing of the folders.
+  if (reader_.spent() || reader_.anyUnreadable()) return;
   if (readL && readM && tableL != tableM) {
     findings_.Add("iso-path-table", "", m, -1, -1, "the " + side + "type M path table differs from the type L one");
   }
@@ -311,8 +314,13 @@ IsoVolume ReadIso9660(MetadataReader& reader, ReadFindings& findings, ReadSide* 
   bool terminated = false;
   std::uint8_t d[kSectorSize];
   std::int64_t sector = kFirstDescriptor;
+  bool unread = false;  // the set goes on in a sector that could not be read
   for (; sector < kFirstDescriptor + kMaxDescriptors; ++sector) {
-    if (!reader.Read(sector, 1, d) || std::memcmp(d + 1, "CD001", 5) != 0) break;
+    if (!reader.Read(sector, 1, d)) {
+      unread = reader.Unreadable(sector);
+      break;
+    }
+    if (std::memcmp(d + 1, "CD001", 5) != 0) break;
     if (d[6] != 1) {
       findings.Add("iso-descriptor", "", sector, 1, d[6], "its version is not 1");
       continue;
@@ -329,10 +337,11 @@ IsoVolume ReadIso9660(MetadataReader& reader, ReadFindings& findings, ReadSide* 
       joliet.assign(d, d + kSectorSize);
     }
   }
-  if (sector == kFirstDescriptor) return volume;  // no ISO 9660 volume here
-  if (!terminated) findings.Add("iso-terminator-missing", "", sector, -1, -1);
+  if (sector == kFirstDescriptor) return volume;  // no ISO 9660 volume here, or none that can be read
+  if (!terminated && !unread) findings.Add("iso-terminator-missing", "", sector, -1, -1);
   if (primary.empty()) {
-    findings.Add("iso-descriptor", "", kFirstDescriptor, -1, -1, "the set holds no primary volume descriptor");
+    if (!unread)
+      findings.Add("iso-descriptor", "", kFirstDescriptor, -1, -1, "the set holds no primary volume descriptor");
     return volume;
   }
   std::uint32_t space = 0;

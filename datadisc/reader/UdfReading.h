@@ -69,6 +69,7 @@ struct Sequence {
   std::vector<std::uint8_t> primary, useVolume, logicalVolume;
   std::vector<std::vector<std::uint8_t>> partitions;
   bool read = false;
+  bool unreadable = false;  // a sector of it could not be read: what it lacks may lie there
 };
 
 // One extent of a file or folder in partition terms.

@@ -54,7 +54,7 @@ void UdfReader::ReadDescriptors(const std::uint8_t* area, std::size_t length, bo
       if (!reader_.Read(sector, 1, next.data()) ||
           !Usable(CheckTag(next.data(), kSectorSize, u::kTagAllocationExtent, e.block, sector, file,
                            "an allocation extent descriptor"))) {
-        findings_.Add("udf-allocation-chain", file, sector, -1, -1);
+        if (!reader_.Unreadable(sector)) findings_.Add("udf-allocation-chain", file, sector, -1, -1);
         return;
       }
       const std::uint32_t nextLength = Get32LE(next.data() + kAedLength);
@@ -80,7 +80,8 @@ bool UdfReader::ReadFileEntry(std::uint16_t reference, std::uint32_t block, cons
   }
   std::uint8_t d[kSectorSize];
   if (!reader_.Read(*sector, 1, d)) {
-    if (!reader_.spent()) findings_.Add("udf-entry-unreadable", file, *sector, -1, block, "past the image's end");
+    if (!reader_.spent() && !reader_.Unreadable(*sector))
+      findings_.Add("udf-entry-unreadable", file, *sector, -1, block, "past the image's end");
     return false;
   }
   const bool extended = Get16LE(d) == u::kTagExtendedFileEntry;

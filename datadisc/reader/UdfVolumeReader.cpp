@@ -108,7 +108,10 @@ Sequence UdfReader::ReadSequence(std::uint32_t sector, std::uint32_t length) {
   std::vector<std::uint8_t> d(kSectorSize);
   for (std::uint32_t i = 0; i < sectors; ++i) {
     const std::int64_t at = static_cast<std::int64_t>(sector) + i;
-    if (!reader_.Read(at, 1, d.data())) break;
+    if (!reader_.Read(at, 1, d.data())) {
+      sequence.unreadable = reader_.Unreadable(at);
+      break;
+    }
     const std::uint16_t id = Get16LE(d.data());
     if (id == 0) break;  // the rest of the extent is unused
     std::size_t size = kSectorSize;
@@ -210,7 +213,12 @@ void UdfReader::ReadIntegrity(const std::uint8_t* lvd) {
     const std::uint32_t sectors = std::min(length / kSectorSize, kMaxSequenceSectors);
     for (std::uint32_t i = 0; i < sectors; ++i) {
       const std::int64_t at = static_cast<std::int64_t>(location) + i;
-      if (!reader_.Read(at, 1, d)) break;
+      // What the unread rest of the sequence records is unknown: neither a
+      // missing descriptor nor the open or closed state can be told.
+      if (!reader_.Read(at, 1, d)) {
+        if (reader_.Unreadable(at)) return;
+        break;
+      }
       const std::uint16_t id = Get16LE(d);
       if (id != u::kTagIntegrity) break;  // the terminating descriptor, or nothing
       if (!Usable(CheckTag(d, kSectorSize, id, static_cast<std::uint32_t>(at), at, "", nullptr))) break;
@@ -267,23 +275,27 @@ UdfVolume UdfReader::Read(std::int64_t isoVolumeSectors) {
       break;
     }
   }
+  // An anchor sector that could not be read has its read-error finding; whether it holds an anchor is unknown.
+  const bool startUnread = reader_.Unreadable(kAnchorSector);
+  const bool endUnread = std::any_of(ends.begin(), ends.end(), [&](std::int64_t at) { return reader_.Unreadable(at); });
   if (!haveAnchor) {
-    if (volume.announced) findings_.Add("udf-anchors-missing", "", kAnchorSector, -1, -1);
+    if (volume.announced && !startUnread && !endUnread) findings_.Add("udf-anchors-missing", "", kAnchorSector, -1, -1);
     return volume;
   }
   volume.announced = true;
   // UDF asks for two of the three anchors, but DVD players and many readers look at sector 256 only.
-  if (!atStart) findings_.Add("udf-anchor-256-missing", "", kAnchorSector, -1, used);
-  if (!atEnd) {
+  if (!atStart && !startUnread) findings_.Add("udf-anchor-256-missing", "", kAnchorSector, -1, used);
+  if (!atEnd && !endUnread) {
     findings_.Add("udf-anchor-missing", "", n - 1, -1, used,
                   "the image's end (sector " + std::to_string(n - 1) + " or " + std::to_string(n - 257) + ")");
   }
 
   Sequence main = ReadSequence(mainSector, mainLength);
   Sequence reserve = ReadSequence(reserveSector, reserveLength);
-  if (main.read && reserve.read) CompareSequences(main, reserve);
+  if (main.read && reserve.read && !main.unreadable && !reserve.unreadable) CompareSequences(main, reserve);
   const Sequence* use = &main;
   for (const Sequence* s : {&main, &reserve}) {
+    if (s->unreadable) continue;
     const char* missing = s->logicalVolume.empty() ? "logical volume descriptor"
                           : s->partitions.empty()  ? "partition descriptor"
                                                    : nullptr;
@@ -316,7 +328,7 @@ UdfVolume UdfReader::Read(std::int64_t isoVolumeSectors) {
   std::uint8_t fsd[kSectorSize];
   if (!Absolute(fsdReference, fsdBlock, &fsdSector) || !reader_.Read(fsdSector, 1, fsd) ||
       !Usable(CheckTag(fsd, kSectorSize, u::kTagFileSet, fsdBlock, fsdSector, "", "a file set descriptor"))) {
-    findings_.Add("udf-file-set-missing", "", fsdSector, -1, -1);
+    if (!reader_.Unreadable(fsdSector)) findings_.Add("udf-file-set-missing", "", fsdSector, -1, -1);
     return volume;
   }
   const std::uint8_t* rootAd = fsd + offsetof(u::FileSetDescriptor, root_directory_icb);

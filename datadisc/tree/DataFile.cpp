@@ -161,6 +161,14 @@ void DataFile::SetName(const char* utf8Name) {
   if (listed_ > 0) ++renames;
 }
 
+void DataFile::SetSourcePath(const char* utf8Path) {
+  const char* path = utf8Path != nullptr ? utf8Path : "";
+  if (sourcePath_ == path) return;
+  sourcePath_ = path;
+  loaded_ = false;
+  recordedBytes_.reset();
+}
+
 void DataFile::SetSize(std::int64_t bytes) {
   size_ = bytes < 0 ? 0 : bytes;
   sizeSet_ = true;
@@ -206,6 +214,9 @@ burner::IDataFile* DataFile::CloneNode(std::int32_t flags) {
   copy->size_ = size_;
   copy->sizeSet_ = sizeSet_;
   copy->modified_ = modified_;
+  copy->loaded_ = loaded_;
+  copy->loadedSource_ = loadedSource_;
+  copy->recordedBytes_ = recordedBytes_;
   return copy;
 }
 
@@ -261,3 +272,28 @@ bool AddChild(burner::IDataFile* folder, burner::IDataFile* fresh) {
 }
 
 }  // namespace quarn::datadisc
+
+namespace quarn::burner {
+
+bool RecordSourceBytes(IDataFile* node, const void* bytes, std::int64_t count) {
+  auto* ours = dynamic_cast<datadisc::DataFile*>(node);
+  if (ours == nullptr || ours->IsFolder() || ours->GetSourceKind() != kSourceKindFile || count < 0 ||
+      (bytes == nullptr && count > 0)) {
+    return false;
+  }
+  const auto* first = static_cast<const std::uint8_t*>(bytes);
+  ours->SetRecordedBytes(std::make_shared<const std::vector<std::uint8_t>>(first, first + count));
+  return true;
+}
+
+const void* GetRecordedSourceBytes(IDataFile* node, std::int64_t* count) {
+  if (count != nullptr) *count = 0;
+  auto* ours = dynamic_cast<datadisc::DataFile*>(node);
+  if (ours == nullptr || !ours->recordedBytes()) return nullptr;
+  if (count != nullptr) *count = static_cast<std::int64_t>(ours->recordedBytes()->size());
+  // A pointer that stays valid for an empty recording too, which is not none.
+  static const std::uint8_t kNothing = 0;
+  return ours->recordedBytes()->empty() ? &kNothing : ours->recordedBytes()->data();
+}
+
+}  // namespace quarn::burner

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datadisc/tree/SourceState.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/IDataFileList.h"
 #include "quarn/burner/IDataStream.h"
@@ -99,11 +100,25 @@ class DataFile final : public burner::IDataFile {
   burner::IDataStream* GetStream() override { return stream_; }
   void* GetStreamContext() override { return streamContext_; }
   void SetName(const char* utf8Name) override;
-  void SetSourcePath(const char* utf8Path) override { sourcePath_ = utf8Path != nullptr ? utf8Path : ""; }
+  // A path other than the node's drops what was known of the old one's file
+  // (loadedSource, recordedBytes).
+  void SetSourcePath(const char* utf8Path) override;
   void SetStream(burner::IDataStream* stream, void* context) override;
   std::int64_t GetSize() override;
   std::int64_t GetModificationTime() override { return modified_; }
   void SetModificationTime(std::int64_t secondsSince1970) override { modified_ = secondsSince1970; }
+
+  // What the folder load saw of the node's file (SourceState.h); null for a
+  // node the load did not make. CloneNode copies it.
+  const SourceState* loadedSource() const { return loaded_ ? &loadedSource_ : nullptr; }
+  void SetLoadedSource(const SourceState& state) {
+    loadedSource_ = state;
+    loaded_ = true;
+  }
+  // The bytes RecordSourceBytes (IDataFile.h) recorded for the node's file,
+  // shared with its clones; null when none were.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& recordedBytes() const { return recordedBytes_; }
+  void SetRecordedBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes) { recordedBytes_ = std::move(bytes); }
 
  private:
   friend class DataFileList;
@@ -121,6 +136,9 @@ class DataFile final : public burner::IDataFile {
   void* streamContext_ = nullptr;
   std::int64_t size_ = 0;
   std::int64_t modified_ = burner::kNoModificationTime;
+  bool loaded_ = false;
+  SourceState loadedSource_;
+  std::shared_ptr<const std::vector<std::uint8_t>> recordedBytes_;
   DataFileList children_;
 };
 

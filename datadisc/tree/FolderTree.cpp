@@ -67,8 +67,14 @@ struct Load {
   // a link back to one that is being read would repeat the tree forever), so
   // it is left out. Each folder's identity is looked up once.
   std::unordered_set<platform::FileIdentity, IdentityHash> folders;
+  // The folder's path as its entries' paths begin (UTF-8): the first bytes of
+  // every source path that no link of the folder's own leads to.
+  std::string folderPrefix;
   std::string failure;  // set on failure: the sentence naming the entry and why
   burner::LoadFolderFailure reason = burner::LoadFolderFailure::None;  // and the reason it gives
+  // The files to leave out, by identity, and the tree paths of the entries left out for them.
+  std::unordered_set<platform::FileIdentity, IdentityHash> leaveOut;
+  std::vector<std::string> leftOut;
 };
 
 bool Inside(const std::u16string& path, const std::u16string& root) {
@@ -76,11 +82,27 @@ bool Inside(const std::u16string& path, const std::u16string& root) {
                                         : path.compare(0, root.size(), root) == 0;
 }
 
+// What the load saw of the file `path` (UTF-8), found with `status`; `linked`
+// when a link the load followed leads to it.
+SourceState LoadedState(const std::string& path, const platform::FileStatus& status, bool linked, const Load& load) {
+  SourceState state;
+  state.identity = status.identity;
+  state.size = status.size;
+  state.lastWriteTime = status.lastWriteTime;
+  const std::string& prefix = load.folderPrefix;
+  if (!linked && !prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
+    state.folderLength = prefix.size();
+  }
+  return state;
+}
+
 // Fills `folder` with the entries of the directory `directory`, recursively;
-// `treePath` is the folder's path in the tree ("" for the root). False when
-// anything cannot be read or a link leads out of the folder without leave;
-// the partly filled folder is then dropped by the caller.
-bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, Load& load) {
+// `treePath` is the folder's path in the tree ("" for the root), `linked` tells
+// that a link the load followed leads to it. False when anything cannot be
+// read or a link leads out of the folder without leave; the partly filled
+// folder is then dropped by the caller.
+bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, bool linked,
+              Load& load) {
   std::vector<platform::DirectoryEntry> listed;
   const platform::ErrorCode listing = platform::ListDirectory(platform::VerbatimPath(directory), &listed);
   if (listing != platform::kSuccess) {
@@ -119,25 +141,40 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     platform::FileStatus status;
     const platform::ErrorCode queried =
         platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
+    const bool link = entry.kind == platform::FileKind::SymbolicLink;
     if (queried != platform::kSuccess) {
-      load.failure = SystemFailureText(queried, "Cannot read " + failure::Quote(Utf8(entry.path)));
+      // Followed on request: a link that leads to nothing, or round in a loop.
+      load.failure = SystemFailureText(
+          queried, (link ? "Cannot follow the symbolic link " : "Cannot read ") + failure::Quote(Utf8(entry.path)));
       load.reason = burner::LoadFolderFailure::Unreadable;
       return false;
     }
     if (status.kind == platform::FileKind::Directory && !load.folders.insert(status.identity).second) continue;
+    if (status.kind == platform::FileKind::File && load.leaveOut.count(status.identity) != 0) {
+      load.leftOut.push_back(entryTreePath);
+      continue;
+    }
+    const bool entryLinked = linked || entry.kind == platform::FileKind::SymbolicLink;
+    const std::string sourcePath = Utf8(entry.path);
     NodeRef node = NodeRef::Adopt(NewDataFile());
     node->SetName(entry.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
-    node->SetSourcePath(Utf8(entry.path).c_str());
+    node->SetSourcePath(sourcePath.c_str());
     node->SetModificationTime(SecondsSince1970(status.lastWriteTime));
     if (status.kind == platform::FileKind::Directory) {
       node->SetFolder(true);
-      if (!ReadInto(node.get(), entry.path, entryTreePath, load)) return false;
+      if (!ReadInto(node.get(), entry.path, entryTreePath, entryLinked, load)) return false;
     } else if (status.kind == platform::FileKind::File) {
       node->SetSize(status.size);
+      // The image writer copies this very file, or refuses.
+      static_cast<DataFile*>(node.get())->SetLoadedSource(LoadedState(sourcePath, status, entryLinked, load));
     } else {
       // A device, a pipe or a socket has no bytes a disc could hold.
-      load.failure = failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
+      std::u16string target;
+      load.failure = link && platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) == platform::kSuccess
+                         ? "The symbolic link " + failure::Quote(Utf8(entry.path)) + " leads to " +
+                               failure::Quote(Utf8(target)) + ", which is neither a file nor a folder"
+                         : failure::Quote(Utf8(entry.path)) + " is neither a file nor a folder";
       load.reason = burner::LoadFolderFailure::NotFileOrFolder;
       return false;
     }
@@ -190,8 +227,9 @@ std::string SourceHeldAt(burner::IDataFile* root, const std::string& destination
   return SourceAt(root, existing.identity, "", 0);
 }
 
-burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why,
-                                  burner::LoadFolderFailure* reason) {
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut,
+                                  const std::vector<std::string>& leaveOut, std::vector<std::string>* leftOut,
+                                  std::string* why, burner::LoadFolderFailure* reason) {
   std::string ignored;
   if (why == nullptr) why = &ignored;
   burner::LoadFolderFailure unused = burner::LoadFolderFailure::None;
@@ -230,6 +268,20 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
     }
   }
   load.folders.insert(status.identity);
+  for (const std::string& file : leaveOut) {
+    // What the path itself names: a symbolic link there is no output file.
+    std::u16string leave;
+    platform::EntryStatus entry;
+    platform::FileStatus identified;
+    if (DecodeUtf8(file, &leave) &&
+        platform::QueryEntryStatus(platform::VerbatimPath(leave), &entry) == platform::kSuccess &&
+        entry.kind == platform::EntryKind::File &&
+        platform::QueryFileStatus(platform::VerbatimPath(leave), &identified) == platform::kSuccess &&
+        identified.kind == platform::FileKind::File) {
+      load.leaveOut.insert(identified.identity);
+    }
+  }
+  load.folderPrefix = Utf8(absolute);
 
   // "C:\dvd\" and "/home/dvd/" name the folder "dvd", as their last name does.
   const std::string named = WithoutFinalSeparator(Utf8(absolute));
@@ -239,12 +291,13 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, 
   root->SetSourcePath(named.c_str());
   root->SetFolder(true);
   root->SetModificationTime(SecondsSince1970(status.lastWriteTime));
-  if (!ReadInto(root.get(), absolute, "", load)) {
+  if (!ReadInto(root.get(), absolute, "", false, load)) {
     *why = load.failure;
     *reason = load.reason;
     return nullptr;
   }
   *reason = burner::LoadFolderFailure::None;
+  if (leftOut != nullptr) leftOut->insert(leftOut->end(), load.leftOut.begin(), load.leftOut.end());
   return root.Detach();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFile.h"
@@ -10,11 +11,14 @@
 namespace quarn::datadisc {
 
 // Reads the folder at the UTF-8 `path` into a new tree as LoadFolder describes
-// (`followLinksOut`: kLoadFolderFollowLinksOut); the root with one reference
-// for the caller, or null with `why` and `reason` (each may be null) set when
-// the folder or anything below it cannot be read.
-burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut, std::string* why,
-                                  burner::LoadFolderFailure* reason = nullptr);
+// (`followLinksOut`: kLoadFolderFollowLinksOut), leaving out the files at the
+// UTF-8 paths `leaveOut` as LeaveOutOfLoad describes, with the tree path of
+// each entry so left out appended to `leftOut` (may be null); the root with
+// one reference for the caller, or null with `why` and `reason` (each may be
+// null) set when the folder or anything below it cannot be read.
+burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut,
+                                  const std::vector<std::string>& leaveOut, std::vector<std::string>* leftOut,
+                                  std::string* why, burner::LoadFolderFailure* reason = nullptr);
 
 // The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `root` whose
 // bytes lie in the file at the UTF-8 path `destination`, or "" when none does

@@ -12,5 +12,7 @@ namespace quarn::datadisc {
 // "<what>: <the system's text for code>", the system's text without its line
 // break; "<what>: error <code>" when the system has no text for it.
 std::string SystemFailureText(platform::ErrorCode code, const std::string& what);
+// The system's text for `code` alone ("Input/output error"), as above.
+std::string SystemReason(platform::ErrorCode code);
 
 }  // namespace quarn::datadisc

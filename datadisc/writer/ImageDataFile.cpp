@@ -1,11 +1,13 @@
 // The image writer over a tree of data-disc nodes: the nodes are read once into
-// the writer's own tree (names, kinds, sizes, sources), then that tree is
-// written. Stream-backed nodes keep a reference on their stream for as long as
+// the writer's own tree (names, kinds, sizes, sources, and for this library's
+// nodes what their load saw and the bytes recorded for them), then that tree
+// is written. Stream-backed nodes keep a reference on their stream for as long as
 // the writing lasts.
 #include <climits>
 #include <memory>
 #include <string>
 
+#include "datadisc/tree/DataFile.h"
 #include "datadisc/writer/ImageFailure.h"
 #include "datadisc/writer/ImageWriter.h"
 #include "quarn/burner/IDataFile.h"
@@ -64,7 +66,12 @@ ImageNode ConvertNode(burner::IDataFile* node, const std::string& path, int dept
   if (kind == burner::kSourceKindFile) {
     const char* source = node->GetSourcePath();
     if (source == nullptr || *source == '\0') throw failure::NoSourcePath(path);
-    return ImageNode::DiskFile(name, source, static_cast<std::uint64_t>(size));
+    ImageNode file = ImageNode::DiskFile(name, source, static_cast<std::uint64_t>(size));
+    if (auto* ours = dynamic_cast<DataFile*>(node)) {
+      if (const SourceState* loaded = ours->loadedSource()) file.loaded = *loaded;
+      file.expectedBytes = ours->recordedBytes();
+    }
+    return file;
   }
   if (kind == burner::kSourceKindStream) {
     if (node->GetStream() == nullptr) throw failure::NoStream(path);

@@ -36,6 +36,16 @@ ImageFailure DestinationNotFile(const std::string& destination, const char* what
                                                    ", not a regular file; only a regular file is replaced"};
 }
 
+ImageFailure DestinationIsDeviceName(const std::string& destination) {
+  return {burner::kImageErrorInvalidParameter,
+          "The destination " + Quote(destination) + " is a name Windows reserves for a device"};
+}
+
+ImageFailure DestinationEndingDropped(const std::string& destination) {
+  return {burner::kImageErrorInvalidParameter, "The destination " + Quote(destination) +
+                                                   " ends in a dot or a space, which Windows drops from a file's name"};
+}
+
 ImageFailure UnsupportedMode(std::int32_t mode) {
   return {burner::kImageErrorInvalidParameter, "Image mode " + std::to_string(mode) + " is not supported"};
 }
@@ -148,6 +158,31 @@ ImageFailure SourceSizeDiffers(const std::string& source, const std::string& pat
 ImageFailure SourceChanged(const std::string& path, const std::string& source, const char* how) {
   return {burner::kImageErrorSourceChanged,
           "The source of " + Quote(path) + " (" + source + ") " + how + " while the image was written"};
+}
+
+ImageFailure SourceReplaced(const std::string& source, const std::string& path, bool sinceLoad) {
+  return {burner::kImageErrorSourceChanged,
+          "The file " + Quote(source) + " (for " + Quote(path) + ") was replaced by another file " +
+              (sinceLoad ? "since the folder was loaded" : "while the image was written")};
+}
+
+ImageFailure SourceModified(const std::string& source, const std::string& path, bool sinceLoad) {
+  return {burner::kImageErrorSourceChanged,
+          "The file " + Quote(source) + " (for " + Quote(path) + ") was modified " +
+              (sinceLoad ? "since the folder was loaded" : "while the image was written")};
+}
+
+ImageFailure SourceBehindLink(const std::string& source, const std::string& path) {
+  return {burner::kImageErrorSourceChanged, "The way to the file " + Quote(source) + " (for " + Quote(path) +
+                                                ") now passes through a symbolic link that was not there when the "
+                                                "folder was loaded"};
+}
+
+ImageFailure SourceBytesDiffer(const std::string& source, const std::string& path, std::uint64_t offset) {
+  return {burner::kImageErrorSourceChanged, "The file " + Quote(source) + " (for " + Quote(path) +
+                                                ") no longer holds the bytes the disc was laid out from (the first "
+                                                "difference is at byte " +
+                                                Thousands(offset) + ")"};
 }
 
 ImageFailure StreamOpenFailed(const std::string& path) {

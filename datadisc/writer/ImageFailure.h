@@ -35,6 +35,9 @@ ImageFailure DestinationIsSource(const std::string& destination, const std::stri
 ImageFailure DestinationIsFolder(const std::string& destination);
 // `what` says what is there instead of a regular file ("a FIFO").
 ImageFailure DestinationNotFile(const std::string& destination, const char* what);
+// Names that Windows does not keep as written, whatever is there ("NUL", "out.iso.").
+ImageFailure DestinationIsDeviceName(const std::string& destination);
+ImageFailure DestinationEndingDropped(const std::string& destination);
 
 // The options and the tree as a whole.
 // A timestamp (seconds since 1970) that the image's records cannot hold.
@@ -72,6 +75,16 @@ ImageFailure SourceSizeDiffers(const std::string& source, const std::string& pat
                                std::uint64_t expected);
 // `source` is Quote(path on disk) or "the stream"; `how` says what happened ("grew").
 ImageFailure SourceChanged(const std::string& path, const std::string& source, const char* how);
+// The file at `source` is not the one the image was planned with, found before
+// anything was written (`sinceLoad`: it changed after the folder was loaded)
+// or when it was about to be copied or had been (while the image was written).
+ImageFailure SourceReplaced(const std::string& source, const std::string& path, bool sinceLoad);
+// The file's modification time is not the planned one (`sinceLoad` as above).
+ImageFailure SourceModified(const std::string& source, const std::string& path, bool sinceLoad);
+// The way to the file passes through a symbolic link where the folder's load met none.
+ImageFailure SourceBehindLink(const std::string& source, const std::string& path);
+// The file's bytes are not those the disc was laid out from; `offset` is the first that differs.
+ImageFailure SourceBytesDiffer(const std::string& source, const std::string& path, std::uint64_t offset);
 ImageFailure StreamOpenFailed(const std::string& path);
 ImageFailure StreamReadFailed(const std::string& path);
 

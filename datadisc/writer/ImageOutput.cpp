@@ -18,12 +18,80 @@ constexpr std::uint64_t kCopyStretch = 64u << 20;
 // only once the flush at the commit asks for all of it.
 constexpr std::uint64_t kWriteBackStretch = 32u << 20;
 
-void CopyFromDisk(const DataRun& run, ImageOutput* out) {
+// Opens the source of `run` as the load reached it: from the loaded folder,
+// following no link below it, where the load met none on the way.
+void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* in) {
+  const std::string& source = run.node->sourcePath;
+  const std::size_t folderLength = planned.loaded ? planned.state.folderLength : 0;
+  platform::ErrorCode code = platform::kSuccess;
+  if (folderLength > 0 && folderLength < source.size()) {
+    std::size_t start = folderLength;
+    while (start < source.size() && platform::IsNativeSeparator(static_cast<unsigned char>(source[start]))) ++start;
+    std::u16string relative;
+    if (!DecodeUtf8(source.substr(start), &relative)) throw failure::PathNotUtf8("source", source);
+    code = platform::OpenFileBelow(PlatformPath(source.substr(0, folderLength), "source"), relative, in->out());
+    if (code == platform::kErrorCantResolveFilename) throw failure::SourceBehindLink(source, run.path);
+  } else {
+    code = platform::OpenFile(PlatformPath(source, "source"), platform::kGenericRead, platform::kShareRead,
+                              platform::Disposition::OpenExisting, platform::kAttributeNormal, in->out());
+  }
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(source, run.path));
+}
+
+// Fails unless the open source of `run` is the planned file, of its node's
+// size and the planned modification time.
+void CheckOpenSource(const DataRun& run, const PlannedSource& planned, platform::Handle in) {
+  const std::string& source = run.node->sourcePath;
+  platform::FileStatus now;
+  const platform::ErrorCode code = platform::QueryHandleStatus(in, &now);
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotRead(source));
+  if (now.kind != platform::FileKind::File || now.identity != planned.state.identity) {
+    throw failure::SourceReplaced(source, run.path, false);
+  }
+  const auto size = static_cast<std::uint64_t>(now.size);
+  if (size < run.node->size) throw failure::SourceChanged(run.path, failure::Quote(source), "became shorter");
+  if (size > run.node->size) throw failure::SourceChanged(run.path, failure::Quote(source), "grew");
+  if (now.lastWriteTime != planned.state.lastWriteTime) throw failure::SourceModified(source, run.path, false);
+}
+
+// Reads the whole of `in` (the source of `run`), checks that it holds the
+// expected bytes and appends them: an information file, a few hundred
+// kilobytes, read once.
+void CopyExpected(const DataRun& run, const PlannedSource& planned, platform::Handle in, ImageOutput* out) {
+  const std::string& source = run.node->sourcePath;
+  const std::vector<std::uint8_t>& expected = *run.node->expectedBytes;
+  const std::uint64_t length = run.node->size;
+  // No more than the expected bytes are read: a file of another length holds others.
+  const auto compared = static_cast<std::size_t>(std::min<std::uint64_t>(length, expected.size()));
+  // One byte more, to see a file that grew.
+  std::vector<std::uint8_t> bytes(compared + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - got, kCopyStretch));
+    std::uint32_t done = 0;
+    const platform::ErrorCode code = platform::ReadFile(in, bytes.data() + got, want, &done);
+    if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotRead(source));
+    if (done == 0) break;
+    got += done;
+  }
+  if (got < compared) throw failure::SourceChanged(run.path, failure::Quote(source), "became shorter");
+  if (compared == length && got > compared) throw failure::SourceChanged(run.path, failure::Quote(source), "grew");
+  const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(compared);
+  const auto first = std::mismatch(bytes.begin(), end, expected.begin()).first;
+  if (first != end || length != expected.size()) {
+    throw failure::SourceBytesDiffer(source, run.path, static_cast<std::uint64_t>(first - bytes.begin()));
+  }
+  // What was read is the planned file's only if the file is still unchanged once it is read.
+  CheckOpenSource(run, planned, in);
+  out->Write(bytes.data(), compared);
+}
+
+void CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   HandleOwner in;
-  const platform::ErrorCode code =
-      platform::OpenFile(PlatformPath(run.node->sourcePath, "source"), platform::kGenericRead, platform::kShareRead,
-                         platform::Disposition::OpenExisting, platform::kAttributeNormal, in.out());
-  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(run.node->sourcePath, run.path));
+  OpenSource(run, planned, &in);
+  // Before a byte is read: a link or another file put in its place gives nothing away.
+  CheckOpenSource(run, planned, in.get());
+  if (run.node->expectedBytes) return CopyExpected(run, planned, in.get(), out);
   const std::string source = failure::Quote(run.node->sourcePath);
   std::uint64_t remaining = run.node->size;
   while (remaining > 0) {
@@ -37,6 +105,8 @@ void CopyFromDisk(const DataRun& run, ImageOutput* out) {
   if (platform::ReadFile(in.get(), probe, 1, &extra) == platform::kSuccess && extra > 0) {
     throw failure::SourceChanged(run.path, source, "grew");
   }
+  // Rewritten in place while it was copied, the file shows it in its time.
+  CheckOpenSource(run, planned, in.get());
 }
 
 void CopyFromStream(const DataRun& run, ImageOutput* out) {
@@ -199,26 +269,38 @@ void ImageOutput::Report() {
   if (progress_ != nullptr && !progress_(progressContext_, done_, total_)) throw failure::Cancelled(destination_);
 }
 
-void CheckSources(const std::vector<DataRun>& runs) {
-  for (const DataRun& run : runs) {
+std::vector<PlannedSource> CheckSources(const std::vector<DataRun>& runs) {
+  std::vector<PlannedSource> planned(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const DataRun& run = runs[i];
     if (run.zero || run.node->stream) continue;
-    platform::PathStatus status;
-    const std::u16string path = PlatformPath(run.node->sourcePath, "source");
-    if (!platform::QueryPathStatus(path, &status) || status.isDirectory) {
-      throw failure::SourceMissing(run.node->sourcePath, run.path);
+    const std::string& source = run.node->sourcePath;
+    platform::FileStatus status;
+    if (platform::QueryFileStatus(PlatformPath(source, "source"), &status) != platform::kSuccess ||
+        status.kind == platform::FileKind::Directory) {
+      throw failure::SourceMissing(source, run.path);
     }
     if (static_cast<std::uint64_t>(status.size) != run.node->size) {
-      throw failure::SourceSizeDiffers(run.node->sourcePath, run.path, static_cast<std::uint64_t>(status.size),
-                                       run.node->size);
+      throw failure::SourceSizeDiffers(source, run.path, static_cast<std::uint64_t>(status.size), run.node->size);
+    }
+    if (run.node->loaded) {
+      planned[i] = {*run.node->loaded, true};
+      if (status.identity != planned[i].state.identity) throw failure::SourceReplaced(source, run.path, true);
+      if (status.lastWriteTime != planned[i].state.lastWriteTime) throw failure::SourceModified(source, run.path, true);
+    } else {
+      planned[i].state.identity = status.identity;
+      planned[i].state.size = status.size;
+      planned[i].state.lastWriteTime = status.lastWriteTime;
     }
   }
+  return planned;
 }
 
-void CopySource(const DataRun& run, ImageOutput* out) {
+void CopySource(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   if (run.node->stream) {
     CopyFromStream(run, out);
   } else {
-    CopyFromDisk(run, out);
+    CopyFromDisk(run, planned, out);
   }
   out->WriteZeros(static_cast<std::uint64_t>(run.sectors) * burner::kSectorSize - run.node->size);
 }

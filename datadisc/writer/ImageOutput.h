@@ -4,7 +4,8 @@
 // temporary that is put in place only by Commit, flushed to the disk; until
 // then an existing destination is left as it was, and the temporary is removed
 // when the output goes away uncommitted. Writes go through one buffer of 4 MiB;
-// file data on disk is copied by the platform's bulk copy, stream data through
+// file data on disk is copied by the platform's bulk copy, stream data and
+// information files (which are compared with what the layout read) through
 // the buffer. The write-back of the image is started as it grows, so that the
 // flush has little left to wait for. Every failure throws ImageFailure with the
 // platform's code where the system reported it.
@@ -85,11 +86,26 @@ class ImageOutput {
   std::vector<std::uint8_t> buffer_;
 };
 
+// What the copy of one file on disk is held to: the file the folder load saw
+// (`loaded`), or else the file CheckSources found.
+struct PlannedSource {
+  SourceState state;
+  bool loaded = false;
+};
+
 // Checks, before anything is written, that every file on disk is still there
-// with the size its node gives.
-void CheckSources(const std::vector<DataRun>& runs);
+// with the size its node gives and, where a folder load found it, that it is
+// still the file the load saw (identity and modification time). The state each
+// run's copy is held to, by the runs' positions (a default one for zero runs
+// and streams).
+std::vector<PlannedSource> CheckSources(const std::vector<DataRun>& runs);
 // Copies the bytes of the file run `run` (not a zero run) into `out`, then its
-// sector's zero tail; fails when the source is shorter or longer than its node says.
-void CopySource(const DataRun& run, ImageOutput* out);
+// sector's zero tail. A file on disk is opened as its load reached it (no link
+// followed where the load followed none) and must be the `planned` file, of
+// its node's size and planned modification time, before and after the copy;
+// a file with expected bytes must hold exactly those, which are compared
+// before they are written. Fails when the source is shorter or longer than its
+// node says, or is not the planned file.
+void CopySource(const DataRun& run, const PlannedSource& planned, ImageOutput* out);
 
 }  // namespace quarn::datadisc

@@ -89,6 +89,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   folders_[index].parent = index == 0 ? 0 : parent;
   folders_[index].path = path.empty() ? "/" : path;
   folders_[index].time = RecordedTime(node);
+  if (index == 0) NoteTime(node, "/");
   const bool inVideoTs = index != 0 && parent == 0 && node.name == "VIDEO_TS";
   // ECMA-119 6.8.2.1: at most eight levels of directories, the root the first.
   if (std::count(path.begin(), path.end(), '/') >= kIsoMaxLevels) tooDeep_.Add(path);
@@ -110,6 +111,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
     PlannedEntry entry;
     entry.node = &child;
     entry.time = RecordedTime(child);
+    NoteTime(child, childPath);
     entry.cs0 = udf::EncodeCs0(name);
     // A file identifier records the name's length in one byte.
     if (entry.cs0.size() > 255) throw failure::NameTooLongForUdf(childPath);
@@ -175,12 +177,29 @@ std::vector<std::string> ImagePlan::Notes() const {
                     " characters a Joliet name may not (* / : ; ? \\ or a control character), recorded as _, such as " +
                     failure::Quote(jolietReplaced_.example) + " (UDF records them as they are)");
   }
+  if (early_.count > 0) {
+    notes.push_back(Count(early_.count, "file or folder has a time", "files or folders have times") +
+                    " before 1900, recorded as 1900-01-01 00:00:00 UTC, such as " + failure::Quote(early_.example) +
+                    " (ISO 9660 directory records hold the years 1900 to 2155; UDF records the same times)");
+  }
+  if (late_.count > 0) {
+    notes.push_back(Count(late_.count, "file or folder has a time", "files or folders have times") +
+                    " after 2155, recorded as 2155-12-31 23:59:59 UTC, such as " + failure::Quote(late_.example) +
+                    " (ISO 9660 directory records hold the years 1900 to 2155; UDF records the same times)");
+  }
   if (tooDeep_.count > 0) {
     notes.push_back(Count(tooDeep_.count, "folder lies", "folders lie") +
                     " deeper than the 8 levels ISO 9660 allows, such as " + failure::Quote(tooDeep_.example) +
                     " (UDF readers reach them; ISO 9660 and Joliet readers may not)");
   }
   return notes;
+}
+
+void ImagePlan::NoteTime(const ImageNode& node, const std::string& path) {
+  if (node.modified == ImageNode::kNoTime) return;
+  if (node.modified < kEarliestTime) early_.Add(path);
+  // A reproducible image records nothing after its own time, which is never after 2155.
+  if (!clampToTimestamp_ && node.modified > kLatestTime) late_.Add(path);
 }
 
 std::int64_t ImagePlan::RecordedTime(const ImageNode& node) const {

@@ -164,8 +164,8 @@ struct RecordedLabels {
   std::u16string udfLogicalVolume;  // the 128-byte identifiers: logical volume
 };
 
-// Entries that one file system records otherwise than the tree names them:
-// how many, and the tree path of the first.
+// Entries that one file system records otherwise than the tree names them (or
+// with another time): how many, and the tree path of the first.
 struct NameChange {
   std::size_t count = 0;
   std::string example;
@@ -205,7 +205,8 @@ class ImagePlan {
   const RecordedLabels& Labels() const { return labels_; }
   // Sentences (UTF-8) on what a reader will see otherwise than the caller
   // gave it: a label cut or changed by an identifier, Joliet names cut or with
-  // characters replaced, folders deeper than ISO 9660 allows. Empty when
+  // characters replaced, folders deeper than ISO 9660 allows, times before 1900
+  // or after 2155 recorded as the nearest time the image holds. Empty when
   // every file system records everything as given, the level 1 names aside
   // (8.3 names are what ISO 9660 holds, and Joliet and UDF carry the real ones).
   std::vector<std::string> Notes() const;
@@ -221,6 +222,8 @@ class ImagePlan {
  private:
   int Collect(const ImageNode& node, int parent, const std::string& path);
   std::int64_t RecordedTime(const ImageNode& node) const;
+  // Counts `node` (at tree path `path`) when its time lies outside what the image records.
+  void NoteTime(const ImageNode& node, const std::string& path);
   void AlignVideoTs(const PlannedFolder& folder);
   void Place(int index);
   void AddRun(DataRun run, std::uint64_t sectors);
@@ -233,6 +236,8 @@ class ImagePlan {
   NameChange jolietCut_;
   NameChange jolietReplaced_;
   NameChange tooDeep_;
+  NameChange early_;  // nodes whose time lies before 1900
+  NameChange late_;   // nodes whose time lies after 2155
   std::vector<PlannedFolder> folders_;
   std::vector<DataRun> runs_;
   std::uint32_t metadataSectors_ = 0;

@@ -9,9 +9,11 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "datadisc/tree/SourceState.h"
 #include "quarn/burner/Sector.h"
 
 namespace quarn::datadisc {
@@ -40,7 +42,14 @@ struct ImageNode {
   std::uint64_t size = 0;               // bytes; a file takes whole sectors, a filler exactly size / kSectorSize
   std::string sourcePath;               // UTF-8 path of the file on disk holding the bytes, when `stream` is null
   std::shared_ptr<ImageStream> stream;  // the bytes, when they do not come from a file on disk
-  std::vector<ImageNode> children;      // folders only, in the order they are written
+  // For a file on disk that a folder load found: what the load saw of it. The
+  // writer copies the file only while what it opens is that file, unchanged;
+  // without it, the file as the writer first finds it before writing.
+  std::optional<SourceState> loaded;
+  // The bytes the file on disk must hold (those an information file was laid
+  // out from); null when the writer takes any bytes of the right size.
+  std::shared_ptr<const std::vector<std::uint8_t>> expectedBytes;
+  std::vector<ImageNode> children;  // folders only, in the order they are written
   // Seconds since 1970 UTC when the bytes last changed; kNoTime records the image's time.
   static constexpr std::int64_t kNoTime = INT64_MIN;
   std::int64_t modified = kNoTime;

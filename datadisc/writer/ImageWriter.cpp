@@ -56,7 +56,7 @@ void CheckMode(const ImageOptions& options) {
 // Writes the planned image: the writers' structures, the data area in plan
 // order, the writers' last sector; then commits the file.
 void Write(const ImagePlan& plan, const ImageOptions& options) {
-  CheckSources(plan.Runs());
+  const std::vector<PlannedSource> planned = CheckSources(plan.Runs());
   ImageOutput out(options.destination, options.progress, options.progressContext, plan.ImageBytes());
   if (options.sink != nullptr) out.SendTo(options.sink, options.sinkContext);
   out.Open();
@@ -73,14 +73,15 @@ void Write(const ImagePlan& plan, const ImageOptions& options) {
     out.Write(window.data(), std::size_t{count} * kSectorSize);
   }
   std::uint64_t position = std::uint64_t{metadataSectors} * kSectorSize;
-  for (const DataRun& run : plan.Runs()) {
+  for (std::size_t i = 0; i < plan.Runs().size(); ++i) {
+    const DataRun& run = plan.Runs()[i];
     const std::uint64_t start = static_cast<std::uint64_t>(run.sector) * kSectorSize;
     const std::uint64_t bytes = static_cast<std::uint64_t>(run.sectors) * kSectorSize;
     out.WriteZeros(start - position);
     if (run.zero) {
       out.WriteZeros(bytes);
     } else {
-      CopySource(run, &out);
+      CopySource(run, planned[i], &out);
     }
     position = start + bytes;
   }

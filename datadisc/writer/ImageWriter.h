@@ -14,8 +14,12 @@
 // result names the file and the reason. The same tree, label and timestamp give
 // a byte-identical image.
 //
+// Sources: each file on disk is copied only while it is the file its node
+// was planned with (ImageOutput.h, CopySource); one that changes fails the
+// write with kImageErrorSourceChanged.
+//
 // Thread-safety: one call works on its own data; the caller must not change the
-// tree or the source files while it runs.
+// tree while it runs.
 #pragma once
 
 #include <cstdint>

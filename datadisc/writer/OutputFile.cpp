@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "datadisc/tree/FolderTree.h"
 #include "datadisc/tree/Text.h"
@@ -42,6 +43,18 @@ std::string FolderOf(const std::string& prefix) {
   return folder;
 }
 
+// ".NAME." for the destination file NAME: what its temporaries' names start with.
+std::string TemporaryStem(const std::string& name) { return "." + name + "."; }
+
+// True for `stem` followed by 16 lower-case hex digits and ".part": a
+// temporary of this file's writers, and nothing a user would name so.
+bool IsTemporaryOf(const std::string& name, const std::string& stem) {
+  const std::string suffix = ".part";
+  return name.size() == stem.size() + 16 + suffix.size() && name.compare(0, stem.size(), stem) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", stem.size()) == stem.size() + 16;
+}
+
 std::string RandomDigits() {
   static std::random_device device;
   const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
@@ -72,12 +85,16 @@ const char* KindName(platform::EntryKind kind) {
     case platform::EntryKind::Socket:
       return "a socket";
     case platform::EntryKind::Other:
+    case platform::EntryKind::DeviceName:
+    case platform::EntryKind::DroppedEnding:
       break;
   }
   return "not a regular file";
 }
 
 }  // namespace
+
+void (*commitRenameHookForTesting)() = nullptr;
 
 std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
   std::u16string path;
@@ -88,11 +105,14 @@ std::u16string PlatformPath(const std::string& utf8, const std::string& role) {
 OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {}
 
 OutputFile::~OutputFile() {
-  if (committed_) return;
   // Nothing more can be reported from here: the failure that brought us here is
   // already on its way, and a temporary that stays is only litter.
-  if (handle_ != platform::kInvalidHandle) static_cast<void>(platform::CloseHandle(handle_));
-  if (!temporary_.empty()) static_cast<void>(platform::DeleteFile(temporary_));
+  if (!committed_) {
+    if (handle_ != platform::kInvalidHandle) static_cast<void>(platform::CloseHandle(handle_));
+    if (!temporary_.empty()) static_cast<void>(platform::DeleteFile(temporary_));
+  }
+  // Let go last, so that no other run takes the temporary for a leftover while it is still ours.
+  if (hold_ != platform::kInvalidHandle) static_cast<void>(platform::CloseHandle(hold_));
 }
 
 void OutputFile::CheckDestination(bool atCommit) {
@@ -103,10 +123,35 @@ void OutputFile::CheckDestination(bool atCommit) {
     // A destination that cannot be looked at fails where it is created or renamed, with the system's reason.
     return;
   }
+  if (status.kind == platform::EntryKind::DeviceName) throw failure::DestinationIsDeviceName(destination_);
+  if (status.kind == platform::EntryKind::DroppedEnding) throw failure::DestinationEndingDropped(destination_);
   if (status.kind == platform::EntryKind::Directory) throw failure::DestinationIsFolder(destination_);
   if (status.kind != platform::EntryKind::File) throw failure::DestinationNotFile(destination_, KindName(status.kind));
   replacing_ = true;
   permissions_ = status.permissions;
+}
+
+void OutputFile::RemoveAbandonedTemporaries() {
+  const std::string stem = TemporaryStem(destination_.substr(folderPrefix_.size()));
+  // A bare name's folder is spelt out, so that the search finds the pattern after a separator.
+  const std::string folder = folderPrefix_.empty() ? "./" : folderPrefix_;
+  platform::FindEntry entry;
+  platform::ErrorCode code = platform::kSuccess;
+  const platform::FindHandle search =
+      platform::FindFirst(PlatformPath(folder + stem + "*.part", "temporary"), &entry, &code);
+  if (search == platform::kInvalidFindHandle) return;
+  std::vector<std::string> leftovers;
+  do {
+    const std::string name = EncodeUtf8(entry.name);
+    if ((entry.attributes & platform::kAttributeDirectory) == 0 && IsTemporaryOf(name, stem)) {
+      leftovers.push_back(name);
+    }
+  } while (platform::FindNext(search, &entry, &code));
+  platform::FindClose(search);
+  // One that a live writer holds, or that is not a writer's file after all, stays; none is worth failing the write for.
+  for (const std::string& name : leftovers) {
+    static_cast<void>(platform::DeleteAbandonedFile(PlatformPath(folderPrefix_ + name, "temporary")));
+  }
 }
 
 void OutputFile::Open() {
@@ -114,25 +159,36 @@ void OutputFile::Open() {
   folderPrefix_ = FolderPrefix(destination_);
   folder_ = PlatformPath(FolderOf(folderPrefix_), "destination");
   CheckDestination(false);
+  RemoveAbandonedTemporaries();
 
   const platform::ErrorCode unnamed = platform::CreateUnnamedFile(folder_, &handle_);
   if (unnamed == platform::kSuccess) {
     unnamed_ = true;
     shownName_ = destination_;
+    // Held before it has a name, so that the name it may get at Commit is never taken for a leftover.
+    const platform::ErrorCode held = platform::HoldFile(handle_, {}, &hold_);
+    if (held != platform::kSuccess) throw failure::Platform(held, failure::CannotCreate(destination_));
     return;
   }
   if (unnamed != platform::kErrorNotSupported) throw failure::Platform(unnamed, failure::CannotCreate(destination_));
-  const std::string base = folderPrefix_ + "." + destination_.substr(folderPrefix_.size()) + ".";
+  const std::string base = folderPrefix_ + TemporaryStem(destination_.substr(folderPrefix_.size()));
   for (int attempt = 1;; ++attempt) {
     const std::string candidate = base + RandomDigits() + ".part";
     const std::u16string path = PlatformPath(candidate, "temporary");
-    const platform::ErrorCode code =
+    platform::ErrorCode code =
         platform::OpenFile(path, platform::kGenericWrite, platform::kShareRead, platform::Disposition::CreateNew,
                            platform::kAttributeNormal, &handle_);
     if (code == platform::kSuccess) {
       temporary_ = path;
       shownName_ = candidate;
-      return;
+      code = platform::HoldFile(handle_, path, &hold_);
+      if (code == platform::kSuccess) return;
+      static_cast<void>(platform::CloseHandle(handle_));
+      handle_ = platform::kInvalidHandle;
+      // Taken for a leftover by another run before it was held: that run removed it.
+      if (code == platform::kErrorFileNotFound) temporary_.clear();
+      if (code == platform::kErrorFileNotFound && attempt < kNameAttempts) continue;
+      throw failure::Platform(code, failure::CannotCreate(candidate));
     }
     if ((code != platform::kErrorFileExists && code != platform::kErrorAlreadyExists) || attempt >= kNameAttempts) {
       throw failure::Platform(code, failure::CannotCreate(candidate));
@@ -159,7 +215,7 @@ void OutputFile::Commit() {
     platform::ErrorCode named = platform::NameUnnamedFile(handle_, destinationPath_);
     if (named == platform::kErrorFileExists) {
       // Linking never replaces: the file gets a name of its own first, which the rename then moves over the old one.
-      const std::string base = folderPrefix_ + "." + destination_.substr(folderPrefix_.size()) + ".";
+      const std::string base = folderPrefix_ + TemporaryStem(destination_.substr(folderPrefix_.size()));
       for (int attempt = 1;; ++attempt) {
         const std::string candidate = base + RandomDigits() + ".part";
         const std::u16string path = PlatformPath(candidate, "temporary");
@@ -179,11 +235,14 @@ void OutputFile::Commit() {
   }
   CloseHandle(shownName_);
   if (!temporary_.empty()) {
+    if (commitRenameHookForTesting != nullptr) commitRenameHookForTesting();
     const platform::ErrorCode renamed = platform::RenameReplacing(temporary_, destinationPath_);
     if (renamed != platform::kSuccess)
       throw failure::Platform(renamed, failure::CannotRename(shownName_, destination_));
   }
   committed_ = true;
+  if (hold_ != platform::kInvalidHandle) static_cast<void>(platform::CloseHandle(hold_));
+  hold_ = platform::kInvalidHandle;
   // The rename is what a crash must not undo; the file is already complete either way.
   const platform::ErrorCode folder = platform::FlushDirectory(folder_);
   if (folder != platform::kSuccess) {

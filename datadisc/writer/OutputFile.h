@@ -4,15 +4,27 @@
 //
 // Before anything is written the destination is checked: a folder, a symbolic
 // link, a device, a FIFO or a socket there is refused (naming what it is), so
-// that the rename at the end can only ever replace a regular file. The bytes go
+// that the rename at the end can only ever replace a regular file; so is, on
+// Windows, a name the system would not keep as written (a device's name such as
+// NUL, a final dot or space), so that the file written is the one named. The bytes go
 // to a temporary in the destination's folder: where the system has unnamed files
-// (Linux's O_TMPFILE) one that has no name until it is complete, so that even a
-// killed process leaves nothing; elsewhere a name no other run can predict
-// (".NAME.<16 hex digits>.part"), so that a leftover is never in the way of the
-// next run (IsTemporaryName, datadisc/tree/FolderTree.h, knows both forms). Commit flushes the data to the disk, gives
-// the file the permission bits of the file it replaces, puts it at the destination in one step and flushes the folder,
-// so that after a crash the destination holds the old file or the new one, complete. An uncommitted file is removed
-// when it goes away. Every failure throws ImageFailure.
+// (Linux's O_TMPFILE) one that has no name until it is complete, so that a
+// process killed while it writes leaves nothing; elsewhere a name no other run
+// can predict (".NAME.<16 hex digits>.part"), so that a leftover is never in
+// the way of the next run (IsTemporaryName, datadisc/tree/FolderTree.h, knows
+// both forms). Commit flushes the data to the disk, gives the file the
+// permission bits of the file it replaces, puts it at the destination in one
+// step and flushes the folder, so that after a crash the destination holds the
+// old file or the new one, complete. An unnamed file replaces an existing
+// destination by a rename too, under a ".part" name for that moment, since a
+// link never replaces. An uncommitted file is removed when it goes away.
+//
+// What a killed writer may leave is therefore always a ".NAME.<16 hex
+// digits>.part" beside NAME, and Open removes those of its destination that no
+// live writer holds (platform::HoldFile, which every temporary is from its
+// creation to its rename; platform::DeleteAbandonedFile): a kill at any moment
+// leaves at most one leftover, until the next write of the same file. Every
+// failure throws ImageFailure.
 #pragma once
 
 #include <string>
@@ -42,6 +54,8 @@ class OutputFile {
 
  private:
   void CheckDestination(bool atCommit);
+  void RemoveAbandonedTemporaries();
+  void Hold(const std::u16string& path);
   void CloseHandle(const std::string& shown);
 
   std::string destination_;
@@ -51,11 +65,17 @@ class OutputFile {
   std::u16string temporary_;  // empty while the file has no name
   std::string shownName_;
   platform::Handle handle_ = platform::kInvalidHandle;
+  platform::Handle hold_ = platform::kInvalidHandle;  // keeps the temporary marked as in use (HoldFile)
   bool unnamed_ = false;
   bool replacing_ = false;
   std::uint32_t permissions_ = 0;
   bool committed_ = false;
 };
+
+// A test's hook: called, when set, once the complete file has its temporary
+// name and just before it is renamed over the destination, the moment a kill
+// leaves a leftover where the system has unnamed files. Null in every program.
+extern void (*commitRenameHookForTesting)();
 
 // `utf8`, a path of the system (as a caller or a folder listing gives it), as
 // a platform path that reaches it under any name the system allows

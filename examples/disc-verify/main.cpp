@@ -9,8 +9,8 @@
 //
 //   <errors> errors, <warnings> warnings, <checked> checks
 //
-// Exit status 0 when the image has no error, 1 when it has, 2 when it cannot
-// be read or on a usage error.
+// Exit status 0 when the image has no error, 1 when it has, 2 when it (or a
+// part of it, or a file of FOLDER) cannot be read or on a usage error.
 //
 // Builds against the installed package, with CMake (CMakeLists.txt beside this
 // file) or with pkg-config:
@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
               << f.text << '\n';
   }
   const std::uint32_t errors = verify->GetErrorCount();
+  const std::uint32_t unread = verify->GetReadErrorCount();
   std::cout << errors << " errors, " << verify->GetWarningCount() << " warnings, " << verify->GetCheckedCount()
             << " checks\n";
   verify->Release();
-  return errors == 0 ? 0 : 1;
+  return unread > 0 ? 2 : errors == 0 ? 0 : 1;
 }

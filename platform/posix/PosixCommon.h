@@ -25,6 +25,9 @@ constexpr ErrorCode kErrnoFlag = 0x20000000u;
 // has no name), as a handle of `access` and `share` bits taking part in share
 // checks as one of OpenFile does. kInvalidHandle when the descriptor cannot be queried.
 Handle AdoptOpened(int fd, std::uint32_t access, std::uint32_t share);
+// True when a handle of this process has `native` open without sharing
+// deletion, so that deleting it is refused as Windows refuses it.
+bool DeletionRefused(const std::string& native);
 
 // UTF-8 <-> UTF-16 with U+FFFD for malformed input and for lone surrogates.
 std::u16string Utf8ToUtf16(const std::string& text);

@@ -5,16 +5,21 @@
 // opened or adopted has a record in one process-wide table (guarded by a mutex):
 // its file identity (device and inode), its access and share bits and its kind.
 // OpenFile consults the table before it changes anything, so a refused open
-// never truncates the file another handle is using.
+// never truncates the file another handle is using. OpenFileBelow walks from
+// its folder name by name with openat and O_NOFOLLOW, so that no link swapped
+// in below the folder is followed.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/posix/PosixCommon.h"
@@ -81,6 +86,11 @@ class UniqueFd {
     fd_ = -1;
     return fd;
   }
+  // Closes the descriptor held and holds `fd` instead.
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -92,6 +102,47 @@ bool Lookup(Handle handle, HandleRecord* record) {
   if (found == Table().end()) return false;
   *record = found->second;
   return true;
+}
+
+// Makes the descriptor just opened `fd` (with the open flags `flags`) a handle
+// of `access` and `share` bits, as OpenFile describes: a folder is refused,
+// O_NONBLOCK is cleared on anything but a regular file, the share modes of the
+// handles already open are checked, and `truncate` empties a regular file.
+// The caller holds the table's lock.
+ErrorCode Register(UniqueFd& fd, int flags, std::uint32_t access, std::uint32_t share, bool truncate, Handle* handle) {
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return posix::FromErrno(errno);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return kErrorAccessDenied;  // Windows refuses a directory to CreateFile without backup semantics
+  }
+  // O_NONBLOCK has no effect on a regular file (open(2)), so it may stay there;
+  // F_SETFL changes only the status flags, so the flags of the open serve for it.
+  if (!S_ISREG(status.st_mode) && ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return posix::FromErrno(errno);
+  }
+  HandleRecord record;
+  record.device = status.st_dev;
+  record.inode = status.st_ino;
+  record.access = access & (kGenericRead | kGenericWrite);
+  record.share = share & (kShareRead | kShareWrite | kShareDelete);
+  record.shared = true;
+  record.type = TypeOf(status);
+  for (const auto& entry : Table()) {
+    const HandleRecord& open = entry.second;
+    if (open.shared && open.device == record.device && open.inode == record.inode &&
+        Conflicts(open, record.access, record.share)) {
+      return kErrorSharingViolation;
+    }
+  }
+  if (truncate && S_ISREG(status.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
+    return posix::FromErrno(errno);
+  }
+  const int owned = fd.release();
+  Table()[owned] = record;
+  *handle = owned;
+  return kSuccess;
 }
 
 }  // namespace
@@ -177,40 +228,62 @@ ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std:
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return posix::FromErrno(errno, native, false);
   UniqueFd fd(opened);
+  return Register(fd, flags, desiredAccess, shareMode, truncate, handle);
+}
 
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) {
-    return posix::FromErrno(errno);
+ErrorCode OpenFileBelow(const std::u16string& folder, const std::u16string& relative, Handle* handle) {
+  if (handle == nullptr) return kErrorInvalidParameter;
+  *handle = kInvalidHandle;
+  if (relative.empty()) return kErrorInvalidName;
+  std::string top;
+  std::string below;
+  ErrorCode pathError = posix::ToNativePath(folder, &top);
+  if (pathError != kSuccess) return pathError;
+  pathError = posix::ToNativePath(VerbatimPath(relative), &below);
+  if (pathError != kSuccess) return pathError;
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= below.size();) {
+    const std::size_t end = std::min(below.find('/', start), below.size());
+    names.push_back(below.substr(start, end - start));
+    start = end + 1;
   }
-  if (S_ISDIR(status.st_mode)) {
-    return kErrorAccessDenied;  // Windows refuses a directory to CreateFile without backup semantics
+  for (const std::string& name : names) {
+    // Each name stays inside the folder before it.
+    if (name.empty() || name == "." || name == "..") return kErrorInvalidName;
   }
-  // O_NONBLOCK has no effect on a regular file (open(2)), so it may stay there;
-  // F_SETFL changes only the status flags, so the flags of the open serve for it.
-  if (!S_ISREG(status.st_mode) && ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return posix::FromErrno(errno);
-  }
-  HandleRecord record;
-  record.device = status.st_dev;
-  record.inode = status.st_ino;
-  record.access = desiredAccess & (kGenericRead | kGenericWrite);
-  record.share = shareMode & (kShareRead | kShareWrite | kShareDelete);
-  record.shared = true;
-  record.type = TypeOf(status);
-  for (const auto& entry : Table()) {
-    const HandleRecord& open = entry.second;
-    if (open.shared && open.device == record.device && open.inode == record.inode &&
-        Conflicts(open, record.access, record.share)) {
-      return kErrorSharingViolation;
+
+  // A path descriptor reaches a folder that may be searched but not listed, as a path does.
+#if defined(O_PATH)
+  const int search = O_CLOEXEC | O_DIRECTORY | O_PATH;
+#else
+  const int search = O_CLOEXEC | O_DIRECTORY | O_RDONLY;
+#endif
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY | O_NOFOLLOW;
+  std::lock_guard<std::mutex> lock(TableMutex());
+  int opened = -1;
+  do {
+    opened = ::open(top.c_str(), search);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return posix::FromErrno(errno, top, true);
+  UniqueFd current(opened);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    do {
+      opened = ::openat(current.get(), names[i].c_str(), last ? flags : search | O_NOFOLLOW);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+      const int error = errno;
+      // Refused with O_NOFOLLOW: ELOOP for a final link, ENOTDIR on some systems for a folder's.
+      struct stat entry {};
+      if (::fstatat(current.get(), names[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+        return kErrorCantResolveFilename;
+      }
+      if (error == ENOENT) return last ? kErrorFileNotFound : kErrorPathNotFound;
+      return posix::FromErrno(error);
     }
+    current.reset(opened);
   }
-  if (truncate && S_ISREG(status.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
-    return posix::FromErrno(errno);
-  }
-  const int owned = fd.release();
-  Table()[owned] = record;
-  *handle = owned;
-  return kSuccess;
+  return Register(current, flags, kGenericRead, kShareRead, false, handle);
 }
 
 Handle AdoptNativeHandle(std::intptr_t native) {

@@ -20,10 +20,6 @@
 
 namespace quarn::platform {
 
-namespace posix {
-bool DeletionRefused(const std::string& native);  // PosixFile.cpp
-}
-
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -464,6 +460,18 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
   return kSuccess;
 }
 
+namespace {
+
+void FillFileStatus(const struct stat& result, FileStatus* status) {
+  status->kind = KindOf(result.st_mode);
+  status->size = status->kind == FileKind::File ? static_cast<std::int64_t>(result.st_size) : 0;
+  status->identity.volume = static_cast<std::uint64_t>(result.st_dev);
+  status->identity.index = static_cast<std::uint64_t>(result.st_ino);
+  status->lastWriteTime = ToFileTime(result.st_mtim.tv_sec, result.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
 ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (status == nullptr) return kErrorInvalidParameter;
   std::string native;
@@ -471,11 +479,16 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (pathError != kSuccess) return pathError;
   struct stat result {};
   if (::stat(native.c_str(), &result) != 0) return posix::FromErrno(errno, native, false);
-  status->kind = KindOf(result.st_mode);
-  status->size = status->kind == FileKind::File ? static_cast<std::int64_t>(result.st_size) : 0;
-  status->identity.volume = static_cast<std::uint64_t>(result.st_dev);
-  status->identity.index = static_cast<std::uint64_t>(result.st_ino);
-  status->lastWriteTime = ToFileTime(result.st_mtim.tv_sec, result.st_mtim.tv_nsec);
+  FillFileStatus(result, status);
+  return kSuccess;
+}
+
+ErrorCode QueryHandleStatus(Handle handle, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  if (handle < 0 || handle > INT32_MAX) return kErrorInvalidHandle;
+  struct stat result {};
+  if (::fstat(static_cast<int>(handle), &result) != 0) return posix::FromErrno(errno);
+  FillFileStatus(result, status);
   return kSuccess;
 }
 

@@ -3,7 +3,13 @@
 // Unnamed files are Linux's O_TMPFILE: the file exists only through its
 // descriptor until linkat gives it a name, so a process killed halfway leaves
 // nothing. Elsewhere the operation reports kErrorNotSupported.
+//
+// A held file carries an exclusive flock. The lock belongs to the open file, so
+// the system drops it when the last descriptor of the writer goes, however the
+// writer ends (kill -9 included): a file under lock is a live writer's, one
+// without is left over.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +23,8 @@
 namespace quarn::platform {
 
 namespace {
+
+constexpr std::uint32_t kShareDelete = 4;  // FILE_SHARE_DELETE
 
 int Descriptor(Handle handle) {
   if (handle < 0 || handle > INT32_MAX) return -1;
@@ -138,6 +146,78 @@ ErrorCode NameUnnamedFile(Handle handle, const std::u16string& path) {
     return posix::FromErrno(errno, native, false);
   }
   return kSuccess;
+}
+
+ErrorCode HoldFile(Handle handle, const std::u16string& path, Handle* hold) {
+  if (hold == nullptr) return kErrorInvalidParameter;
+  *hold = kInvalidHandle;
+  const int fd = Descriptor(handle);
+  if (fd < 0) return kErrorInvalidHandle;
+  std::string native;
+  if (!path.empty()) {
+    const ErrorCode pathError = posix::ToNativePath(path, &native);
+    if (pathError != kSuccess) return pathError;
+  }
+  // Waits only while a DeleteAbandonedFile elsewhere looks at the file, which it does in a moment.
+  int locked = -1;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) return posix::FromErrno(errno);
+  if (!native.empty()) {
+    // Between the file's creation and the lock, a DeleteAbandonedFile may have taken it for a leftover.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0) return posix::FromErrno(errno);
+    if (::lstat(native.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      return kErrorFileNotFound;
+    }
+  }
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return posix::FromErrno(errno);
+  // No data access through it: it takes no part in share checks.
+  *hold = posix::AdoptOpened(copy, 0, kShareRead | kShareWrite | kShareDelete);
+  if (*hold == kInvalidHandle) {
+    ::close(copy);
+    return kErrorInvalidHandle;
+  }
+  return kSuccess;
+}
+
+ErrorCode DeleteAbandonedFile(const std::u16string& path) {
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  struct stat named {};
+  if (::lstat(native.c_str(), &named) != 0) return posix::FromErrno(errno, native, false);
+  // Never a link, a device or a file that has a name elsewhere too: only what a writer made and named once.
+  if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || named.st_nlink != 1) return kErrorAccessDenied;
+  if (posix::DeletionRefused(native)) return kErrorSharingViolation;
+  int fd = -1;
+  do {
+    fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return posix::FromErrno(errno, native, false);
+  ErrorCode result = kSuccess;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) {
+    result = posix::FromErrno(errno);
+  } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    result = kErrorSharingViolation;  // replaced since it was looked at
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result = errno == EWOULDBLOCK ? kErrorSharingViolation : kErrorAccessDenied;
+  } else {
+    // Under the lock no writer can take it up; the name must still be this file's alone.
+    struct stat again {};
+    if (::lstat(native.c_str(), &again) != 0 || again.st_dev != opened.st_dev || again.st_ino != opened.st_ino ||
+        again.st_nlink != 1) {
+      result = kErrorSharingViolation;
+    } else if (::unlink(native.c_str()) != 0) {
+      result = posix::FromErrno(errno, native, false);
+    }
+  }
+  ::close(fd);
+  return result;
 }
 
 ErrorCode ResolvedPath(const std::u16string& path, std::u16string* resolved) {

@@ -23,16 +23,52 @@ using win32::ToHandle;
 ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    Disposition disposition, std::uint32_t attributes, Handle* handle) {
   *handle = kInvalidHandle;
-  if (!win32::IsPassablePath(path)) return kErrorInvalidName;
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
   // Truncating is writing: Windows refuses TRUNCATE_EXISTING without write access,
   // but Wine truncates such a file all the same, so a read-only open could lose
   // the file's data. Refused here as Windows refuses it, before the system sees it.
   if (disposition == Disposition::TruncateExisting && (desiredAccess & kGenericWrite) == 0) {
     return kErrorInvalidParameter;
   }
-  HANDLE opened = ::CreateFileW(win32::AsWide(path), desiredAccess, shareMode, nullptr, static_cast<DWORD>(disposition),
-                                attributes, nullptr);
+  HANDLE opened = ::CreateFileW(win32::AsWide(system), desiredAccess, shareMode, nullptr,
+                                static_cast<DWORD>(disposition), attributes, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return LastError();
+  *handle = FromHandle(opened);
+  return kSuccess;
+}
+
+ErrorCode OpenFileBelow(const std::u16string& folder, const std::u16string& relative, Handle* handle) {
+  *handle = kInvalidHandle;
+  for (std::size_t start = 0; start <= relative.size();) {
+    std::size_t end = start;
+    while (end < relative.size() && !IsNativeSeparator(relative[end])) ++end;
+    const std::u16string name = relative.substr(start, end - start);
+    if (name.empty() || name == u"." || name == u"..") return kErrorInvalidName;
+    start = end + 1;
+  }
+  std::u16string path = folder;
+  if (!path.empty() && !IsNativeSeparator(path.back())) path += u'\\';
+  path += relative;
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
+  // The reparse point itself, not what it leads to: a link in the last place is refused below.
+  HANDLE opened = ::CreateFileW(win32::AsWide(system), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  ErrorCode code = kSuccess;
+  if (!::GetFileInformationByHandle(opened, &info)) {
+    code = LastError();
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    code = kErrorCantResolveFilename;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    code = kErrorAccessDenied;
+  }
+  if (code != kSuccess) {
+    ::CloseHandle(opened);
+    return code;
+  }
   *handle = FromHandle(opened);
   return kSuccess;
 }

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 #include <wchar.h>
 
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -39,6 +38,14 @@ bool IsShareRootWithSeparator(const std::u16string& path) {
   return separators == 2 && IsSeparator(path.back()) && !IsSeparator(path[2]);
 }
 
+// "\\?\C:\x" => "C:\x", "\\?\UNC\server\share\x" => "\\server\share\x": the
+// ordinary form of an extended path, which the shapes below are judged by.
+std::u16string WithoutExtendedPrefix(const std::u16string& path) {
+  if (!win32::IsExtendedPath(path)) return path;
+  if (path.compare(4, 4, u"UNC\\") == 0) return u"\\\\" + path.substr(8);
+  return path.substr(4);
+}
+
 // The run-time libraries differ in what their status query accepts; these are the
 // shapes it reports nothing for, tested here so that every runtime agrees.
 bool StatusQueryRefuses(const std::u16string& path) {
@@ -60,7 +67,18 @@ void FillEntry(const WIN32_FIND_DATAW& data, FindEntry* entry) {
 }  // namespace
 
 bool QueryPathStatus(const std::u16string& path, PathStatus* status) {
-  if (StatusQueryRefuses(path)) return false;
+  std::u16string system;
+  if (StatusQueryRefuses(WithoutExtendedPrefix(path)) || win32::SystemPath(path, &system) != kSuccess) return false;
+  if (system != path || win32::IsExtendedPath(path)) {
+    // The run-time library's query takes neither the extended form (its "?"
+    // reads as a wildcard) nor a path beyond MAX_PATH; the system's own query
+    // follows links as it does.
+    FileStatus file;
+    if (QueryFileStatus(system, &file) != kSuccess) return false;
+    status->isDirectory = file.kind == FileKind::Directory;
+    status->size = file.size;
+    return true;
+  }
   struct _stat64 info;
   if (::_wstat64(AsWide(path), &info) != 0) return false;
   status->isDirectory = (info.st_mode & _S_IFMT) == _S_IFDIR;
@@ -69,9 +87,10 @@ bool QueryPathStatus(const std::u16string& path, PathStatus* status) {
 }
 
 ErrorCode GetAttributeData(const std::u16string& path, AttributeData* data) {
-  if (!IsPassablePath(path)) return kErrorInvalidName;
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
   WIN32_FILE_ATTRIBUTE_DATA info;
-  if (!::GetFileAttributesExW(AsWide(path), GetFileExInfoStandard, &info)) return LastError();
+  if (!::GetFileAttributesExW(AsWide(system), GetFileExInfoStandard, &info)) return LastError();
   data->attributes = info.dwFileAttributes;
   data->creationTime = win32::FromFileTime(info.ftCreationTime);
   data->lastAccessTime = win32::FromFileTime(info.ftLastAccessTime);
@@ -81,27 +100,29 @@ ErrorCode GetAttributeData(const std::u16string& path, AttributeData* data) {
 }
 
 ErrorCode DeleteFile(const std::u16string& path) {
-  if (!IsPassablePath(path)) return kErrorInvalidName;
-  return ::DeleteFileW(AsWide(path)) ? kSuccess : LastError();
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
+  return ::DeleteFileW(AsWide(system)) ? kSuccess : LastError();
 }
 
 ErrorCode CreateDirectory(const std::u16string& path) {
-  if (!IsPassablePath(path)) return kErrorInvalidName;
-  return ::CreateDirectoryW(AsWide(path), nullptr) ? kSuccess : LastError();
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
+  return ::CreateDirectoryW(AsWide(system), nullptr) ? kSuccess : LastError();
 }
 
 ErrorCode RemoveDirectory(const std::u16string& path) {
-  if (!IsPassablePath(path)) return kErrorInvalidName;
-  return ::RemoveDirectoryW(AsWide(path)) ? kSuccess : LastError();
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
+  return ::RemoveDirectoryW(AsWide(system)) ? kSuccess : LastError();
 }
 
 FindHandle FindFirst(const std::u16string& pattern, FindEntry* entry, ErrorCode* error) {
-  if (!IsPassablePath(pattern)) {
-    *error = kErrorInvalidName;
-    return kInvalidFindHandle;
-  }
+  std::u16string system;
+  *error = win32::SystemPath(pattern, &system);
+  if (*error != kSuccess) return kInvalidFindHandle;
   WIN32_FIND_DATAW data;
-  HANDLE search = ::FindFirstFileW(AsWide(pattern), &data);
+  HANDLE search = ::FindFirstFileW(AsWide(system), &data);
   if (search == INVALID_HANDLE_VALUE) {
     *error = LastError();
     return kInvalidFindHandle;
@@ -128,29 +149,19 @@ void FindClose(FindHandle search) {
 
 ErrorCode RenameReplacing(const std::u16string& from, const std::u16string& to) {
   if (!IsPassablePath(from) || !IsPassablePath(to)) return kErrorInvalidName;
-  return ::MoveFileExW(AsWide(from), AsWide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kSuccess
-                                                                                                     : LastError();
+  std::u16string systemFrom;
+  std::u16string systemTo;
+  if (const ErrorCode code = win32::SystemPath(from, &systemFrom); code != kSuccess) return code;
+  if (const ErrorCode code = win32::SystemPath(to, &systemTo); code != kSuccess) return code;
+  return ::MoveFileExW(AsWide(systemFrom), AsWide(systemTo), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? kSuccess
+             : LastError();
 }
 
 ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {
   if (absolute == nullptr) return kErrorInvalidParameter;
   if (path.empty()) return kErrorPathNotFound;
-  if (!IsPassablePath(path)) return kErrorInvalidName;
-  // The first call gives the length with the terminating zero; the current
-  // directory may change between the calls, so the second is checked again.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const DWORD needed = ::GetFullPathNameW(AsWide(path), 0, nullptr, nullptr);
-    if (needed == 0) return LastError();
-    std::u16string buffer(needed, u'\0');
-    const DWORD length = ::GetFullPathNameW(AsWide(path), needed, AsWide(&buffer[0]), nullptr);
-    if (length == 0) return LastError();
-    if (length < needed) {
-      buffer.resize(length);
-      *absolute = buffer;
-      return kSuccess;
-    }
-  }
-  return kErrorFilenameExcedRange;
+  return win32::FullPath(path, absolute);
 }
 
 ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries) {
@@ -159,8 +170,10 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
   if (path.empty()) return kErrorPathNotFound;
   if (!IsPassablePath(path)) return kErrorInvalidName;
   const std::u16string prefix = IsSeparator(path.back()) ? path : path + u'\\';
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(prefix + u"*", &system); code != kSuccess) return code;
   WIN32_FIND_DATAW data;
-  HANDLE search = ::FindFirstFileW(AsWide(prefix + u"*"), &data);
+  HANDLE search = ::FindFirstFileW(AsWide(system), &data);
   if (search == INVALID_HANDLE_VALUE) {
     const ErrorCode error = LastError();
     // A drive's root has no "." and "..", so an empty one matches nothing.
@@ -172,7 +185,7 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
     DirectoryEntry entry;
     entry.name = FromWide(data.cFileName);
     if (entry.name != u"." && entry.name != u"..") {
-      entry.path = prefix + entry.name;
+      entry.path = win32::EntryPath(prefix, entry.name);
       if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         entry.kind = FileKind::SymbolicLink;
       } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -197,20 +210,13 @@ std::u16string VerbatimPath(const std::u16string& native) { return native; }
 
 bool IsNativeSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
-  if (status == nullptr) return kErrorInvalidParameter;
-  if (!IsPassablePath(path)) return kErrorInvalidName;
-  // No access rights: only the attributes are read. Backup semantics let the
-  // open take a folder; without FILE_FLAG_OPEN_REPARSE_POINT it follows links.
-  HANDLE handle = ::CreateFileW(AsWide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
+namespace {
+
+// The status of the open `handle`, as QueryFileStatus and QueryHandleStatus give it.
+ErrorCode StatusOfHandle(HANDLE handle, FileStatus* status) {
   BY_HANDLE_FILE_INFORMATION info;
-  const BOOL ok = ::GetFileInformationByHandle(handle, &info);
-  const ErrorCode error = ok ? kSuccess : LastError();
-  const DWORD type = ok ? ::GetFileType(handle) : FILE_TYPE_UNKNOWN;
-  ::CloseHandle(handle);
-  if (!ok) return error;
+  if (!::GetFileInformationByHandle(handle, &info)) return LastError();
+  const DWORD type = ::GetFileType(handle);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     status->kind = FileKind::Directory;
   } else if ((type & ~FILE_TYPE_REMOTE) == FILE_TYPE_DISK) {
@@ -227,6 +233,28 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   status->lastWriteTime =
       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return kSuccess;
+}
+
+}  // namespace
+
+ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  std::u16string system;
+  if (const ErrorCode code = win32::SystemPath(path, &system); code != kSuccess) return code;
+  // No access rights: only the attributes are read. Backup semantics let the
+  // open take a folder; without FILE_FLAG_OPEN_REPARSE_POINT it follows links.
+  HANDLE handle = ::CreateFileW(AsWide(system), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const ErrorCode error = StatusOfHandle(handle, status);
+  ::CloseHandle(handle);
+  return error;
+}
+
+ErrorCode QueryHandleStatus(Handle handle, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  if (handle == kInvalidHandle) return kErrorInvalidHandle;
+  return StatusOfHandle(win32::ToHandle(handle), status);
 }
 
 std::u16string GetTempPath(std::uint32_t capacity) {
@@ -250,12 +278,20 @@ ErrorCode GetTempFileName(const std::u16string& directory, const std::u16string&
 }
 
 std::u16string GetCurrentDirectory() {
-  // With no buffer the run-time library allocates one of the size it needs.
-  wchar_t* directory = ::_wgetcwd(nullptr, 0);
-  if (directory == nullptr) return std::u16string();
-  std::u16string result = FromWide(directory);
-  std::free(directory);
-  return result;
+  // The run-time library may read it into a buffer of MAX_PATH (Wine's does);
+  // the system says how large a buffer a longer one needs (with the
+  // terminating zero), and the directory may change between the calls.
+  std::u16string buffer(MAX_PATH, u'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), AsWide(&buffer[0]));
+    if (length == 0) return std::u16string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.assign(length, u'\0');
+  }
+  return std::u16string();
 }
 
 }  // namespace quarn::platform

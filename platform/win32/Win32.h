@@ -61,4 +61,37 @@ inline FILETIME ToFileTime(std::uint64_t time) {
 // The calling thread's last error, as the platform's error code.
 inline ErrorCode LastError() { return static_cast<ErrorCode>(::GetLastError()); }
 
+// Paths as the system is handed them (Paths.cpp).
+//
+// The file functions take a path in the ordinary form only up to MAX_PATH units
+// (CreateDirectoryW less, leaving room for an 8.3 name); longer ones only in the
+// extended form, "\\?\C:\..." or "\\?\UNC\server\share\...", which reaches
+// 32,767 units and which the system passes on with no rule applied: no slash as
+// a separator, no "." or "..", no device names, no dot or space dropped at the
+// end of a name.
+
+// "\\?\..." or "\??\...": a path that the system takes exactly as it is written.
+bool IsExtendedPath(const std::u16string& path);
+// "\\.\...": a path in the namespace of devices ("\\.\NUL", "\\.\COM1").
+bool IsDevicePath(const std::u16string& path);
+// The absolute form of `path` by the system's rules (GetFullPathNameW, with a
+// buffer as large as it asks for): "a\..\b" in "C:\x" => "C:\x\b", "C:\x\CON" =>
+// "\\.\CON", "C:\x\a." => "C:\x\a".
+ErrorCode FullPath(const std::u16string& path, std::u16string* full);
+// An absolute path in the extended form: "C:\x" => "\\?\C:\x", "\\server\share\x"
+// => "\\?\UNC\server\share\x". A path already extended stays as it is.
+std::u16string ExtendedPath(const std::u16string& full);
+// The form of `path` to hand a file function: `path` itself unless its absolute
+// form is too long for the ordinary form, and then that absolute form extended,
+// so that a long path names what it would name if it were short. Fails with
+// kErrorInvalidName for a path holding a zero unit (IsPassablePath) and with
+// kErrorFilenameExcedRange for one longer than the system takes (32,767 units).
+ErrorCode SystemPath(const std::u16string& path, std::u16string* system);
+// The path that reaches the entry `name` of the folder `folder` (ending in a
+// separator): `folder` + `name`, unless the system's rules would take that
+// path for something else (a device's name such as CON or NUL, which names the
+// device in every folder; a final dot or space, which is dropped), and then its
+// extended form, which keeps the name as it is.
+std::u16string EntryPath(const std::u16string& folder, const std::u16string& name);
+
 }  // namespace quarn::platform::win32

@@ -314,6 +314,69 @@ TEST_F(DataDiscImageTest, EachEntryRecordsItsOwnTimeAndAGivenTimestampIsTheLates
   EXPECT_TRUE(disc->WriteImage(Out("latest.iso").c_str(), &options)) << disc->GetImageErrorText();
 }
 
+// The child of `folder` named `name`, owned by the caller; null when there is none.
+quarn::burner::IDataFile* ChildNamed(quarn::burner::IDataFile* folder, const std::string& name) {
+  quarn::burner::IDataFileList* children = folder->GetChildren();
+  for (std::int32_t i = 0; children != nullptr && i < children->Count(); ++i) {
+    quarn::Ref<quarn::burner::IDataFile> child = quarn::Ref<quarn::burner::IDataFile>::Adopt(children->GetAt(i));
+    if (child && child->GetName() == name) return child.Detach();
+  }
+  return nullptr;
+}
+
+// A node time the image cannot record (before 1900, after 2155) is recorded as
+// the nearest one it holds, and the notes say so, once for all such nodes. The
+// times are set on the nodes: a file system may hold no such time (ext4's
+// earliest is 1901-12-13).
+TEST_F(DataDiscImageTest, TimesOutsideWhatTheImageRecordsAreNoted) {
+  constexpr std::int64_t kEarliest = -2208988800;  // 1900-01-01 00:00:00 UTC
+  constexpr std::int64_t k1850 = -3786825600;
+  constexpr std::int64_t k2200 = 7258118400;
+  constexpr std::int64_t kKept = 1000000000;
+  const std::string early =
+      " before 1900, recorded as 1900-01-01 00:00:00 UTC, such as \"/notes.txt\" (ISO 9660 directory records hold "
+      "the years 1900 to 2155; UDF records the same times)\n";
+  const std::string late =
+      "1 file or folder has a time after 2155, recorded as 2155-12-31 23:59:59 UTC, such as \"/notes.txt\" (ISO 9660 "
+      "directory records hold the years 1900 to 2155; UDF records the same times)\n";
+  struct Case {
+    const char* what;
+    std::int64_t notes, ifo, timestamp;
+    std::string said;
+    std::int64_t recorded;  // the time of /notes.txt in the image
+  };
+  const std::vector<Case> cases = {
+      {"times the image holds", kKept, kKept, -1, "", kKept},
+      {"the earliest time it holds", kEarliest, kKept, -1, "", kEarliest},
+      {"a second before it", kEarliest - 1, kKept, -1, "1 file or folder has a time" + early, kEarliest},
+      {"two files of 1850", k1850, k1850, -1, "2 files or folders have times" + early, kEarliest},
+      {"a time after 2155", k2200, kKept, -1, late, quarn::burner::kLatestImageTimestamp},
+      {"after 2155 under a timestamp, which is the latest time", k2200, kKept, 1700000000, "", 1700000000},
+      {"1850 under a timestamp", k1850, kKept, 1700000000, "1 file or folder has a time" + early, kEarliest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscRef disc = LoadedDisc();
+    quarn::Ref<quarn::burner::IDataFile> root;
+    ASSERT_TRUE(disc->GetRoot(root.Receive()));
+    const auto notes = quarn::Ref<quarn::burner::IDataFile>::Adopt(ChildNamed(root.get(), "notes.txt"));
+    const auto videoTs = quarn::Ref<quarn::burner::IDataFile>::Adopt(ChildNamed(root.get(), "VIDEO_TS"));
+    ASSERT_TRUE(notes && videoTs);
+    const auto ifo = quarn::Ref<quarn::burner::IDataFile>::Adopt(ChildNamed(videoTs.get(), "VIDEO_TS.IFO"));
+    ASSERT_TRUE(ifo);
+    notes->SetModificationTime(c.notes);
+    ifo->SetModificationTime(c.ifo);
+    ImageWriteOptions options;
+    options.timestamp = c.timestamp;
+    ASSERT_TRUE(disc->WriteImage(Out("times.iso").c_str(), &options)) << disc->GetImageErrorText();
+    EXPECT_EQ(std::string(disc->GetImageNotes()), c.said);
+    const testsupport::ParsedImage parsed = testsupport::ParseImage(testsupport::ReadWholeFile(Out("times.iso")));
+    ASSERT_EQ(parsed.udf.count("/notes.txt"), 1u);
+    EXPECT_EQ(parsed.udf.at("/notes.txt").time, c.recorded);
+    EXPECT_EQ(parsed.iso.at("/NOTES.TXT;1").time, c.recorded);
+  }
+}
+
 TEST_F(DataDiscImageTest, ASourceThatChangedAfterLoadingIsNamed) {
   struct Case {
     const char* what;

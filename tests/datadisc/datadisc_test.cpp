@@ -321,6 +321,94 @@ TEST_F(DataDiscTest, LoadFolderRefusesAnUnreadableSubfolder) {
 #endif
 }
 
+// A program that writes its output into the folder it loads asks the load to
+// leave that file out: under its own name, a hard link's, or through a
+// symbolic link the load follows, by the file's identity. A copy of its bytes
+// stays; a path that names nothing, a folder or a link itself leaves nothing out.
+TEST_F(DataDiscTest, LoadFolderLeavesOutTheFileAskedUnderEveryNameItHas) {
+  dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, 'i'));
+  const fs::path output = dir_.WriteFile("dvd/VIDEO_TS/old.iso", "an earlier image");
+  dir_.WriteFile("dvd/copy.iso", "an earlier image");
+  dir_.MakeDir("dvd/EXTRA");
+  dir_.MakeDir("dvd/AUDIO_TS");
+  std::error_code error;
+  fs::create_hard_link(output, dir_ / "dvd" / "AUDIO_TS" / "hard.iso", error);
+  if (error) GTEST_SKIP() << "this system does not let the test make hard links: " << error.message();
+  // Links inside a folder of their own, where the system makes them.
+  dir_.WriteFile("linked/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, 'i'));
+  const fs::path own = dir_.WriteFile("linked/VIDEO_TS/own.iso", "an earlier image");
+  const fs::path outside = dir_.WriteFile("elsewhere/out.iso", "an image beside the folder");
+  dir_.MakeDir("linked/EXTRA");
+  fs::create_symlink(fs::path("..") / "VIDEO_TS" / "own.iso", dir_ / "linked" / "EXTRA" / "link.iso", error);
+  const bool haveLinks = !error;
+  if (haveLinks) fs::create_symlink(outside, dir_ / "linked" / "out.iso");
+
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> leaveOut;
+    std::vector<std::string> leftOut;
+    std::string tree;
+  };
+  const std::string whole = "dvd[AUDIO_TS[hard.iso] EXTRA[] VIDEO_TS[VIDEO_TS.IFO old.iso] copy.iso]";
+  const std::string without = "dvd[AUDIO_TS[] EXTRA[] VIDEO_TS[VIDEO_TS.IFO] copy.iso]";
+  const std::string linked = "linked[EXTRA[link.iso] VIDEO_TS[VIDEO_TS.IFO own.iso] out.iso]";
+  const Case cases[] = {
+      {"nothing asked", "dvd", {}, {}, whole},
+      {"the file and a hard link to it",
+       "dvd",
+       {output.u8string()},
+       {"/AUDIO_TS/hard.iso", "/VIDEO_TS/old.iso"},
+       without},
+      {"the hard link's name",
+       "dvd",
+       {(dir_ / "dvd" / "AUDIO_TS" / "hard.iso").u8string()},
+       {"/AUDIO_TS/hard.iso", "/VIDEO_TS/old.iso"},
+       without},
+      {"a path that names nothing yet", "dvd", {(dir_ / "dvd" / "VIDEO_TS" / "new.iso").u8string()}, {}, whole},
+      {"a folder", "dvd", {(dir_ / "dvd" / "EXTRA").u8string()}, {}, whole},
+      {"the file and a symbolic link to it",
+       "linked",
+       {own.u8string()},
+       {"/EXTRA/link.iso", "/VIDEO_TS/own.iso"},
+       "linked[EXTRA[] VIDEO_TS[VIDEO_TS.IFO] out.iso]"},
+      {"a file outside, through a link out",
+       "linked",
+       {outside.u8string()},
+       {"/out.iso"},
+       "linked[EXTRA[link.iso] VIDEO_TS[VIDEO_TS.IFO own.iso]]"},
+      {"a symbolic link itself", "linked", {(dir_ / "linked" / "EXTRA" / "link.iso").u8string()}, {}, linked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.folder == "linked" && !haveLinks) continue;
+    DiscRef disc = NewDisc();
+    for (const std::string& path : c.leaveOut) ASSERT_TRUE(disc->LeaveOutOfLoad(path.c_str()));
+    // The link out is followed only when asked; the one inside either way.
+    ASSERT_TRUE(disc->LoadFolder((dir_ / c.folder).u8string().c_str(), quarn::burner::kLoadFolderFollowLinksOut))
+        << disc->GetLoadErrorText();
+    std::vector<std::string> leftOut;
+    for (std::uint32_t i = 0; i < disc->GetLeftOutCount(); ++i) leftOut.push_back(disc->GetLeftOut(i));
+    EXPECT_EQ(leftOut, c.leftOut);
+    EXPECT_EQ(disc->GetLeftOut(disc->GetLeftOutCount()), nullptr);
+    EXPECT_EQ(testsupport::DescribeTree(RootOf(disc.get()).get()), c.tree);
+  }
+
+  DiscRef disc = NewDisc();
+  EXPECT_FALSE(disc->LeaveOutOfLoad(""));
+  ASSERT_TRUE(disc->LeaveOutOfLoad(output.u8string().c_str()));
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  EXPECT_EQ(disc->GetLeftOutCount(), 2u);
+  // A failed load left nothing out; null forgets what was asked.
+  EXPECT_FALSE(disc->LoadFolder((dir_ / "missing").u8string().c_str(), 0));
+  EXPECT_EQ(disc->GetLeftOutCount(), 0u);
+  EXPECT_EQ(disc->GetLeftOut(0), nullptr);
+  ASSERT_TRUE(disc->LeaveOutOfLoad(nullptr));
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0));
+  EXPECT_EQ(disc->GetLeftOutCount(), 0u);
+  EXPECT_EQ(testsupport::DescribeTree(RootOf(disc.get()).get()), whole);
+}
+
 TEST_F(DataDiscTest, NodesOutliveTheDisc) {
   dir_.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "abc");
   DiscRef disc = NewDisc();

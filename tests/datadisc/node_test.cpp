@@ -350,3 +350,45 @@ TEST_F(DataNodeTest, SizeFollowsTheSourceKind) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string RecordedOf(IDataFile* node) {
+  std::int64_t count = -1;
+  const void* bytes = quarn::burner::GetRecordedSourceBytes(node, &count);
+  if (bytes == nullptr) return count == 0 ? "(none)" : "(none, count " + std::to_string(count) + ")";
+  return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+}
+
+// The bytes recorded for a file on disk go with the node's copies and stay
+// with its file: another source path drops them, the same one keeps them.
+TEST_F(DataNodeTest, RecordedSourceBytesFollowTheNodesFile) {
+  NodeRef file = MakeDiskFile("VTS_01_0.IFO", "/discs/one/VIDEO_TS/VTS_01_0.IFO");
+  EXPECT_EQ(RecordedOf(file.get()), "(none)");
+  ASSERT_TRUE(quarn::burner::RecordSourceBytes(file.get(), "DVDVIDEO-VTS", 12));
+  EXPECT_EQ(RecordedOf(file.get()), "DVDVIDEO-VTS");
+  NodeRef copy = NodeRef::Adopt(file->CloneNode(0));
+  EXPECT_EQ(RecordedOf(copy.get()), "DVDVIDEO-VTS");
+  ASSERT_TRUE(quarn::burner::RecordSourceBytes(file.get(), "", 0));
+  EXPECT_EQ(RecordedOf(file.get()), "") << "an empty record is a record";
+  EXPECT_EQ(RecordedOf(copy.get()), "DVDVIDEO-VTS") << "a copy keeps what it was made with";
+  copy->SetSourcePath("/discs/one/VIDEO_TS/VTS_01_0.IFO");
+  EXPECT_EQ(RecordedOf(copy.get()), "DVDVIDEO-VTS");
+  copy->SetSourcePath("/discs/two/VIDEO_TS/VTS_01_0.IFO");
+  EXPECT_EQ(RecordedOf(copy.get()), "(none)");
+
+  quarn::Ref<MemoryStream> stream = MemoryStream::Make("0123456789");
+  NodeRef streamed = MakeStreamFile("VTS_01_0.BUP", stream.get(), nullptr);
+  NodeRef folder = MakeFolder("VIDEO_TS");
+  NodeRef foreign = ForeignNode::Wrap(MakeDiskFile("VIDEO_TS.IFO", "/discs/one/VIDEO_TS/VIDEO_TS.IFO").get());
+  for (IDataFile* node : {streamed.get(), folder.get(), foreign.get(), static_cast<IDataFile*>(nullptr)}) {
+    EXPECT_FALSE(quarn::burner::RecordSourceBytes(node, "x", 1));
+    EXPECT_EQ(RecordedOf(node), "(none)");
+  }
+  EXPECT_FALSE(quarn::burner::RecordSourceBytes(file.get(), nullptr, 1));
+  EXPECT_FALSE(quarn::burner::RecordSourceBytes(file.get(), "x", -1));
+  EXPECT_EQ(RecordedOf(file.get()), "") << "a refused record leaves the one before";
+  EXPECT_NE(quarn::burner::GetRecordedSourceBytes(file.get(), nullptr), nullptr);
+}
+
+}  // namespace

@@ -35,6 +35,7 @@ TEST(DiscRulesTest, EachFindingKindHasItsStableNameAndSeverity) {
       {FindingKind::BackupSharesBlock, "backup-block", FindingSeverity::Warning},
       {FindingKind::NoNavigationPack, "navigation-pack", FindingSeverity::Error},
       {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
+      {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
       {static_cast<FindingKind>(0), "unknown", FindingSeverity::Error},
       {static_cast<FindingKind>(999), "unknown", FindingSeverity::Error},
   };

@@ -499,6 +499,40 @@ TEST(LayerBreakTest, ClearingTheSeamlessFlagChangesTheResultTreeAndNotTheFolder)
   EXPECT_FALSE(ClearLayerBreakSeamlessFlag(root.get(), 1, offsets[1], nullptr));
 }
 
+// The modified copies start from the bytes the disc was laid out from, not
+// from what the folder's files hold by now: other bytes there would move the
+// title files, and the image writer would not compare the copies with them.
+TEST(LayerBreakTest, ClearingTheSeamlessFlagStartsFromTheBytesLaidOut) {
+  using namespace quarn::burner;
+  testsupport::DiscFiles files = testsupport::MakeDiscFiles(TwoCells());
+  testsupport::TempDir temp;
+  const std::filesystem::path folder = testsupport::WriteDiscFolder(files, temp / "disc");
+  auto dvd = NewDvd();
+  ASSERT_TRUE(dvd->BuildFromFolder(folder.u8string().c_str()));
+  const std::vector<std::int64_t> offsets = CategoryBytesOf(dvd.get());
+  ASSERT_EQ(offsets.size(), 2u);
+  NodeRef root;
+  ASSERT_TRUE(dvd->GetResultTree(root.Receive()));
+  for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+    // The first sector of the title files, one further on.
+    std::string changed = testsupport::FindDiscFile(files, name)->bytes;
+    changed[0xC7] = static_cast<char>(changed[0xC7] + 1);
+    std::ofstream(folder / "VIDEO_TS" / name, std::ios::binary) << changed;
+  }
+
+  SeamlessFlagResult result{};
+  ASSERT_TRUE(ClearLayerBreakSeamlessFlag(root.get(), 1, offsets[1], &result));
+  EXPECT_EQ(result.outcome, kSeamlessFlagCleared);
+  for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+    SCOPED_TRACE(name);
+    std::string expected = testsupport::FindDiscFile(files, name)->bytes;
+    expected[static_cast<std::size_t>(offsets[1])] = 0x00;
+    NodeRef node = testsupport::Find(root.get(), std::string("/VIDEO_TS/") + name);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(StreamBytes(node.get()), expected);
+  }
+}
+
 TEST(LayerBreakTest, ClearingTheSeamlessFlagFailsWithoutChangingAnything) {
   using namespace quarn::burner;
   testsupport::DiscFiles files = testsupport::MakeDiscFiles(TwoCells());

@@ -148,7 +148,6 @@ void ExpectFault(const FaultCase& c) {
   EXPECT_EQ(VideoTsChildren(dvd.get()), expectedChildren);
 }
 
-const std::uint32_t kVmgLastSector = 0x0C;
 const std::uint32_t kVmgmVobsSector = 0xC0;
 
 TEST(VideoManagerLayoutTest, EachFaultGivesItsCodeAndNamesItsCheck) {

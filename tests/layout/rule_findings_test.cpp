@@ -5,7 +5,10 @@
 // not list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,103 @@ TEST(RuleFindingsTest, TheLayoutAppliesTheDiscRulesToAFolderAndATreeAlike) {
     EXPECT_EQ(Findings(fromTree.get()), c.findings);
     testsupport::TempDir dir;
     const fs::path folder = testsupport::WriteDiscFolder(files, dir / "dvd");
+    DvdRef fromFolder = NewDvd();
+    ASSERT_TRUE(fromFolder->BuildFromFolder(folder.u8string().c_str()));
+    EXPECT_EQ(Findings(fromFolder.get()), c.findings);
+  }
+}
+
+// A child of the root that readers cannot tell from VIDEO_TS or AUDIO_TS, its
+// name differing only in case, is a finding beside the one the layout takes;
+// a lone one in another case is no duplicate. Built from a node tree and, where
+// a folder on disk can hold the names, from the folder.
+TEST(RuleFindingsTest, ARootNameThatDiffersFromVideoTsOrAudioTsOnlyInCaseIsAFinding) {
+  const std::string managerBlock = "backup-block set 0 item 0 VIDEO_TS.BUP by VIDEO_TS.IFO: 3 vs 0";
+  struct Entry {
+    std::string name;
+    bool folder;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> root;  // beside VIDEO_TS
+    std::vector<std::string> findings;
+    std::vector<std::string> sentences;  // of the root findings, in order
+    bool onDisk = true;
+  };
+  const Case cases[] = {
+      {"a folder video_ts",
+       {{"video_ts", true}},
+       {managerBlock, "ambiguous-name set -1 item 0 video_ts by : 1 vs 0 for VIDEO_TS"},
+       {"the folder video_ts in the root differs from VIDEO_TS only in case: disc readers ignore case and cannot "
+        "tell the two apart"}},
+      {"a file Video_TS",
+       {{"Video_TS", false}},
+       {managerBlock, "ambiguous-name set -1 item 0 Video_TS by : 0 vs 0 for VIDEO_TS"},
+       {"the file Video_TS in the root differs from VIDEO_TS only in case: disc readers ignore case and cannot tell "
+        "the two apart"}},
+      {"a folder audio_ts beside AUDIO_TS",
+       {{"AUDIO_TS", true}, {"audio_ts", true}},
+       {managerBlock, "ambiguous-name set -1 item 0 audio_ts by : 1 vs 0 for AUDIO_TS"},
+       {"the folder audio_ts in the root differs from AUDIO_TS only in case: disc readers ignore case and cannot "
+        "tell the two apart"}},
+      {"two folders audio_ts and Audio_TS, none named AUDIO_TS",
+       {{"Audio_TS", true}, {"audio_ts", true}},
+       {managerBlock, "ambiguous-name set -1 item 0 Audio_TS by : 1 vs 0 for audio_ts",
+        "ambiguous-name set -1 item 0 audio_ts by : 1 vs 0 for Audio_TS"},
+       {"the folder Audio_TS in the root differs from audio_ts only in case: disc readers ignore case and cannot "
+        "tell the two apart",
+        "the folder audio_ts in the root differs from Audio_TS only in case: disc readers ignore case and cannot "
+        "tell the two apart"}},
+      {"a lone folder audio_ts, and names that only begin so",
+       {{"audio_ts", true}, {"VIDEO_TS.TXT", false}, {"video_ts2", true}},
+       {managerBlock},
+       {}},
+      {"a second folder named VIDEO_TS",
+       {{"VIDEO_TS", true}},
+       {managerBlock, "ambiguous-name set -1 item 0 VIDEO_TS by : 1 vs 0 for VIDEO_TS"},
+       {"the folder VIDEO_TS in the root has the name of another: readers cannot tell the two apart"},
+       false},
+  };
+  testsupport::DiscShape disc;
+  disc.titleSets.push_back(testsupport::TitleSetShape{});
+  const DiscFiles files = testsupport::MakeDiscFiles(disc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::NodeRef tree = testsupport::MakeDiscTree(files);
+    for (const Entry& entry : c.root) {
+      testsupport::NodeRef node = entry.folder ? testsupport::MakeFolder(entry.name)
+                                               : testsupport::MakeStreamFile(entry.name, std::string(2048, 'x'));
+      testsupport::AddChild(tree.get(), node.get());
+    }
+    DvdRef fromTree = NewDvd();
+    ASSERT_TRUE(fromTree->BuildFromTree(tree.get()));
+    EXPECT_EQ(Findings(fromTree.get()), c.findings);
+    std::uint32_t count = 0;
+    quarn::burner::GetLayoutFindings(fromTree.get(), nullptr, 0, &count, nullptr);
+    std::vector<LayoutFinding> findings(count);
+    quarn::burner::GetLayoutFindings(fromTree.get(), findings.data(), count, &count, nullptr);
+    std::vector<std::string> sentences;
+    for (const LayoutFinding& f : findings) {
+      if (f.kind != quarn::burner::FindingKind::AmbiguousRootName) continue;
+      EXPECT_EQ(quarn::burner::GetFindingSeverity(f.kind), quarn::burner::FindingSeverity::Warning);
+      char text[256];
+      quarn::burner::DescribeLayoutFinding(&f, text, sizeof text);
+      sentences.push_back(text);
+    }
+    EXPECT_EQ(sentences, c.sentences);
+    if (!c.onDisk) continue;
+    testsupport::TempDir dir;
+    const fs::path folder = testsupport::WriteDiscFolder(files, dir / "dvd");
+    for (const Entry& entry : c.root) {
+      if (entry.folder)
+        fs::create_directory(folder / entry.name);
+      else
+        std::ofstream(folder / entry.name, std::ios::binary) << std::string(2048, 'x');
+    }
+    // A folder on a file system that ignores case cannot hold these names.
+    if (std::distance(fs::directory_iterator(folder), fs::directory_iterator()) !=
+        static_cast<std::ptrdiff_t>(c.root.size() + 1))
+      continue;
     DvdRef fromFolder = NewDvd();
     ASSERT_TRUE(fromFolder->BuildFromFolder(folder.u8string().c_str()));
     EXPECT_EQ(Findings(fromFolder.get()), c.findings);

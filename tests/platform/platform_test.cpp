@@ -495,6 +495,44 @@ TEST(PlatformFileSystemTest, DeleteCreateAndRemove) {
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "link"));
 }
 
+// A writer's temporary is held from its creation to its rename; another run
+// deletes only one that nobody holds, and never a folder.
+TEST(PlatformHoldTest, OnlyAFileThatNobodyHoldsIsDeletedAsAbandoned) {
+  TempDir dir;
+  const std::u16string path = Wide(dir.WriteFile("t.part", "x"));
+  Handle handle = kInvalidHandle;
+  ASSERT_EQ(OpenFile(path, kGenericWrite, kShareRead, Disposition::OpenExisting, kAttributeNormal, &handle), kSuccess);
+  Handle hold = kInvalidHandle;
+  ASSERT_EQ(HoldFile(handle, path, &hold), kSuccess);
+  EXPECT_EQ(DeleteAbandonedFile(path), kErrorSharingViolation);
+  if (testsupport::kPosixBackend) {
+    // The hold outlives the writer's handle, which is closed before the rename.
+    ASSERT_EQ(CloseHandle(handle), kSuccess);
+    EXPECT_EQ(DeleteAbandonedFile(path), kErrorSharingViolation);
+    ASSERT_EQ(CloseHandle(hold), kSuccess);
+  } else {
+    EXPECT_EQ(hold, kInvalidHandle);
+    ASSERT_EQ(CloseHandle(handle), kSuccess);
+  }
+  EXPECT_EQ(DeleteAbandonedFile(path), kSuccess);
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.part"));
+  EXPECT_EQ(DeleteAbandonedFile(path), kErrorFileNotFound);
+  EXPECT_EQ(DeleteAbandonedFile(Wide(dir.MakeDir("folder"))), kErrorAccessDenied);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  if (!testsupport::kPosixBackend) return;
+
+  // A named temporary taken for a leftover between its creation and its hold is given up.
+  const std::u16string taken = Wide(dir.path() / "taken.part");
+  ASSERT_EQ(
+      OpenFile(taken, kGenericWrite, kShareRead | kShareWrite | 4, Disposition::CreateNew, kAttributeNormal, &handle),
+      kSuccess);
+  EXPECT_EQ(DeleteAbandonedFile(taken), kSuccess);
+  hold = 0;
+  EXPECT_EQ(HoldFile(handle, taken, &hold), kErrorFileNotFound);
+  EXPECT_EQ(hold, kInvalidHandle);
+  EXPECT_EQ(CloseHandle(handle), kSuccess);
+}
+
 std::vector<std::u16string> FindAll(const std::u16string& pattern, ErrorCode* first) {
   std::vector<std::u16string> names;
   FindEntry entry;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -299,6 +300,117 @@ TEST(PlatformFileStatusTest, FollowsLinksAndTellsObjectsApart) {
     FileStatus status;
     EXPECT_EQ(QueryFileStatus(Wide(c.path), &status), c.expected) << c.label;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadHandle(Handle handle) {
+  std::string bytes;
+  char buffer[4096];
+  std::uint32_t done = 0;
+  while (ReadFile(handle, buffer, sizeof buffer, &done) == kSuccess && done > 0) bytes.append(buffer, done);
+  return bytes;
+}
+
+// A source is opened from the folder it was found in, and no link below that
+// folder is followed: one swapped in for a file or for a folder on the way
+// makes the open fail instead of reading what it leads to.
+TEST(PlatformOpenBelowTest, FollowsNoLinkBelowTheFolder) {
+  TempDir dir;
+  dir.WriteFile("dvd/AUDIO_TS/NOTES.TXT", "public notes");
+  dir.WriteFile("dvd/VIDEO_TS/VIDEO_TS.IFO", "information");
+  dir.WriteFile("secret.txt", "a private file");
+  dir.WriteFile("decoy/NOTES.TXT", "a private file");
+  const bool links = Link(dir / "secret.txt", dir / "dvd" / "LINKED.TXT", false) &&
+                     Link(dir / "decoy", dir / "dvd" / "LINKED_TS", true) && Link(dir / "dvd", dir / "to-dvd", true);
+  struct Case {
+    const char* label;
+    std::u16string folder;
+    std::u16string relative;
+    ErrorCode expected;
+    std::string bytes;  // what the handle reads on success
+    bool needsLinks = false;
+    bool posixOnly = false;  // Windows follows a reparse point before the last name
+  };
+  const std::u16string dvd = Wide(dir / "dvd");
+  const std::u16string separator = testsupport::kPosixBackend ? u"/" : u"\\";
+  const std::vector<Case> cases = {
+      {"a file two names down", dvd, u"AUDIO_TS" + separator + u"NOTES.TXT", kSuccess, "public notes"},
+      {"a file below a folder reached through a link", Wide(dir / "to-dvd"), u"VIDEO_TS" + separator + u"VIDEO_TS.IFO",
+       kSuccess, "information", true},
+      {"a link as the last name", dvd, u"LINKED.TXT", kErrorCantResolveFilename, "", true},
+      {"a link as a folder on the way", dvd, u"LINKED_TS" + separator + u"NOTES.TXT", kErrorCantResolveFilename, "",
+       true, true},
+      {"a missing file", dvd, u"AUDIO_TS" + separator + u"GONE.TXT", kErrorFileNotFound, ""},
+      {"a missing folder", dvd, u"GONE_TS" + separator + u"NOTES.TXT", kErrorPathNotFound, ""},
+      {"a folder", dvd, u"AUDIO_TS", kErrorAccessDenied, ""},
+      {"a name that climbs out", dvd,
+       u"AUDIO_TS" + separator + u".." + separator + u"AUDIO_TS" + separator + u"NOTES.TXT", kErrorInvalidName, ""},
+      {"a name of its own folder", dvd, u"." + separator + u"AUDIO_TS" + separator + u"NOTES.TXT", kErrorInvalidName,
+       ""},
+      {"an empty name", dvd, u"AUDIO_TS" + separator + separator + u"NOTES.TXT", kErrorInvalidName, ""},
+      {"no name", dvd, u"", kErrorInvalidName, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if ((c.needsLinks && !links) || (c.posixOnly && !testsupport::kPosixBackend)) continue;
+    Handle handle = kInvalidHandle;
+    EXPECT_EQ(OpenFileBelow(c.folder, c.relative, &handle), c.expected);
+    if (c.expected != kSuccess) {
+      EXPECT_EQ(handle, kInvalidHandle);
+      continue;
+    }
+    ASSERT_NE(handle, kInvalidHandle);
+    EXPECT_EQ(ReadHandle(handle), c.bytes);
+    EXPECT_EQ(CloseHandle(handle), kSuccess);
+  }
+}
+
+// The status of an open handle is the file it reads, not what its path names
+// by now: another file renamed over the path leaves the handle's identity, and
+// a change of the file's own bytes shows in its size and time.
+TEST(PlatformHandleStatusTest, DescribesTheOpenFileWhateverItsPathNamesNow) {
+  TempDir dir;
+  const fs::path file = dir.WriteFile("VTS_01_1.VOB", std::string(3000, 'v'));
+  dir.WriteFile("other.bin", std::string(3000, 'o'));
+  FileStatus byPath;
+  ASSERT_EQ(QueryFileStatus(Wide(file), &byPath), kSuccess);
+  Handle handle = kInvalidHandle;
+  ASSERT_EQ(OpenFile(Wide(file), kGenericRead, kShareRead | kShareWrite | 4, Disposition::OpenExisting,
+                     kAttributeNormal, &handle),
+            kSuccess);
+  FileStatus open;
+  ASSERT_EQ(QueryHandleStatus(handle, &open), kSuccess);
+  EXPECT_EQ(open.kind, FileKind::File);
+  EXPECT_EQ(open.size, 3000);
+  EXPECT_EQ(open.identity, byPath.identity);
+  EXPECT_EQ(open.lastWriteTime, byPath.lastWriteTime);
+
+  fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+  { std::ofstream(file, std::ios::binary | std::ios::app) << "more"; }
+  FileStatus changed;
+  ASSERT_EQ(QueryHandleStatus(handle, &changed), kSuccess);
+  EXPECT_EQ(changed.identity, byPath.identity);
+  EXPECT_EQ(changed.size, 3004);
+  EXPECT_NE(changed.lastWriteTime, byPath.lastWriteTime);
+  EXPECT_EQ(CloseHandle(handle), kSuccess);
+
+  if (testsupport::kPosixBackend) {
+    // Windows refuses to rename over a file that is open.
+    ASSERT_EQ(OpenFile(Wide(file), kGenericRead, kShareRead, Disposition::OpenExisting, kAttributeNormal, &handle),
+              kSuccess);
+    ASSERT_EQ(RenameReplacing(Wide(dir / "other.bin"), Wide(file)), kSuccess);
+    FileStatus replaced;
+    ASSERT_EQ(QueryFileStatus(Wide(file), &replaced), kSuccess);
+    ASSERT_EQ(QueryHandleStatus(handle, &open), kSuccess);
+    EXPECT_NE(replaced.identity, open.identity);
+    EXPECT_EQ(open.identity, byPath.identity);
+    EXPECT_EQ(CloseHandle(handle), kSuccess);
+  }
+  FileStatus none;
+  EXPECT_EQ(QueryHandleStatus(kInvalidHandle, &none), kErrorInvalidHandle);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // the WindowsPaths tests skip: drive-letter paths name nothing on POSIX.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "io/Directory.h"
 #include "io/File.h"
@@ -112,6 +115,44 @@ TEST(WindowsPaths, WineDriveZIsADirectory) {
   EXPECT_TRUE(Directory::Exists(Path::GetFullPath(u"\\x\\..")));
 }
 
+// A path's last name that the system takes for a device's, or whose final dot
+// or space it drops, is reported as such, whatever is there: no file is written
+// under a name that names something else. The extended form keeps every name.
+TEST(WindowsPaths, DestinationsWhoseLastNameTheSystemWouldNotKeep) {
+  SKIP_UNLESS_WINDOWS();
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  const std::u16string folder = testsupport::Wide(temp.path());
+  temp.WriteFile("out.iso", "an image already there");
+  struct Case {
+    std::u16string path;
+    p::ErrorCode code;
+    p::EntryKind kind;  // when the code is kSuccess
+  };
+  const Case cases[] = {
+      {u"NUL", p::kSuccess, p::EntryKind::DeviceName},
+      {u"CON", p::kSuccess, p::EntryKind::DeviceName},
+      {u"com1", p::kSuccess, p::EntryKind::DeviceName},
+      {folder + u"\\AUX", p::kSuccess, p::EntryKind::DeviceName},  // in every folder
+      {u"\\\\.\\NUL", p::kSuccess, p::EntryKind::DeviceName},
+      {folder + u"\\out.iso.", p::kSuccess, p::EntryKind::DroppedEnding},  // "out.iso" is there
+      {folder + u"\\out.iso ", p::kSuccess, p::EntryKind::DroppedEnding},
+      {folder + u"\\new. .", p::kSuccess, p::EntryKind::DroppedEnding},
+      {folder + u"\\out.iso", p::kSuccess, p::EntryKind::File},
+      {folder + u"\\.", p::kSuccess, p::EntryKind::Directory},
+      {u"\\\\?\\" + folder + u"\\NUL", p::kErrorFileNotFound, p::EntryKind::Other},
+      {u"\\\\?\\" + folder + u"\\out.iso.", p::kErrorFileNotFound, p::EntryKind::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    p::EntryStatus status;
+    ASSERT_EQ(p::QueryEntryStatus(c.path, &status), c.code);
+    if (c.code == p::kSuccess) {
+      EXPECT_EQ(status.kind, c.kind);
+    }
+  }
+}
+
 TEST(WindowsPaths, TempFilesLiveInTheTemporaryFolderOfADrive) {
   SKIP_UNLESS_WINDOWS();
   const std::u16string temp = Path::GetTempPath();
@@ -175,6 +216,148 @@ TEST(BackendContract, ShareModesHoldBetweenHandles) {
       p::OpenFile(file, p::kGenericWrite, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal, &writer),
       p::kSuccess);
   EXPECT_EQ(p::CloseHandle(writer), p::kSuccess);
+}
+
+// The ordinary form of a Windows path reaches MAX_PATH units at most; every
+// operation must take a folder far deeper, as POSIX takes it.
+TEST(BackendContract, EveryOperationReachesAFolderBeyondMaxPath) {
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  std::u16string folder = testsupport::Wide(temp.path());
+  std::vector<std::u16string> levels;
+  for (char16_t level = u'a'; level < u'a' + 12; ++level) {
+    folder += u"\\level-" + std::u16string(17, level);
+    ASSERT_EQ(p::CreateDirectory(folder), p::kSuccess) << Narrow(folder);
+    levels.push_back(folder);
+  }
+  ASSERT_GT(folder.size(), 300u);
+  const std::u16string file = folder + u"\\file.bin";
+  p::Handle handle = p::kInvalidHandle;
+  ASSERT_EQ(p::OpenFile(file, p::kGenericWrite, p::kShareRead, p::Disposition::CreateNew, p::kAttributeNormal, &handle),
+            p::kSuccess);
+  std::uint32_t done = 0;
+  EXPECT_EQ(p::WriteFile(handle, "abc", 3, &done), p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(handle), p::kSuccess);
+
+  p::FileStatus status;
+  ASSERT_EQ(p::QueryFileStatus(file, &status), p::kSuccess);
+  EXPECT_EQ(status.kind, p::FileKind::File);
+  EXPECT_EQ(status.size, 3);
+  p::PathStatus pathStatus;
+  EXPECT_TRUE(p::QueryPathStatus(folder, &pathStatus) && pathStatus.isDirectory);
+  EXPECT_TRUE(p::QueryPathStatus(file, &pathStatus) && !pathStatus.isDirectory && pathStatus.size == 3);
+  p::AttributeData data;
+  EXPECT_EQ(p::GetAttributeData(file, &data), p::kSuccess);
+  EXPECT_EQ(data.size, 3u);
+  p::EntryStatus entry;
+  EXPECT_EQ(p::QueryEntryStatus(file, &entry), p::kSuccess);
+  EXPECT_EQ(entry.kind, p::EntryKind::File);
+  std::vector<p::DirectoryEntry> entries;
+  ASSERT_EQ(p::ListDirectory(folder, &entries), p::kSuccess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, u"file.bin");
+  p::FileStatus listed;
+  EXPECT_EQ(p::QueryFileStatus(entries[0].path, &listed), p::kSuccess);
+  EXPECT_EQ(listed.identity, status.identity);
+  // The path with every link resolved: the same file, in the form AbsolutePath gives.
+  std::u16string resolved;
+  ASSERT_EQ(p::ResolvedPath(file, &resolved), p::kSuccess);
+  EXPECT_GT(resolved.size(), 300u);
+  EXPECT_EQ(resolved.rfind(u"\\\\?\\", 0), std::u16string::npos) << Narrow(resolved);
+  p::FileStatus reached;
+  EXPECT_EQ(p::QueryFileStatus(resolved, &reached), p::kSuccess);
+  EXPECT_EQ(reached.identity, status.identity);
+
+  const std::u16string renamed = folder + u"\\renamed.bin";
+  EXPECT_EQ(p::RenameReplacing(file, renamed), p::kSuccess);
+  EXPECT_EQ(p::DeleteFile(renamed), p::kSuccess);
+  // Deepest first; the temporary folder's own removal takes the ordinary form,
+  // which does not reach this deep on Windows.
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    EXPECT_EQ(p::RemoveDirectory(*level), p::kSuccess) << Narrow(*level);
+  }
+  EXPECT_FALSE(p::QueryPathStatus(folder, &pathStatus));
+}
+
+// Names that the ordinary form of a Windows path takes for a device's (CON,
+// nul.txt) or cuts short (a final dot or space) are names like any other on
+// POSIX, and on Windows a file may bear them (made in the extended form, or
+// on a share that another system writes): each listed entry's path reaches
+// that very file.
+TEST(BackendContract, ListedPathsReachFilesThatWindowsRulesWouldNameOtherwise) {
+  namespace p = quarn::platform;
+  testsupport::TempDir temp;
+  const std::u16string folder = testsupport::Wide(temp.MakeDir("d"));
+  // On Windows the extended form keeps the names; POSIX takes them as they are.
+  const std::u16string prefix = kTargetWindows ? u"\\\\?\\" + folder + u"\\" : folder + u"/";
+  const std::u16string names[] = {u"CON", u"NUL", u"AUX", u"COM1", u"nul.txt", u"a.", u"b ", u"c. ."};
+  for (const std::u16string& name : names) {
+    p::Handle handle = p::kInvalidHandle;
+    ASSERT_EQ(p::OpenFile(prefix + name, p::kGenericWrite, p::kShareRead, p::Disposition::CreateNew,
+                          p::kAttributeNormal, &handle),
+              p::kSuccess)
+        << Narrow(name);
+    const std::string bytes = "the bytes of " + Narrow(name);
+    std::uint32_t done = 0;
+    EXPECT_EQ(p::WriteFile(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done), p::kSuccess);
+    EXPECT_EQ(p::CloseHandle(handle), p::kSuccess);
+  }
+  ASSERT_EQ(p::CreateDirectory(prefix + u"sub."), p::kSuccess);
+  p::Handle inner = p::kInvalidHandle;
+  ASSERT_EQ(p::OpenFile(prefix + u"sub." + (kTargetWindows ? u"\\" : u"/") + u"PRN", p::kGenericWrite, p::kShareRead,
+                        p::Disposition::CreateNew, p::kAttributeNormal, &inner),
+            p::kSuccess);
+  EXPECT_EQ(p::CloseHandle(inner), p::kSuccess);
+
+  std::vector<p::DirectoryEntry> entries;
+  ASSERT_EQ(p::ListDirectory(folder, &entries), p::kSuccess);
+  ASSERT_EQ(entries.size(), std::size(names) + 1);
+  // Each entry reaches its own file or folder, and no device: a device is never read.
+  const auto check = [](const p::DirectoryEntry& entry) {
+    p::FileStatus status;
+    ASSERT_EQ(p::QueryFileStatus(entry.path, &status), p::kSuccess);
+    if (entry.name == u"sub.") {
+      ASSERT_EQ(status.kind, p::FileKind::Directory);
+      std::vector<p::DirectoryEntry> below;
+      ASSERT_EQ(p::ListDirectory(entry.path, &below), p::kSuccess);
+      ASSERT_EQ(below.size(), 1u);
+      EXPECT_EQ(below[0].name, u"PRN");
+      p::FileStatus prn;
+      EXPECT_EQ(p::QueryFileStatus(below[0].path, &prn), p::kSuccess);
+      EXPECT_EQ(prn.kind, p::FileKind::File);
+      EXPECT_EQ(p::DeleteFile(below[0].path), p::kSuccess);
+      EXPECT_EQ(p::RemoveDirectory(entry.path), p::kSuccess);
+      return;
+    }
+    const std::string want = "the bytes of " + Narrow(entry.name);
+    ASSERT_EQ(status.kind, p::FileKind::File);
+    EXPECT_EQ(status.size, static_cast<std::int64_t>(want.size()));
+    p::PathStatus pathStatus;
+    EXPECT_TRUE(p::QueryPathStatus(entry.path, &pathStatus) && pathStatus.size == status.size);
+    p::Handle handle = p::kInvalidHandle;
+    ASSERT_EQ(p::OpenFile(entry.path, p::kGenericRead, p::kShareRead, p::Disposition::OpenExisting, p::kAttributeNormal,
+                          &handle),
+              p::kSuccess);
+    std::string got(64, '\0');
+    std::uint32_t read = 0;
+    EXPECT_EQ(p::ReadFile(handle, &got[0], static_cast<std::uint32_t>(got.size()), &read), p::kSuccess);
+    EXPECT_EQ(p::CloseHandle(handle), p::kSuccess);
+    got.resize(read);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(p::DeleteFile(entry.path), p::kSuccess);
+  };
+  for (const p::DirectoryEntry& entry : entries) {
+    SCOPED_TRACE(Narrow(entry.path));
+    check(entry);
+  }
+  entries.clear();
+  EXPECT_EQ(p::ListDirectory(folder, &entries), p::kSuccess);
+  EXPECT_TRUE(entries.empty());
+  // Whatever a failure above left: the temporary folder's own removal takes
+  // the ordinary form, which does not reach these names on Windows.
+  for (const std::u16string& name : names) static_cast<void>(p::DeleteFile(prefix + name));
+  static_cast<void>(p::DeleteFile(prefix + u"sub." + (kTargetWindows ? u"\\" : u"/") + u"PRN"));
+  static_cast<void>(p::RemoveDirectory(prefix + u"sub."));
 }
 
 TEST(BackendContract, PathsWithAZeroUnitAreRefusedNotCut) {

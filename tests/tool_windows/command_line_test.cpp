@@ -301,6 +301,186 @@ TEST_F(ToolWindowsTest, AnImageToStandardOutputIsByteForByteTheImageFile) {
   EXPECT_TRUE(testsupport::ReadWholeFile(piped.outFile) == want);
 }
 
+// Removes the tree `root` when it goes away, through the extended form of its
+// paths, which reaches any depth.
+class RemovedTree {
+ public:
+  explicit RemovedTree(const fs::path& root) : root_(L"\\\\?\\" + fs::absolute(root).wstring()) {}
+  ~RemovedTree() { Remove(root_); }
+  RemovedTree(const RemovedTree&) = delete;
+  RemovedTree& operator=(const RemovedTree&) = delete;
+
+ private:
+  static void Remove(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          Remove(folder + L"\\" + name);
+        } else {
+          DeleteFileW((folder + L"\\" + name).c_str());
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+  }
+
+  std::wstring root_;
+};
+
+// A folder deeper than MAX_PATH, which the system reaches only in the extended
+// form: the tool must say about it what it says about the same folder nearer
+// the root, and write the same image, into a folder as deep too.
+TEST_F(ToolWindowsTest, AFolderBeyondMaxPathIsReadAndImagedLikeAnyOther) {
+  const ScopedEnvironment epoch(L"SOURCE_DATE_EPOCH", L"1700000000");
+  const fs::path reference = Copy("reference");
+  fs::path deep = temp_ / "deep";
+  // The temporary folder's own removal takes the ordinary form, which does not reach this deep.
+  const RemovedTree removed(deep);
+  for (char level = 'a'; level < 'a' + 12; ++level) deep /= "level-" + std::string(17, level);
+  fs::create_directories(deep);
+  const fs::path folder = deep / "dvd";
+  fs::copy(sample_, folder, fs::copy_options::recursive);
+  ASSERT_GT(folder.native().size(), 300u);
+
+  const ToolRun wantCheck = Run({L"check", Wide(reference)});
+  ASSERT_EQ(wantCheck.status, 0u) << wantCheck.err;
+  const ToolRun check = Run({L"check", Wide(folder)});
+  EXPECT_EQ(check.status, 0u) << check.err;
+  EXPECT_EQ(check.out, wantCheck.out);
+  EXPECT_EQ(check.err, wantCheck.err);
+
+  const ToolRun wantPlan = Run({L"plan", Wide(reference), L"--json"});
+  ASSERT_EQ(wantPlan.status, 0u) << wantPlan.err;
+  const std::string referenceField = "{\"folder\": \"" + JsonPath(reference) + "\", ";
+  ASSERT_EQ(wantPlan.out.rfind(referenceField, 0), 0u) << wantPlan.out;
+  const ToolRun plan = Run({L"plan", Wide(folder), L"--json"});
+  EXPECT_EQ(plan.status, 0u) << plan.err;
+  EXPECT_EQ(plan.out, "{\"folder\": \"" + JsonPath(folder) + "\", " + wantPlan.out.substr(referenceField.size()));
+
+  const ToolRun wantImage = Run({L"image", Wide(reference), L"-o", Wide(Out("reference.iso")), L"-V", L"DEEP"});
+  ASSERT_EQ(wantImage.status, 0u) << wantImage.err;
+  const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(Out("reference.iso"));
+  for (const fs::path& iso : {Out("deep.iso"), deep / "deep.iso"}) {
+    SCOPED_TRACE(iso.u8string());
+    const ToolRun image = Run({L"image", Wide(folder), L"-o", Wide(iso), L"-V", L"DEEP"});
+    ASSERT_EQ(image.status, 0u) << image.err;
+    EXPECT_EQ(image.err.rfind("videodvd: wrote " + iso.u8string() + " (", 0), 0u) << image.err;
+    EXPECT_TRUE(testsupport::ReadWholeFile(iso) == want)
+        << "the image differs from that of the same folder nearer the root";
+  }
+}
+
+// Removes, when it goes away, files and folders that only the extended form
+// reaches (the temporary folder's own removal takes the ordinary form), the
+// last added first.
+class ExtendedPaths {
+ public:
+  ExtendedPaths() = default;
+  ~ExtendedPaths() {
+    for (auto it = paths_.rbegin(); it != paths_.rend(); ++it) {
+      if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
+    }
+  }
+  ExtendedPaths(const ExtendedPaths&) = delete;
+  ExtendedPaths& operator=(const ExtendedPaths&) = delete;
+
+  // `relative` (UTF-8) below `folder`, in the extended form.
+  std::wstring Path(const fs::path& folder, const std::string& relative) const {
+    std::wstring path = L"\\\\?\\" + fs::absolute(folder).wstring() + L"\\" + WideUtf8(relative);
+    std::replace(path.begin() + 4, path.end(), L'/', L'\\');
+    return path;
+  }
+  bool MakeFolder(const fs::path& folder, const std::string& relative) {
+    paths_.push_back(Path(folder, relative));
+    return CreateDirectoryW(paths_.back().c_str(), nullptr) != 0;
+  }
+  bool WriteFile(const fs::path& folder, const std::string& relative, const std::string& bytes) {
+    paths_.push_back(Path(folder, relative));
+    const Handle file(
+        CreateFileW(paths_.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.valid() && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  }
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
+// Files whose names the ordinary form of a path takes for a device's (CON,
+// nul.txt) or cuts short (a final dot or space) are files like any other to a
+// disc, as they are on POSIX (a share another system writes holds them): the
+// tool reads each under its own name.
+TEST_F(ToolWindowsTest, FilesNamedLikeDevicesOrEndingInADotAreImagedUnderTheirOwnNames) {
+  const fs::path folder = Copy("named");
+  const std::vector<std::string> names = {"CON", "NUL", "AUX", "COM1", "nul.txt", "a.", "b ", "sub./PRN"};
+  ExtendedPaths made;
+  ASSERT_TRUE(made.MakeFolder(folder, "sub.")) << GetLastError();
+  for (const std::string& name : names) {
+    ASSERT_TRUE(made.WriteFile(folder, name, "the bytes of " + name)) << name << ": error " << GetLastError();
+  }
+
+  const ToolRun plan = Run({L"plan", Wide(folder)});
+  EXPECT_EQ(plan.status, 0u) << plan.err;
+  for (const std::string& name : names) {
+    EXPECT_NE(plan.out.find(" /" + name + "\n"), std::string::npos) << name << " in\n" << plan.out;
+  }
+  const fs::path iso = Out("named.iso");
+  const ToolRun image = Run({L"image", Wide(folder), L"-o", Wide(iso)});
+  ASSERT_EQ(image.status, 0u) << image.err;
+  const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(iso);
+  const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
+  for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto found = parsed.udf.find("/" + name);
+    ASSERT_NE(found, parsed.udf.end());
+    const std::string want = "the bytes of " + name;
+    ASSERT_EQ(found->second.size, want.size());
+    const std::size_t at = std::size_t{found->second.sector} * 2048;
+    ASSERT_LE(at + want.size(), bytes.size());
+    EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + want.size())),
+              want);
+  }
+}
+
+// A destination whose last name the system takes for a device's, or whose
+// final dot or space it drops, would not be the file the tool names: it is
+// refused, with the reason, before anything is written. (An image for no
+// file at all goes to standard output: "-o -" with it sent to NUL.) Only
+// devices that nothing waits on are named here: the refusal comes after the
+// check that the destination is none of the sources, which opens it.
+TEST_F(ToolWindowsTest, ADestinationWindowsWouldNotKeepIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* name;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"NUL", "is a name Windows reserves for a device"},
+      {"CON", "is a name Windows reserves for a device"},
+      {"out.iso.", "ends in a dot or a space, which Windows drops from a file's name"},
+      {"out.iso ", "ends in a dot or a space, which Windows drops from a file's name"},
+      {"out. .", "ends in a dot or a space, which Windows drops from a file's name"},
+  };
+  for (const wchar_t* command : {L"image", L"map"}) {
+    for (const Case& c : cases) {
+      const fs::path destination = Out(c.name);
+      SCOPED_TRACE(fs::path(command).u8string() + " -o " + destination.u8string());
+      const ToolRun run = Run({command, Wide(sample_), L"-o", Wide(destination)});
+      EXPECT_EQ(run.status, 2u) << run.err;
+      EXPECT_EQ(run.err, "videodvd: cannot write '" + destination.u8string() + "': The destination \"" +
+                             destination.u8string() + "\" " + c.said + "\n");
+      EXPECT_TRUE(fs::is_empty(temp_ / "out")) << "something was written";
+    }
+  }
+}
+
 TEST_F(ToolWindowsTest, AnArgumentWithALoneSurrogateIsAUsageError) {
   const ToolRun run = Run({L"check", std::wstring(L"x") + wchar_t(0xD800)});
   EXPECT_EQ(run.status, 2u);

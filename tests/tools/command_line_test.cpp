@@ -39,6 +39,15 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
        "--layer0-sectors needs a number of sectors from 1 to 4,173,824, not '0'"},
       {{"image", "D", "-o", "x.iso", "--layer-break", "1024"},
        "--layer-break is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      // A single-layer medium with a layer break: refused alike by image, plan and verify.
+      {{"image", "D", "-o", "x.iso", "--media", "dvd5", "--layer-break", "16"},
+       "--layer-break is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      {{"verify", "x.iso", "--media", "dvd5", "--layer-break", "16"},
+       "--layer-break is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      {{"plan", "D", "--media", "dvd5", "--layer0-sectors", "100"},
+       "--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
+      {{"verify", "x.iso", "--media", "dvd+r", "--layer0-sectors", "100"},
+       "--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
       {{"image", "D", "-o", "x.iso", "--media", "dvd+r", "--non-seamless-break"},
        "--non-seamless-break is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
       {{"image", "D", "-o", "x.iso", "--media", "dvd+r-dl", "--layer-break", "-5"},
@@ -100,6 +109,12 @@ TEST(CommandLineTest, WhatConventionalParsersAcceptIsRead) {
   ASSERT_EQ(automatic.outcome, Outcome::Run) << automatic.text;
   EXPECT_EQ(automatic.options.layerBreak, -1);
   EXPECT_EQ(automatic.options.layer0Sectors, 0) << "the medium's default";
+
+  // verify judges a break given without a medium for a DVD+R DL.
+  const videodvd_tool::ParsedCommandLine judged = ParseCommandLine({"verify", "x.iso", "--layer-break", "16"});
+  ASSERT_EQ(judged.outcome, Outcome::Run) << judged.text;
+  EXPECT_EQ(judged.options.media, "dvd+r-dl");
+  EXPECT_EQ(judged.options.layerBreak, 16);
 
   const videodvd_tool::ParsedCommandLine size = ParseCommandLine({"size", "D", "--bytes", "--force"});
   ASSERT_EQ(size.outcome, Outcome::Run) << size.text;

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -789,6 +791,254 @@ TEST_F(ImageCommandTest, ALinkOutOfTheFolderIsFollowedOnlyWhenAsked) {
   const ParsedImage parsed = testsupport::ParseImage(image);
   ASSERT_EQ(parsed.udf.count("/AUDIO_TS/README.TXT"), 1u);
   EXPECT_EQ(parsed.udf.at("/AUDIO_TS/README.TXT").size, std::string("a private file").size());
+}
+
+// The paths of the files an image holds on each of its three file systems
+// (ISO 9660 ones without ";1"), each side once: what a reader of any side finds.
+std::vector<std::string> FilesOfImage(const ParsedImage& parsed) {
+  std::vector<std::string> paths;
+  for (const auto* side : {&parsed.udf, &parsed.iso, &parsed.joliet}) {
+    std::vector<std::string> files;
+    for (const auto& [path, extent] : *side)
+      if (!extent.isFolder)
+        files.push_back(path.size() > 2 && path.compare(path.size() - 2, 2, ";1") == 0 ? path.substr(0, path.size() - 2)
+                                                                                       : path);
+    std::sort(files.begin(), files.end());
+    paths.insert(paths.end(), files.begin(), files.end());
+  }
+  return paths;
+}
+
+// An output inside the folder, in VIDEO_TS or anywhere else either front puts
+// into the image, is no part of it: the first run writes it there, the second
+// leaves the first's output out (and says so) and writes the same image, which
+// holds neither run's output on any of its file systems. A temporary's name
+// beside it is left out too.
+TEST_F(ImageCommandTest, AnOutputInsideTheFolderIsLeftOutOfTheImagesMadeFromIt) {
+  const bool haveIsoinfo = std::system("command -v isoinfo >/dev/null 2>&1") == 0;
+  const std::string epoch = "SOURCE_DATE_EPOCH=1700000000 ";
+  const fs::path reference = Out("reference.iso");
+  ASSERT_EQ(Bash(epoch + ToolPath() + " image " + ShellQuote(Copy("pal-nomenu", "reference").string()) + " -o " +
+                     ShellQuote(reference.string()),
+                 Scratch())
+                .status,
+            0);
+  const std::vector<std::uint8_t> wanted = testsupport::ReadWholeFile(reference);
+  const std::vector<std::string> wantedFiles = FilesOfImage(testsupport::ParseImage(wanted));
+  int n = 0;
+  for (const char* front : {"image", "mkisofs"}) {
+    for (const char* where : {"VIDEO_TS/disc.iso", "disc.iso", "AUDIO_TS/disc.iso"}) {
+      SCOPED_TRACE(std::string(front) + " -o FOLDER/" + where);
+      // Named as the sample is, so that the default label is the same.
+      const fs::path folder = temp_ / ("run" + std::to_string(n++)) / "reference";
+      fs::create_directories(folder.parent_path());
+      fs::copy(Sample("pal-nomenu"), folder, fs::copy_options::recursive);
+      const fs::path output = folder / where;
+      std::ofstream(output.parent_path() / ".disc.iso.0123456789abcdef.part") << "a killed run's leftover";
+      const std::string command =
+          std::string(front) == "image"
+              ? " image " + ShellQuote(folder.string()) + " -o " + ShellQuote(output.string())
+              : " mkisofs -quiet -dvd-video -udf -o " + ShellQuote(output.string()) + " " + ShellQuote(folder.string());
+      const std::string note =
+          "videodvd: note: left out /" + std::string(where) + ": it is the output file '" + output.string() + "'\n";
+      for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const ImageRun made = Bash(epoch + ToolPath() + command, Scratch());
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err.find(note) != std::string::npos, run == 2) << made.err;
+        const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(output);
+        const ParsedImage parsed = testsupport::ParseImage(image);
+        EXPECT_EQ(parsed.errors, std::vector<std::string>{});
+        EXPECT_EQ(FilesOfImage(parsed), wantedFiles);
+        EXPECT_TRUE(image == wanted) << "the image differs from the folder's without its output";
+        if (haveIsoinfo) {
+          const ImageRun listed = Bash("isoinfo -J -f -i " + ShellQuote(output.string()), Scratch());
+          EXPECT_EQ(listed.status, 0);
+          EXPECT_EQ(listed.err.find("disc.iso"), std::string::npos) << listed.err;
+        }
+      }
+    }
+  }
+}
+
+// A map written into the folder is no part of the next map of it either: in
+// VIDEO_TS, where the map draws every file, it would show as a file of its own.
+TEST_F(ImageCommandTest, AMapInsideTheFolderIsLeftOutOfTheNextMap) {
+  const fs::path folder = Copy("pal-nomenu", "mapped");
+  const fs::path svg = folder / "VIDEO_TS" / "map.svg";
+  const std::string command = ToolPath() + " map " + ShellQuote(folder.string()) + " -o " + ShellQuote(svg.string());
+  const ImageRun first = Bash(command, Scratch());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string drawn = Slurp(svg);
+  const ImageRun second = Bash(command, Scratch());
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(
+      second.err.find("videodvd: note: left out /VIDEO_TS/map.svg: it is the output file '" + svg.string() + "'\n"),
+      std::string::npos)
+      << second.err;
+  EXPECT_EQ(Slurp(svg), drawn);
+}
+
+// The output file is left out under every name it has in the folder: a hard
+// link to it, a symbolic link inside the folder, and a link out of it where
+// --follow-links follows one. An output that is a file of the disc (a hard
+// link to a title file) is not left out: the disc would be another one without
+// it, and the image refuses to replace it.
+TEST_F(ImageCommandTest, EveryNameOfTheOutputInTheFolderIsLeftOutButNoFileOfTheDisc) {
+  const std::string epoch = "SOURCE_DATE_EPOCH=1700000000 ";
+  const fs::path folder = Copy("pal-nomenu", "disc");
+  const fs::path iso = Out("disc.iso");
+  const auto image = [&](const std::string& extra) {
+    return Bash(
+        epoch + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " + ShellQuote(iso.string()) + extra,
+        Scratch());
+  };
+  ASSERT_EQ(image("").status, 0);
+  const std::vector<std::uint8_t> first = testsupport::ReadWholeFile(iso);
+  fs::create_hard_link(iso, folder / "AUDIO_TS" / "OLD.ISO");
+  fs::create_symlink("../AUDIO_TS/OLD.ISO", folder / "VIDEO_TS" / "inside.iso");
+  const ImageRun inside = image("");
+  ASSERT_EQ(inside.status, 0) << inside.err;
+  EXPECT_NE(inside.err.find("videodvd: note: left out /AUDIO_TS/OLD.ISO: it is the output file '" + iso.string() +
+                            "'\nvideodvd: note: left out /VIDEO_TS/inside.iso: it is the output file '" + iso.string() +
+                            "'\n"),
+            std::string::npos)
+      << inside.err;
+  EXPECT_TRUE(testsupport::ReadWholeFile(iso) == first) << "the image holds an earlier one";
+
+  fs::remove(folder / "AUDIO_TS" / "OLD.ISO");
+  fs::remove(folder / "VIDEO_TS" / "inside.iso");
+  fs::create_symlink(iso, folder / "AUDIO_TS" / "OUT.ISO");
+  const ImageRun refused = image("");
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_NE(refused.err.find("outside the folder (--follow-links follows links out of the folder)"), std::string::npos)
+      << refused.err;
+  const ImageRun followed = image(" --follow-links");
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  EXPECT_NE(
+      followed.err.find("videodvd: note: left out /AUDIO_TS/OUT.ISO: it is the output file '" + iso.string() + "'\n"),
+      std::string::npos)
+      << followed.err;
+  EXPECT_TRUE(testsupport::ReadWholeFile(iso) == first) << "the image holds an earlier one";
+  fs::remove(folder / "AUDIO_TS" / "OUT.ISO");
+
+  const fs::path vob = folder / "VIDEO_TS" / "VTS_01_1.VOB";
+  const std::string vobBytes = Slurp(vob);
+  const fs::path linked = folder / "AUDIO_TS" / "TITLE.ISO";
+  fs::create_hard_link(vob, linked);
+  const ImageRun title = Bash(
+      epoch + ToolPath() + " image " + ShellQuote(folder.string()) + " -o " + ShellQuote(linked.string()) + " --force",
+      Scratch());
+  EXPECT_EQ(title.status, 2) << title.err;
+  EXPECT_NE(title.err.find("writing the image there would destroy them"), std::string::npos) << title.err;
+  EXPECT_EQ(title.err.find("left out"), std::string::npos) << title.err;
+  EXPECT_EQ(Slurp(vob), vobBytes);
+}
+
+}  // namespace
+
+namespace {
+
+// A source changed once the image is planned and its sources checked: a file
+// of AUDIO_TS swapped for a link to a private file of its size, AUDIO_TS
+// swapped for a link to a folder holding one, an information file rewritten in
+// place with its time put back, a title file rewritten in place. The change is
+// made by a library preloaded into the tool (tests/support/shim/SwapOnCreate.cpp) when the tool
+// creates the image file, before it copies a byte of any source: every run
+// alike. The tool refuses the image with the library's sentence, exits with 2
+// and leaves neither the image nor its temporary; the mkisofs front shares the
+// write.
+TEST_F(ImageCommandTest, ASourceChangedAfterThePlanIsRefusedAndNothingIsLeft) {
+#ifndef VIDEODVD_SWAP_PRELOAD
+  GTEST_SKIP() << "the preloaded library that changes a source is built on ELF systems only";
+#else
+  const std::string secret = "SECRET-SECRET-42";
+  fs::create_symlink(fs::path(VIDEODVD_BINARY_DIR) / "tools" / "videodvd", Scratch() / "mkisofs");
+  struct Case {
+    const char* what;
+    bool mkisofs;
+    // The shell command that changes the folder `dvd`, with `stage` a folder beside it.
+    std::function<std::string(const fs::path& dvd, const fs::path& stage)> change;
+    // The library's sentence after "<dvd>".
+    std::function<std::string(const fs::path& dvd)> sentence;
+  };
+  const auto notes = [](const fs::path& dvd) { return (dvd / "AUDIO_TS" / "NOTES.TXT").string(); };
+  const auto behindLink = [notes](const fs::path& dvd) {
+    return "The way to the file \"" + notes(dvd) +
+           "\" (for \"/AUDIO_TS/NOTES.TXT\") now passes through a symbolic link that was not there when the folder "
+           "was loaded";
+  };
+  const auto swapFile = [this](const fs::path& dvd, const fs::path& stage) {
+    return "ln -s " + ShellQuote(Out("secret.txt").string()) + " " + ShellQuote((stage / "NOTES.TXT").string()) +
+           " && mv -T " + ShellQuote((stage / "NOTES.TXT").string()) + " " +
+           ShellQuote((dvd / "AUDIO_TS" / "NOTES.TXT").string());
+  };
+  const std::vector<Case> cases = {
+      {"a file of AUDIO_TS swapped for a link", false, swapFile, behindLink},
+      {"AUDIO_TS swapped for a link to a folder", false,
+       [this](const fs::path& dvd, const fs::path& stage) {
+         return "mv " + ShellQuote((dvd / "AUDIO_TS").string()) + " " + ShellQuote((stage / "AUDIO_TS").string()) +
+                " && ln -s " + ShellQuote(Out("decoy").string()) + " " + ShellQuote((dvd / "AUDIO_TS").string());
+       },
+       behindLink},
+      {"an information file rewritten in place, its time put back", false,
+       [](const fs::path& dvd, const fs::path& stage) {
+         const std::string ifo = ShellQuote((dvd / "VIDEO_TS" / "VTS_01_0.IFO").string());
+         const std::string time = ShellQuote((stage / "time").string());
+         return "touch -r " + ifo + " " + time + " && printf '\\377' | dd of=" + ifo +
+                " bs=1 seek=199 conv=notrunc status=none && touch -r " + time + " " + ifo;
+       },
+       [](const fs::path& dvd) {
+         return "The file \"" + (dvd / "VIDEO_TS" / "VTS_01_0.IFO").string() +
+                "\" (for \"/VIDEO_TS/VTS_01_0.IFO\") no longer holds the bytes the disc was laid out from (the first "
+                "difference is at byte 199)";
+       }},
+      {"a title file rewritten in place", false,
+       [](const fs::path& dvd, const fs::path&) {
+         return "printf 'other video' | dd of=" + ShellQuote((dvd / "VIDEO_TS" / "VTS_01_1.VOB").string()) +
+                " bs=1 seek=4096 conv=notrunc status=none";
+       },
+       [](const fs::path& dvd) {
+         return "The file \"" + (dvd / "VIDEO_TS" / "VTS_01_1.VOB").string() +
+                "\" (for \"/VIDEO_TS/VTS_01_1.VOB\") was modified while the image was written";
+       }},
+      {"a file of AUDIO_TS swapped for a link, through the mkisofs front", true, swapFile, behindLink},
+  };
+  std::ofstream(Out("secret.txt"), std::ios::binary) << secret;
+  fs::create_directory(Out("decoy"));
+  std::ofstream(Out("decoy") / "NOTES.TXT", std::ios::binary) << secret;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dvd = Copy("pal-menu", "dvd" + std::to_string(run));
+    const fs::path stage = Scratch() / ("stage" + std::to_string(run));
+    const fs::path images = Scratch() / ("images" + std::to_string(run++));
+    fs::create_directories(stage);
+    fs::create_directories(images);
+    fs::create_directories(dvd / "AUDIO_TS");
+    std::ofstream(dvd / "AUDIO_TS" / "NOTES.TXT", std::ios::binary) << "public notes....";
+    // Written an hour ago, so that a rewrite now gives it another time.
+    const fs::path vob = dvd / "VIDEO_TS" / "VTS_01_1.VOB";
+    fs::last_write_time(vob, fs::last_write_time(vob) - std::chrono::hours(1));
+    const fs::path iso = images / "disc.iso";
+    const std::string tool =
+        c.mkisofs ? ShellQuote((Scratch() / "mkisofs").string()) + " -dvd-video -o " + ShellQuote(iso.string()) + " " +
+                        ShellQuote(dvd.string())
+                  : ToolPath() + " image " + ShellQuote(dvd.string()) + " -o " + ShellQuote(iso.string());
+    // The sanitizers' run-time library need not come first when a test library is preloaded.
+    const ImageRun result = Bash(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 SOURCE_DATE_EPOCH=1700000000 "
+        "VIDEODVD_SWAP_WHEN_CREATING_IN=" +
+            ShellQuote(images.string()) + " VIDEODVD_SWAP_COMMAND=" + ShellQuote(c.change(dvd, stage)) +
+            " LD_PRELOAD=" + ShellQuote(VIDEODVD_SWAP_PRELOAD) + " " + tool,
+        Scratch());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("videodvd: cannot write '" + iso.string() + "': " + c.sentence(dvd) + "\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(OtherEntries(images, {}), std::vector<std::string>{}) << "the image or its temporary is left";
+  }
+#endif
 }
 
 }  // namespace

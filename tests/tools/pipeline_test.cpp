@@ -123,12 +123,27 @@ TEST_F(PipelineTest, AnImageToStandardOutputIsTheImageWrittenToAFile) {
 
 TEST_F(PipelineTest, AReaderThatClosesThePipeEarlyFailsTheImage) {
   const std::string folder = Quote(Sample("pal-menu").string());
-  // head takes a part of the first sectors and goes away; the tool must not call that success.
-  const Outcome run =
-      Bash(tooltest::ToolCommand() + " image " + folder + " -o - | head -c 70000 >/dev/null; exit ${PIPESTATUS[0]}");
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_NE(run.err.find("the image is incomplete"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
+  const std::uint64_t total = std::stoull(Bash(tooltest::ToolCommand() + " size --bytes " + folder).out);
+  // head takes a part of the first sectors, or a megabyte, and goes away; the
+  // tool must not call that success, and counts what reached the pipe.
+  for (const std::uint64_t taken : {std::uint64_t{70000}, std::uint64_t{1} << 20}) {
+    SCOPED_TRACE(taken);
+    const Outcome run = Bash(tooltest::ToolCommand() + " image " + folder + " -o - | head -c " + std::to_string(taken) +
+                             " >/dev/null; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("the image is incomplete"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("videodvd: wrote"), std::string::npos) << run.err;
+    const std::string said = "Writing \"standard output\" stopped after ";
+    const std::size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    std::string digits;
+    for (std::size_t i = at + said.size(); i < run.err.size() && run.err[i] != ' '; ++i) {
+      if (run.err[i] != ',') digits += run.err[i];
+    }
+    const std::uint64_t written = std::stoull(digits);
+    EXPECT_GE(written, taken) << run.err;
+    EXPECT_LT(written, total) << run.err;
+  }
 }
 
 // The pipe holds the tool back to a few MiB ahead of its reader, so a file cut

@@ -376,6 +376,78 @@ TEST_F(ToolTest, AStrayTitleSetFileIsNoTitleSetButAFinding) {
   EXPECT_EQ(Tool({"check", folder.string(), "--strict"}).status, 1);
 }
 
+// A second VIDEO_TS or AUDIO_TS in the root, its name differing only in case,
+// cannot be told from the one the disc uses by a reader that ignores case:
+// check and verify warn under the same check, --strict refuses, and image
+// writes it only with --force, as for such a name in VIDEO_TS. A lone
+// audio_ts is no duplicate.
+TEST_F(ToolTest, ARootNameThatDiffersFromVideoTsOnlyInCaseIsWarnedAboutAndRefusedWithStrict) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> apply;
+    std::string warning;  // "" when there is none
+    const char* file;     // the image path verify names
+  };
+  const Case cases[] = {
+      {"a folder video_ts beside VIDEO_TS",
+       [](const fs::path& d) {
+         fs::create_directory(d / "video_ts");
+         fs::copy_file(d / "VIDEO_TS" / "VIDEO_TS.IFO", d / "video_ts" / "VIDEO_TS.IFO");
+       },
+       "the folder video_ts in the root differs from VIDEO_TS only in case: disc readers ignore case and cannot "
+       "tell the two apart",
+       "/video_ts"},
+      {"a file Video_TS beside VIDEO_TS", [](const fs::path& d) { std::ofstream(d / "Video_TS") << "not a folder"; },
+       "the file Video_TS in the root differs from VIDEO_TS only in case: disc readers ignore case and cannot tell "
+       "the two apart",
+       "/Video_TS"},
+      {"a folder audio_ts beside AUDIO_TS", [](const fs::path& d) { fs::create_directory(d / "audio_ts"); },
+       "the folder audio_ts in the root differs from AUDIO_TS only in case: disc readers ignore case and cannot "
+       "tell the two apart",
+       "/audio_ts"},
+      {"a lone audio_ts", [](const fs::path& d) { fs::rename(d / "AUDIO_TS", d / "audio_ts"); }, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = temp_ / ("root-" + std::to_string(&c - cases));
+    testsupport::CopySample(Sample("pal-menu"), folder);
+    c.apply(folder);
+    const std::size_t entries =
+        static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    if (!c.warning.empty() && entries != 3)
+      GTEST_SKIP() << "this file system does not hold names that differ only in case";
+    const bool found = !c.warning.empty();
+    const std::string line = "videodvd: warning: " + c.warning + " [ambiguous-name]\n";
+    const ToolRun check = Tool({"check", folder.string()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.err, found ? line : "");
+    const ToolRun strict = Tool({"check", "--strict", folder.string()});
+    EXPECT_EQ(strict.status, found ? 1 : 0) << strict.err;
+    EXPECT_EQ(strict.err, found ? line + "videodvd: --strict: a player may not play this disc\n" : "");
+
+    const fs::path iso = temp_ / "root.iso";
+    const ToolRun image = Tool({"image", folder.string(), "-o", iso.string()});
+    EXPECT_EQ(image.status, found ? 1 : 0) << image.err;
+    EXPECT_EQ(image.err.find("no image written: a player may not play this disc") != std::string::npos, found)
+        << image.err;
+    EXPECT_EQ(fs::exists(iso), !found);
+    ASSERT_EQ(Tool({"image", "--force", folder.string(), "-o", iso.string()}).status, 0);
+    const ToolRun verify = Tool({"verify", iso.string()});
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_EQ(verify.out.find("warning: " + c.warning + " [ambiguous-name]\n") != std::string::npos, found)
+        << verify.out;
+    EXPECT_EQ(Tool({"verify", "--strict", iso.string()}).status, found ? 1 : 0);
+    const json report = json::parse(Tool({"verify", "--json", iso.string()}).out);
+    std::vector<std::string> named;
+    for (const json& f : report["findings"])
+      named.push_back(f["severity"].get<std::string>() + " " + f["check"].get<std::string>() + " " +
+                      (f["file"].is_null() ? "-" : f["file"].get<std::string>()));
+    EXPECT_EQ(named, found ? std::vector<std::string>{std::string("warning ambiguous-name ") + c.file}
+                           : std::vector<std::string>{});
+    fs::remove(iso);
+  }
+}
+
 // Four bytes can ask for a terabyte of filler: check says the disc fits no DVD.
 TEST_F(ToolTest, AFillerLargerThanAnyDiscIsWarnedAboutAndRefusedWithStrict) {
   const fs::path folder = Copy("pal-menu");
@@ -415,17 +487,30 @@ TEST_F(ToolTest, AnInformationFileAskingForGigabytesIsRefusedForWhatItAsks) {
       << check.err;
 }
 
-// A folder that cannot be read is refused naming the entry that stops it.
+// A folder that cannot be read is refused naming the entry that stops it, and
+// why: also when links are followed out of it on request.
 TEST_F(ToolTest, AnUnreadableFolderIsRefusedNamingTheEntry) {
+  const fs::path decoy = temp_ / "decoy-fifo";
+  ASSERT_EQ(::mkfifo(decoy.c_str(), 0600), 0);
   const struct {
     const char* what;
     std::function<void(const fs::path&)> make;
-    std::string said;
+    std::string said;      // by check
+    std::string followed;  // by image and size --follow-links
   } cases[] = {
       {"a dangling link", [](const fs::path& a) { fs::create_symlink(a / "nowhere", a / "dangling"); },
-       "dangling\" leads to nothing"},
+       "dangling\" leads to nothing", "Cannot follow the symbolic link \"" + (temp_ / "a dangling link").string()},
       {"a FIFO", [](const fs::path& a) { ASSERT_EQ(::mkfifo((a / "fifo").c_str(), 0600), 0); },
-       "fifo\" is neither a file nor a folder"},
+       "fifo\" is neither a file nor a folder", "fifo\" is neither a file nor a folder"},
+      {"a loop of links",
+       [](const fs::path& a) {
+         fs::create_symlink(a / "loop2", a / "loop1");
+         fs::create_symlink(a / "loop1", a / "loop2");
+       },
+       "loop1\" leads to nothing", "Cannot follow the symbolic link \"" + (temp_ / "a loop of links").string()},
+      {"a link to a FIFO", [&decoy](const fs::path& a) { fs::create_symlink(decoy, a / "pipe"); },
+       "pipe\" leads to \"" + decoy.string() + "\", outside the folder",
+       "pipe\" leads to \"" + decoy.string() + "\", which is neither a file nor a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,6 +523,15 @@ TEST_F(ToolTest, AnUnreadableFolderIsRefusedNamingTheEntry) {
     EXPECT_NE(check.err.find(c.said), std::string::npos) << check.err;
     const json plan = json::parse(Tool({"plan", folder.string(), "--json"}).out);
     EXPECT_NE(plan["message"].get<std::string>().find(c.said), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"image", folder.string(), "-o", (temp_ / "x.iso").string(), "--follow-links"},
+          {"size", folder.string(), "--follow-links"}}) {
+      SCOPED_TRACE(args[0]);
+      const ToolRun followed = Tool(args);
+      EXPECT_EQ(followed.status, 2);
+      EXPECT_NE(followed.err.find("cannot read folder '" + folder.string() + "': "), std::string::npos) << followed.err;
+      EXPECT_NE(followed.err.find(c.followed), std::string::npos) << followed.err;
+    }
   }
 }
 
@@ -606,6 +700,23 @@ TEST_F(ToolTest, MapIsAnSvgThatRenders) {
   const std::string bytes = ReadAll(png);
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+// map -o - writes the picture to standard output, as image writes an image
+// there, and no file named "-".
+TEST_F(ToolTest, MapToStandardOutputIsThePictureItWritesToAFile) {
+  const fs::path folder = Sample("pal-nomenu");
+  const fs::path svg = temp_ / "map.svg";
+  ASSERT_EQ(Tool({"map", folder.string(), "-o", svg.string()}).status, 0);
+  const fs::path here = temp_ / "here";
+  fs::create_directory(here);
+  const tooltest::Outcome piped = tooltest::RunBash(
+      "cd " + Quote(here.string()) + " && " + tooltest::ToolCommand() + " map " + Quote(folder.string()) + " -o -",
+      temp_ / "piped.out", temp_ / "piped.err");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "videodvd: wrote standard output\n");
+  EXPECT_EQ(piped.out, ReadAll(svg));
+  EXPECT_TRUE(fs::is_empty(here)) << "a file was written in the current folder";
 }
 
 struct UsageCase {

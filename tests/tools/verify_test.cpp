@@ -4,6 +4,7 @@
 #include "tools/Verify.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -264,6 +265,34 @@ TEST_F(VerifyTest, TheCommandReportsAndExitsByWhatItFound) {
   run = Tool(tool);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("verify needs an IMAGE"), std::string::npos) << run.err;
+}
+
+// What is no file an image can be read from is refused saying what it is,
+// with status 2, as text and as JSON.
+TEST_F(VerifyTest, WhatIsNoImageFileIsRefusedSayingWhatItIs) {
+  const fs::path folder = dir_ / "folder.iso";
+  fs::create_directory(folder);
+  const fs::path fifo = dir_ / "fifo.iso";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path image;
+    std::string said;
+  } cases[] = {
+      {folder, "Cannot open the image \"" + folder.string() + "\": it is a folder, not an image file"},
+      {fifo, "Cannot read the image \"" + fifo.string() +
+                 "\": it is a pipe or a socket, not a regular file or a block device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image.string());
+    const std::string command =
+        "timeout 20 " + tooltest::ToolCommand() + " verify " + tooltest::Quote(c.image.string());
+    const tooltest::Outcome text = Tool(command);
+    EXPECT_EQ(text.status, 2);
+    EXPECT_EQ(text.err, "videodvd: cannot read '" + c.image.string() + "': " + c.said + "\n");
+    const tooltest::Outcome json = Tool(command + " --json");
+    EXPECT_EQ(json.status, 2);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["error"], c.said);
+  }
 }
 
 }  // namespace

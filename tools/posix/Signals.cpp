@@ -1,8 +1,11 @@
 // The POSIX side of tools/Signals.h, through sigaction.
 #include "tools/Signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 
@@ -10,11 +13,24 @@ namespace videodvd_tool {
 
 namespace {
 
-// Only a flag: nothing else is safe in a handler. The progress callback reads
-// it and stops the writer, which removes its temporary.
+// A flag, and the one status change a write to standard output needs to
+// return (both safe in a handler). The progress callback and the write loop
+// read the flag and stop the writer, which removes its temporary.
 volatile std::sig_atomic_t caught = 0;
+// Standard output's descriptor while a StandardOutputWake lives, -1 otherwise;
+// its file status flags when the wake was made.
+volatile std::sig_atomic_t wakeDescriptor = -1;
+volatile std::sig_atomic_t wakeFlags = 0;
 
-extern "C" void OnStop(int signal) { caught = signal; }
+extern "C" void OnStop(int signal) {
+  caught = signal;
+  const int descriptor = wakeDescriptor;
+  if (descriptor < 0) return;
+  // The code the handler interrupted may be about to read errno.
+  const int saved = errno;
+  fcntl(descriptor, F_SETFL, wakeFlags | O_NONBLOCK);
+  errno = saved;
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr std::size_t kStops = sizeof kStopSignals / sizeof kStopSignals[0];
@@ -46,6 +62,20 @@ StopGuard::~StopGuard() {
 }
 
 int StopSignal() { return static_cast<int>(caught); }
+
+StandardOutputWake::StandardOutputWake() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return;
+  wakeFlags = flags;
+  wakeDescriptor = STDOUT_FILENO;
+}
+
+StandardOutputWake::~StandardOutputWake() {
+  if (wakeDescriptor < 0) return;
+  wakeDescriptor = -1;
+  // The open file may be shared with the shell or a process after this one.
+  if (caught != 0) fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(wakeFlags));
+}
 
 void DieOfSignal(int signal) {
   struct sigaction fallback {};

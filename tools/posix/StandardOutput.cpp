@@ -2,11 +2,15 @@
 // no stdio buffer holds bytes back from a pipe when the image ends.
 #include "tools/StandardOutput.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include "tools/Signals.h"
 
 namespace videodvd_tool {
 
@@ -21,17 +25,39 @@ bool StandardOutputIsFile(const std::string& path) {
          file.st_dev == output.st_dev && file.st_ino == output.st_ino;
 }
 
-bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) {
+namespace {
+
+// True when standard output is a pipe or socket whose other end is closed.
+bool ReaderGone() {
+  struct pollfd output {};
+  output.fd = STDOUT_FILENO;
+  output.events = POLLOUT;
+  return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+}  // namespace
+
+bool WriteStandardOutput(const void* data, std::size_t count, std::string* why, std::uint64_t* written) {
+  const StandardOutputWake wake;
   const char* bytes = static_cast<const char*>(data);
   while (count > 0) {
+    // A signal cuts a waiting write short (a part written, or EINTR) or, when
+    // it comes just before, makes it return at once (EAGAIN): seen here either way.
+    const int stop = StopSignal();
+    if (stop != 0) {
+      // A reader gone away raises SIGPIPE too: a failed write, not a stop.
+      if (stop == SIGPIPE && ReaderGone()) *why = std::strerror(EPIPE);
+      return false;
+    }
     const ssize_t done = write(STDOUT_FILENO, bytes, count);
-    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && StopSignal() != 0))) continue;
     if (done <= 0) {
       *why = done < 0 ? std::strerror(errno) : "nothing was written";
       return false;
     }
     bytes += done;
     count -= static_cast<std::size_t>(done);
+    *written += static_cast<std::uint64_t>(done);
   }
   return true;
 }

@@ -1,9 +1,7 @@
 #include "tools/render/Messages.h"
 
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "quarn/burner/VideoDVDError.h"
@@ -19,18 +17,6 @@ std::string Hex(std::uint32_t code) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08" PRIX32, code);
   return buffer;
-}
-
-// "'a b.iso'" for a POSIX shell; plain names as they are.
-std::string ShellWord(const std::string& word) {
-  bool plain = !word.empty();
-  for (const char c : word) {
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr);
-  }
-  if (plain) return word;
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 }  // namespace
@@ -123,8 +109,12 @@ std::string StandardOutputIsSourceText(const std::string& treePath) {
          Printable(treePath) + "\"; writing the image there would destroy them\n";
 }
 
+std::string LeftOutText(const std::string& treePath, const std::string& output) {
+  return "videodvd: note: left out " + Printable(treePath) + ": it is the output file '" + Printable(output) + "'\n";
+}
+
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label) {
-  return "videodvd: wrote " + shown + " (" + Thousands(bytes) + " bytes, " + Thousands(bytes / kSectorSize) +
+  return "videodvd: wrote " + Printable(shown) + " (" + Thousands(bytes) + " bytes, " + Thousands(bytes / kSectorSize) +
          " sectors, label " + label + ")\n";
 }
 
@@ -137,6 +127,11 @@ std::string LayerBreakWrittenText(const LayerBreakPlan& lb, const BreakCandidate
       << Thousands(static_cast<std::uint64_t>(imageSectors - breakSector)) << " sectors of a " << lb.medium
       << " (layer 0 holds " << Thousands(static_cast<std::uint64_t>(lb.image.layer0Capacity)) << ")\n";
   return out.str();
+}
+
+std::string StandardOutputStoppedText(std::uint64_t written, std::uint64_t total, const std::string& why) {
+  return "videodvd: cannot write 'standard output': Writing \"standard output\" stopped after " + Thousands(written) +
+         " of " + Thousands(total) + " bytes: the image is incomplete (" + Printable(why) + ")\n";
 }
 
 std::string BurnCommand(const std::string& output, std::int64_t breakSector) {

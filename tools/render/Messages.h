@@ -48,11 +48,19 @@ std::string BreakSectorRefusalText(const LayerBreakPlan& layerBreak, std::int64_
 // output" holds the bytes of "TREE PATH"; ...": the library's refusal of such
 // a destination, for standard output, which the library does not see.
 std::string StandardOutputIsSourceText(const std::string& treePath);
+// "videodvd: note: left out /VIDEO_TS/old.iso: it is the output file
+// 'dvd/VIDEO_TS/old.iso'": a file of the folder that is the file written
+// (under its own name or another) is no part of what is made from the folder.
+std::string LeftOutText(const std::string& treePath, const std::string& output);
 // "videodvd: wrote FILE (N bytes, N sectors, label LABEL)".
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label);
 // "videodvd: layer break at sector N: CELL; layer 0 N sectors, layer 1 N sectors of a MEDIUM (layer 0 holds N)".
 std::string LayerBreakWrittenText(const LayerBreakPlan& layerBreak, const BreakCandidate& cut, std::int64_t breakSector,
                                   std::int64_t imageSectors, bool nonSeamlessBreak);
+// "videodvd: cannot write 'standard output': Writing "standard output" stopped
+// after 1,048,576 of 3,014,656 bytes: the image is incomplete (Broken pipe)":
+// what reached standard output when it took no more, and the system's reason.
+std::string StandardOutputStoppedText(std::uint64_t written, std::uint64_t total, const std::string& why);
 // "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso";
 // `output` "-" burns standard input, `breakSector` 0 gives no break.
 std::string BurnCommand(const std::string& output, std::int64_t breakSector);

@@ -53,7 +53,7 @@ void PrintLayerBreak(const LayerBreakPlan& lb, std::ostream& out) {
   out << "\nLayer break on a " << lb.medium << " (layer 0 holds " << Thousands(lb.image.layer0Capacity)
       << " sectors), image of " << Thousands(lb.image.imageSectors) << " sectors:\n";
   if (!lb.problem.empty()) {
-    out << "  none possible: " << lb.problem << "\n";
+    out << "  none possible: " << Printable(lb.problem) << "\n";
     return;
   }
   if (lb.fitsOneLayer) {

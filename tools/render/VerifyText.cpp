@@ -40,9 +40,11 @@ std::string RenderVerifyReport(const VerifyReport& report) {
   for (const VerifyFinding& f : report.findings)
     out << (f.error ? "error: " : "warning: ") << Printable(f.text) << " [" << f.check << "]\n";
   const std::uint64_t errors = report.errors();
-  out << (errors == 0 ? "good DVD-Video image" : "the image will not play correctly") << ": "
-      << Plural(errors, "error", "errors") << ", " << Plural(report.warnings(), "warning", "warnings") << "; read "
-      << Thousands(report.bytesRead) << " bytes of the image\n";
+  out << (report.readErrors > 0 ? "the image could not be verified in full"
+          : errors == 0         ? "good DVD-Video image"
+                                : "the image will not play correctly")
+      << ": " << Plural(errors, "error", "errors") << ", " << Plural(report.warnings(), "warning", "warnings")
+      << "; read " << Thousands(report.bytesRead) << " bytes of the image\n";
   return out.str();
 }
 

@@ -37,6 +37,10 @@ StopGuard::~StopGuard() {
 
 int StopSignal() { return static_cast<int>(caught); }
 
+StandardOutputWake::StandardOutputWake() {}
+
+StandardOutputWake::~StandardOutputWake() {}
+
 void DieOfSignal(int signal) {
   std::signal(signal, SIG_DFL);
   std::raise(signal);

@@ -28,6 +28,25 @@ bool RegularFileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
          GetFileInformationByHandle(handle, info) && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// `path` in the form CreateFileW takes at any length, as the libraries hand
+// paths to the system: itself, unless its absolute form is too long for the
+// ordinary form (MAX_PATH, less the 12 units CreateDirectoryW keeps), and then
+// that form extended ("\\?\C:\...", "\\?\UNC\server\share\...").
+std::wstring SystemPath(const std::wstring& path) {
+  if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  if (length >= full.size()) {
+    full.assign(length, L'\0');
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.size() < MAX_PATH - 12 || full.compare(0, 4, L"\\\\.\\") == 0) return path;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 }  // namespace
 
 bool StandardOutputIsFile(const std::string& path) {
@@ -37,9 +56,10 @@ bool StandardOutputIsFile(const std::string& path) {
   if (length <= 0) return false;
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], length) != length) return false;
+  wide.pop_back();  // the terminating zero that the length above counted
   // No access asked: only the file's identity is read, whatever its share mode allows.
-  const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = CreateFileW(SystemPath(wide).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool same = RegularFileIdentity(file, &info) && info.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
@@ -48,7 +68,7 @@ bool StandardOutputIsFile(const std::string& path) {
   return same;
 }
 
-bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) {
+bool WriteStandardOutput(const void* data, std::size_t count, std::string* why, std::uint64_t* written) {
   const char* bytes = static_cast<const char*>(data);
   constexpr std::size_t kMostAtOnce = 1u << 30;  // _write takes an unsigned int
   while (count > 0) {
@@ -61,6 +81,7 @@ bool WriteStandardOutput(const void* data, std::size_t count, std::string* why) 
     }
     bytes += done;
     count -= static_cast<std::size_t>(done);
+    *written += static_cast<std::uint64_t>(done);
   }
   return true;
 }

@@ -8,7 +8,10 @@
 // checksum, CRC and location is checked and every fault kept as a finding;
 // reading goes on wherever it safely can, so one bad descriptor does not hide
 // the rest. The work and memory are bounded on hostile images: a directory
-// loop, an extent past the end or a huge count ends in findings.
+// loop, an extent past the end or a huge count ends in findings. A sector the
+// system cannot read is a finding of its own ("read-error", with the system's
+// words), and nothing that should have been read there is judged missing or
+// wrong.
 //
 // The tree is handed out as data-disc nodes: folders, and files of source kind
 // 1 whose stream reads their extents from the image, so that a video-disc
@@ -52,7 +55,8 @@ struct DiscImageFinding {
 };
 
 // One file of the image, as its UDF side records it where that was read,
-// else as its Joliet side, else as its ISO 9660 side.
+// else as its Joliet side, else as its ISO 9660 side; a side whose reading met
+// sectors that cannot be read comes after those read in full.
 struct DiscImageFile {
   const char* path;           // "/VIDEO_TS/VTS_01_1.VOB"
   std::int64_t bytes;         // its length
@@ -108,6 +112,11 @@ class IDiscImage : public quarn::ReferenceCounted {
   virtual bool ReadSectors(std::int64_t sector, std::uint32_t count, void* buffer) = 0;
   // The bytes read from the image so far, by Open, ReadSectors and the nodes' streams.
   virtual std::uint64_t GetBytesRead() = 0;
+  // Why the last ReadSectors failed when the system failed it: the system's
+  // code in Win32 numbering (1117 for an I/O device error; SystemErrorText in
+  // VideoDVDError.h gives its words). 0 after one that succeeded or asked for
+  // sectors past the image.
+  virtual std::uint32_t GetReadError() = 0;
 
   void Release() override = 0;
 };

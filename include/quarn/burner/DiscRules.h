@@ -26,9 +26,10 @@ enum class FindingSeverity : std::uint32_t {
 // the finding's sentence: "placement" (FileMoved), "title-pointer"
 // (TitleSetUnknown and TitleSetElsewhere), "cell-outside-video",
 // "vobu-outside-video", "menu-empty", "title-file-unreadable",
-// "ambiguous-name", "backup-differs", "backup-block" (BackupSharesBlock),
-// "navigation-pack" (NoNavigationPack), "stray-title-set-file". A static
-// string, never null: "unknown" for a value this library does not know.
+// "ambiguous-name" (AmbiguousName and AmbiguousRootName), "backup-differs",
+// "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
+// "stray-title-set-file". A static string, never null: "unknown" for a value
+// this library does not know.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a
@@ -39,10 +40,10 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // back on when the information file cannot be read, so a different one plays
 // another disc or none). Warnings: a backup copy in its information file's
 // 16-sector block (the disc plays, but one damaged block, the unit a drive
-// corrects errors in, loses both copies), an ambiguous name and an empty menu
-// file (readers may differ, players skip them), a stray title set file (no
-// information file names it; a reader that counts files miscounts). Error for
-// a value this library does not know.
+// corrects errors in, loses both copies), an ambiguous name (in VIDEO_TS or
+// in the root) and an empty menu file (readers may differ, players skip
+// them), a stray title set file (no information file names it; a reader that
+// counts files miscounts). Error for a value this library does not know.
 QUARN_VIDEODVD_API FindingSeverity GetFindingSeverity(FindingKind kind);
 
 // True when the `bytes` bytes at `sector` are one sector (kSectorSize bytes)

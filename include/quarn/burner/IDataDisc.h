@@ -85,7 +85,10 @@ class IDataDisc : public quarn::ReferenceCounted {
   // it the root, replacing any earlier one. The tree: a folder node for the folder
   // itself (named after it), and below it every entry, recursively, each folder's
   // children in byte order of their names; files are of source kind 0 with their
-  // absolute path as source path and their size at loading time. Symbolic links
+  // absolute path as source path and their size at loading time. Each file node
+  // (and its clones) also keeps what the load saw of the file: its identity on
+  // the volume, its size and modification time, and whether a link led to it;
+  // WriteImage copies that very file, unchanged, or fails. Symbolic links
   // are followed; a link to a folder already read (one being read, or one read
   // before through another name) is left out, so a directory cycle cannot loop
   // and no folder is read twice. Entries named as the image writer names its
@@ -139,8 +142,13 @@ class IDataDisc : public quarn::ReferenceCounted {
   // its node, a read or write failure, a full disk, a stop asked by the progress
   // callback) false: the temporary is removed, an existing file at the
   // destination is left as it was, and GetImageError / GetImageErrorText name the
-  // file and the reason. The tree and its source files must not change while it
-  // runs.
+  // file and the reason. A source file that changes before its bytes are copied
+  // or while they are fails the write with kImageErrorSourceChanged: one that
+  // LoadFolder found and that is now another file, reached through a symbolic
+  // link where the load met none (which is then not followed), or modified since
+  // the load; one not loaded that is another file or modified once the write
+  // began; and one that no longer holds the bytes recorded for it
+  // (RecordSourceBytes in IDataFile.h). The tree must not change while it runs.
   virtual bool WriteImage(const char* utf8Path, const ImageWriteOptions* options) = 0;
   // The code of the last GetImageSize or WriteImage: 0 on success or before any,
   // else one of the kImageError codes below or the system's (Win32 numbering:
@@ -182,8 +190,11 @@ class IDataDisc : public quarn::ReferenceCounted {
   // ending in "\n", such as
   //   ISO 9660 readers show the label "Été" as "ETE" (its volume identifier holds 32 characters of A-Z, 0-9 and _)
   //   2 names are longer than the 64 characters of a Joliet name and cut there, such as "/a…" (UDF records them whole)
+  //   1 file or folder has a time before 1900, recorded as 1900-01-01 00:00:00 UTC, such as "/old.txt" (...)
   // for a label cut or changed by any identifier, Joliet names cut or with
-  // characters replaced, and folders deeper than ISO 9660's 8 levels. "" when
+  // characters replaced, folders deeper than ISO 9660's 8 levels, and node
+  // times before 1900 or after 2155, which are recorded as the nearest time an
+  // ISO 9660 directory record holds. "" when
   // nothing is, or before any plan. Valid until the next GetImageSize or WriteImage.
   virtual const char* GetImageNotes() = 0;
   // The label as the identifier `which` (kLabelIso9660 ... kLabelUdfLogicalVolume)
@@ -215,6 +226,27 @@ class IDataDisc : public quarn::ReferenceCounted {
   // The reason of the last LoadFolder's failure (see LoadFolderFailure), the one
   // GetLoadErrorText puts into words; None after a successful one or before any.
   virtual LoadFolderFailure GetLoadFailure() = 0;
+
+  // -- Leaving a program's own output out of a load, added after the
+  // operations above. -----------------------------------------------------
+
+  // Makes every later LoadFolder leave out each entry below the folder that is
+  // the regular file at the UTF-8 path `utf8Path` when the load starts, by the
+  // file's identity (device and file number): under that name, under another
+  // name of the same file (a hard link), or through a symbolic link that the
+  // load follows. So a program that writes its output into the folder it
+  // loads keeps an earlier output out of the next tree, and an image never
+  // holds the file it replaces. A load leaves nothing out for a path that
+  // names no regular file when it starts (nothing yet, a folder, or a symbolic
+  // link itself, which an output never replaces). Each call adds one path; null
+  // forgets them all. False, and nothing changed, for "" or a path not in UTF-8.
+  virtual bool LeaveOutOfLoad(const char* utf8Path) = 0;
+  // The entries the last LoadFolder left out for LeaveOutOfLoad, in the order
+  // it met them: their number (0 after a failed load or before any), and the
+  // tree path of each ("/VIDEO_TS/old.iso", UTF-8), null past the last, valid
+  // until the next LoadFolder.
+  virtual std::uint32_t GetLeftOutCount() = 0;
+  virtual const char* GetLeftOut(std::uint32_t index) = 0;
 };
 
 }  // namespace quarn::burner

@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "quarn/burner/Export.h"
 #include "quarn/burner/IDataFileList.h"
 #include "quarn/burner/IDataStream.h"
 #include "quarn/burner/ReferenceCounted.h"
@@ -52,8 +53,10 @@ class IDataFile : public quarn::ReferenceCounted {
   // For kind 0 it replaces the size read from disk. Negative values are taken as 0.
   virtual void SetSize(std::int64_t bytes) = 0;
   // A new node with this one's name, kind, folder flag, source path, stream (with
-  // its context) and size, and no children. `flags` must be 0; any other value
-  // gives null. New reference.
+  // its context) and size, and no children; a node of this library also keeps
+  // what its load saw of its file and the bytes recorded for it
+  // (RecordSourceBytes). `flags` must be 0; any other value gives null. New
+  // reference.
   virtual IDataFile* CloneNode(std::int32_t flags) = 0;
   // The node at the "/"-separated `path` below this one ("/VIDEO_TS.IFO",
   // "/VIDEO_TS/VTS_01_0.IFO"), comparing each name exactly; the first child of a
@@ -95,5 +98,25 @@ class IDataFile : public quarn::ReferenceCounted {
   virtual std::int64_t GetModificationTime() = 0;
   virtual void SetModificationTime(std::int64_t secondsSince1970) = 0;
 };
+
+// -- The bytes a file node's file held when they were read. Functions rather
+// than operations, so that the virtual table stays and nodes of other
+// implementations need not know them; exported by the data-disc library. ------
+
+// Records `count` bytes at `bytes` as what the file on disk of `node` (a file
+// of source kind 0 made by this library) held when the caller read it, as the
+// video-disc library does for every information file it lays out, so that
+// the disc is written from the bytes it was laid out from: WriteImage then
+// copies that file only while it holds exactly these bytes and otherwise
+// fails with kImageErrorSourceChanged, and the video-disc library reads the
+// node's bytes from this record. Replaces an earlier record; CloneNode shares
+// it, and SetSourcePath with another path drops it. False, with nothing
+// recorded, for null, a folder, another kind, a node of another
+// implementation, a negative `count` or null `bytes` with a `count` above 0.
+QUARN_DATADISC_API bool RecordSourceBytes(IDataFile* node, const void* bytes, std::int64_t count);
+// The bytes RecordSourceBytes recorded for `node`, their number in `*count`
+// (may be null); null, with `*count` 0, when none are. Valid until the node's
+// next RecordSourceBytes or SetSourcePath, or its destruction.
+QUARN_DATADISC_API const void* GetRecordedSourceBytes(IDataFile* node, std::int64_t* count);
 
 }  // namespace quarn::burner

@@ -14,7 +14,10 @@
 // thing checked (in the order checked), the findings (each with its severity,
 // a stable check name, the file, the numbers and a sentence), the files with
 // their extents, and the bytes read from the image. A run that finds faults
-// succeeds; only an image that cannot be opened fails.
+// succeeds; only an image that cannot be opened fails. A sector of the image,
+// or a file of the folder, that the system cannot read is a finding of its own
+// (GetReadErrorCount), with the system's words, and no check judges what it
+// could not read: a run with such findings checked less than it was to.
 //
 // Reference counted: Library::CreateImageVerify gives the caller one
 // reference. Strings and records handed out stay valid until the next Verify,
@@ -113,7 +116,9 @@ class IImageVerify : public quarn::ReferenceCounted {
   // and a finding (check "against") per difference to the report. `shownAs`
   // names the folder in them; null or "": `folder` itself. False, and nothing
   // added, when there was no successful run or `folder` is null; a folder that
-  // cannot be read is a finding.
+  // cannot be read is a finding, and so is a file of either side that the
+  // system cannot read ("against-read-error" for the folder's, "read-error"
+  // for the image's): it is not told as differing.
   virtual bool CompareWithFolder(const char* folder, const char* shownAs) = 0;
 
   // Why the last run failed, a sentence (UTF-8); "" after a successful one.
@@ -156,6 +161,14 @@ class IImageVerify : public quarn::ReferenceCounted {
   // rule takes them). False, and nothing stored, for an index past the end or
   // a null `out`.
   virtual bool GetLayerBreakCell(std::uint32_t index, ImageVerifyBreakCell* out) = 0;
+
+  // The findings that say something could not be read (errors, counted in
+  // GetErrorCount too): check "read-error" for a sector of the image (`actual`
+  // is the sector), "against-read-error" for a file of the folder of
+  // CompareWithFolder (`actual` is the byte that could not be read, -1 when
+  // the file could not be opened). Each text ends in the system's words
+  // ("Input/output error").
+  virtual std::uint32_t GetReadErrorCount() = 0;
 
   void Release() override = 0;
 };

@@ -142,6 +142,12 @@ enum class FindingKind : std::uint32_t {
   // player at it, and a reader that counts files finds a title set that is not
   // there.
   StrayTitleSetFile = 12,
+  // `file` in the disc's root differs from `cause` there only in case, and
+  // both are named VIDEO_TS or AUDIO_TS without regard to case: readers of
+  // DVD-Video discs match names without regard to case and cannot tell the two
+  // apart. `cause` is the one the layout takes (named exactly so), or, when
+  // none is, another of them. `actual` is 1 when `file` is a folder, else 0.
+  AmbiguousRootName = 13,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
