@@ -10,11 +10,7 @@ std::unique_ptr<C_ADT> ReadC_ADT(IfoReader& in, std::uint32_t sector) {
   in.ReadItem(table->header);
   // The count of entries read is vob_count, not what last_byte would give.
   const std::uint16_t count = FromBigEndian16(table->header.vob_count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    CellAddress cell{};
-    in.ReadItem(cell);
-    table->cells.push_back(cell);
-  }
+  in.ReadItems(table->cells, count);
   return table;
 }
 
@@ -25,10 +21,6 @@ std::unique_ptr<C_ADT> ReadAllCellAddresses(IfoReader& in, std::uint32_t sector)
   const std::uint32_t last = FromBigEndian32(table->header.last_byte);
   const std::uint32_t count =
       last >= sizeof(C_ADT_Header) ? (last + 1 - sizeof(C_ADT_Header)) / sizeof(CellAddress) : 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    CellAddress cell{};
-    in.ReadItem(cell);
-    table->cells.push_back(cell);
-  }
+  in.ReadItems(table->cells, count);
   return table;
 }

@@ -17,14 +17,23 @@
 // maps, a few hundred kilobytes), so the bound refuses none of them. The call
 // that would go past the budget is not made; it throws
 // InvalidDVDIfoSizeException instead. A well-formed file reads each byte about
-// once (at most 1.5 units per byte at its smallest bulk entries, the 4-byte VOBU
-// addresses), so the bound leaves room for chains that several pointers share.
-// The tables keep a copy of what was read plus a fixed overhead per entry, so
-// the memory of a parse is bounded by the budget as well (the hostile file
-// above: 2.1 MB, stops after 6.8 MB read with a 7.6 MB heap peak).
+// once, so the bound leaves room for chains that several pointers share. The
+// tables keep a copy of what was read plus a fixed overhead per entry, so the
+// memory of a parse is bounded by the budget as well (the hostile file above:
+// 2.1 MB, stops after 6.8 MB read with a 7.6 MB heap peak).
+//
+// Bulk tables. The entries of the VOBU address maps and the cell address
+// tables are read in one call each (ReadItems): a map of a long title has
+// hundreds of thousands of 4-byte entries, and one call per entry would cost
+// a call into the source per entry and 1.5 units per byte. A table that runs
+// past the end of the file is refused before anything is allocated or read,
+// and one that the budget cannot pay is refused before the call, so a count
+// field cannot make the reader allocate more than the file and its budget hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ifo/IfoException.h"
 
@@ -49,6 +58,18 @@ class IfoReader {
   void ReadItem(Item& item) {
     Read(&item, static_cast<std::int32_t>(sizeof(Item)));
   }
+  // Reads `count` fixed-size items that follow each other in the file into
+  // `items` (replacing what it held) in one read of count x sizeof(Item) bytes,
+  // charged as one read. Throws the size exception, with `items` empty, when
+  // they run past the end of the file (Short) or past the budget (Budget).
+  template <typename Item>
+  void ReadItems(std::vector<Item>& items, std::uint64_t count) {
+    items.clear();
+    if (count == 0) return;
+    const std::int32_t bytes = BulkLength(count, sizeof(Item));
+    items.resize(static_cast<std::size_t>(count));
+    Read(items.data(), bytes);
+  }
 
   std::int64_t budget() const { return budget_; }
   std::int64_t spent() const { return spent_; }
@@ -58,6 +79,9 @@ class IfoReader {
 
  private:
   void Charge(std::int64_t cost);
+  // The length of `count` items of `size` bytes from the current position,
+  // checked against the end of the file and against the budget.
+  std::int32_t BulkLength(std::uint64_t count, std::size_t size) const;
 
   DVDFileImpl& file_;
   std::int64_t budget_;
@@ -65,4 +89,5 @@ class IfoReader {
   std::int64_t readCalls_ = 0;
   std::int64_t bytesRead_ = 0;
   std::int64_t seeks_ = 0;
+  std::int64_t position_ = 0;  // where the next read starts
 };

@@ -12,10 +12,7 @@ std::unique_ptr<VOBU_ADMAP> ReadVOBU_ADMAP(IfoReader& in, std::uint32_t sector) 
   // than a multiple of 4 (unsigned, so 0, 1 and 2 are refused too).
   const std::uint32_t entryBytes = FromBigEndian32(map->last_byte) - 3u;
   RequireValue(entryBytes % 4 == 0);
-  for (std::uint32_t i = 0; i < entryBytes / 4; ++i) {
-    VOBU_Address entry{};
-    in.ReadItem(entry);
-    map->entries.push_back(entry);
-  }
+  // The largest table of a title set, none of its entries examined: one read.
+  in.ReadItems(map->entries, entryBytes / 4);
   return map;
 }

@@ -44,7 +44,10 @@ struct DiscModel {
 };
 
 // The first sector of every VOBU the maps of `model` name, counted from the
-// first sector of VIDEO_TS.IFO; `titleSetStarts` gives title set n's first
-// sector at position n - 1.
-std::vector<quarn::burner::VideoUnitStart> ModelVideoUnitStarts(const DiscModel& model,
-                                                                const std::vector<std::int32_t>& titleSetStarts);
+// first sector of VIDEO_TS.IFO (`titleSetStarts` gives title set n's first
+// sector at position n - 1), in map order: the video manager's menu, then
+// each title set's menu and titles. Returns their number and stores the first
+// `capacity` of them into `out` (null when `capacity` is 0): a map has millions
+// of entries at most, and the caller's array is the only copy made of them.
+std::size_t ModelVideoUnitStarts(const DiscModel& model, const std::vector<std::int32_t>& titleSetStarts,
+                                 quarn::burner::VideoUnitStart* out, std::size_t capacity);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "fileaccess/DVDFile.h"
 #include "fileaccess/TextConversion.h"
@@ -79,10 +81,16 @@ void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, st
 void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                                     std::int32_t titleSet, const std::string& ifoName, const std::string& menuFile) {
   if (vobus == nullptr || video.empty()) return;
-  // Each distinct VOBU start once, in ascending order, so that the reads go forward.
-  std::map<std::uint32_t, std::size_t> firstEntry;  // sector => its first entry
+  // Each distinct VOBU start once, in ascending order, so that the reads go
+  // forward: (sector, its first entry), sorted in a vector, a map may have
+  // millions of entries.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> firstEntry(vobus->entries.size());
   for (std::size_t i = 0; i < vobus->entries.size(); ++i)
-    firstEntry.emplace(FromBigEndian32(vobus->entries[i].vobu_start_sector), i);
+    firstEntry[i] = {FromBigEndian32(vobus->entries[i].vobu_start_sector), static_cast<std::uint32_t>(i)};
+  std::sort(firstEntry.begin(), firstEntry.end());
+  firstEntry.erase(std::unique(firstEntry.begin(), firstEntry.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   firstEntry.end());
 
   std::size_t file = 0;
   std::int64_t fileStart = 0;  // the first sector of video[file] in the video objects, as the layout counts

@@ -86,9 +86,9 @@ std::vector<quarn::burner::NamedFileStart> VideoDVD::NamedFileStarts() const {
   return starts;
 }
 
-std::vector<quarn::burner::VideoUnitStart> VideoDVD::VideoUnitStarts() const {
-  if (lastError_ != quarn::burner::NoError || records_.empty()) return {};
-  return ModelVideoUnitStarts(model_, titleSetStarts_);
+std::size_t VideoDVD::VideoUnitStarts(quarn::burner::VideoUnitStart* out, std::size_t capacity) const {
+  if (lastError_ != quarn::burner::NoError || records_.empty()) return 0;
+  return ModelVideoUnitStarts(model_, titleSetStarts_, out, capacity);
 }
 
 void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item,
@@ -303,7 +303,12 @@ bool GetNamedFileStarts(IVideoDVD* dvd, NamedFileStart* starts, std::uint32_t ca
 }
 
 bool GetVideoUnitStarts(IVideoDVD* dvd, VideoUnitStart* starts, std::uint32_t capacity, std::uint32_t* count) {
-  return CopyOut(dvd, &VideoDVD::VideoUnitStarts, starts, capacity, count);
+  // Straight into the caller's array: the maps may name millions of units.
+  if (dvd == nullptr || count == nullptr) return false;
+  const auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  *count = static_cast<std::uint32_t>(object->VideoUnitStarts(starts, starts != nullptr ? capacity : 0));
+  return true;
 }
 
 bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* starts, std::uint32_t capacity, std::uint32_t* count) {

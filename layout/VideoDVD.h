@@ -162,8 +162,9 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Each child of the result tree's VIDEO_TS where a writer puts it (see
   // GetResultFileStarts), from the first sector of VIDEO_TS.IFO.
   std::vector<quarn::burner::ResultFileStart> ResultFileStarts() const;
-  // From the disc model of the last successful build; empty after a failed one.
-  std::vector<quarn::burner::VideoUnitStart> VideoUnitStarts() const;
+  // From the disc model of the last successful build, none after a failed one:
+  // their number, the first `capacity` stored into `out` (see ModelVideoUnitStarts).
+  std::size_t VideoUnitStarts(quarn::burner::VideoUnitStart* out, std::size_t capacity) const;
   // The disc model of the last successful build (see DiscModel.h).
   const DiscModel& model() const { return model_; }
   // The first sector of title set `titleSet` of the last layout (0 for the video

@@ -17,9 +17,11 @@ Report VerifyImage(burner::IDiscImage* image, const std::string& against, const 
     CheckVideoTsFiles(session);
     CheckInformationFiles(session);
   }
+  session.ReadLateFindings();
   report.bytesRead = image->GetBytesRead();
   if (!against.empty()) {
     CompareWithFolder(session, against, shownAs.empty() ? against : shownAs);
+    session.ReadLateFindings();
     report.bytesRead = image->GetBytesRead();
   }
   return report;
@@ -68,6 +70,7 @@ bool ImageVerify::CompareWithFolder(const char* folder, const char* shownAs) {
   const std::uint64_t before = image_->GetBytesRead();
   Session session(&report_, image_.get(), progress_);
   verify::CompareWithFolder(session, folder, shownAs != nullptr && *shownAs != '\0' ? shownAs : folder);
+  session.ReadLateFindings();
   report_.bytesRead += image_->GetBytesRead() - before;
   return true;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,31 +28,34 @@ void CheckNavigationPacks(Session& session, burner::IVideoDVD* dvd, std::int64_t
   std::vector<burner::VideoUnitStart> units(count);
   burner::GetVideoUnitStarts(dvd, units.data(), count, &count);
   units.resize(std::min<std::size_t>(count, units.size()));
-  // In disc order, so that the reads go forward.
-  std::vector<std::size_t> order(units.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t x, std::size_t y) { return units[x].sector < units[y].sector; });
+  // In disc order, so that the reads go forward; units of one sector in map
+  // order (the video manager's menu, then each title set's menu and titles,
+  // entry by entry), sorted in place: the maps may name millions of units.
+  std::sort(units.begin(), units.end(), [](const burner::VideoUnitStart& x, const burner::VideoUnitStart& y) {
+    return std::make_tuple(x.sector, x.titleSet, -x.menu, x.entry) <
+           std::make_tuple(y.sector, y.titleSet, -y.menu, y.entry);
+  });
   std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> misses;  // (title set, menu) => count
   std::uint8_t sector[kSectorSize];
-  std::map<std::int64_t, bool> seen;  // image sector => holds a navigation pack, or cannot be read
+  // The units of one sector follow each other: each sector is read once.
+  std::int64_t last = -1;
+  bool lastHolds = false;
   const std::int64_t imageSectors = session.report().imageSectors;
   const std::uint64_t total = units.size();
-  for (std::size_t done = 0; done < order.size(); ++done) {
-    const burner::VideoUnitStart& unit = units[order[done]];
+  for (std::size_t done = 0; done < units.size(); ++done) {
+    const burner::VideoUnitStart& unit = units[done];
     if (done % kUnitsPerReport == 0)
       session.progress()(burner::kVerifyPhaseNavigationPacks, done, total,
                          "/VIDEO_TS/" + InformationStem(unit.titleSet) + ".IFO");
     const std::int64_t at = origin + unit.sector;
-    auto known = seen.find(at);
-    if (known == seen.end()) {
+    if (done == 0 || at != last) {
+      last = at;
       // A sector that cannot be read has its read-error finding; what it holds is unknown, not wrong.
       const SectorRead read = at < imageSectors ? session.ReadSectors(at, 1, sector, "") : SectorRead::Outside;
-      known = seen.emplace(at, read == SectorRead::Unreadable ||
-                                   (read == SectorRead::Done && burner::IsNavigationPackSector(sector, kSectorSize)))
-                  .first;
+      lastHolds = read == SectorRead::Unreadable ||
+                  (read == SectorRead::Done && burner::IsNavigationPackSector(sector, kSectorSize));
     }
-    if (known->second) continue;
+    if (lastHolds) continue;
     std::size_t& missed = misses[{unit.titleSet, unit.menu}];
     if (missed++ >= kToldPerMap) continue;
     const std::string ifo = InformationStem(unit.titleSet) + ".IFO";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "quarn/burner/DiscRules.h"
+#include "quarn/burner/IDataStream.h"
 #include "quarn/burner/Sector.h"
 #include "quarn/burner/VideoDVDError.h"
 
@@ -28,11 +29,8 @@ void Session::ReadFileSystems() {
   if (sides & burner::kDiscFileSystemJoliet) report_.fileSystemNames.push_back("Joliet");
   report_.imageSectors = image_->GetImageSectors();
   report_.volumeSectors = image_->GetVolumeSectors();
-  for (std::uint32_t i = 0; i < image_->GetFindingCount(); ++i) {
-    burner::DiscImageFinding f{};
-    if (!image_->GetFinding(i, &f)) continue;
-    Add(f.severity == burner::kDiscFindingError, f.check, f.file, f.expected, f.actual, f.text);
-  }
+  report_.imageFindings = 0;
+  ReadLateFindings();
   for (std::uint32_t i = 0; i < image_->GetFileCount(); ++i) {
     burner::DiscImageFile file{};
     if (!image_->GetFile(i, &file)) continue;
@@ -50,6 +48,14 @@ void Session::ReadFileSystems() {
   for (const std::string& side : report_.fileSystemNames) sides_text += (sides_text.empty() ? "" : ", ") + side;
   Checked("the descriptors of " + sides_text + " and the files each names (" + std::to_string(report_.files.size()) +
           " files)");
+}
+
+void Session::ReadLateFindings() {
+  for (; report_.imageFindings < image_->GetFindingCount(); ++report_.imageFindings) {
+    burner::DiscImageFinding f{};
+    if (!image_->GetFinding(report_.imageFindings, &f)) continue;
+    Add(f.severity == burner::kDiscFindingError, f.check, f.file, f.expected, f.actual, f.text);
+  }
 }
 
 const File* Session::FindFile(const std::string& path) const {
@@ -99,6 +105,12 @@ SectorRead Session::ReadSectors(std::int64_t sector, std::uint32_t count, std::u
 
 SectorRead Session::ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) {
   bytes->clear();
+  // Through the file's stream first, not sector by sector from the extents:
+  // a file cut into one-byte extents would cost a sector per byte, and one
+  // whose extents repeat the same sectors its whole claimed length, unpaid.
+  if (ReadThroughStream(file, limit, bytes)) return SectorRead::Done;
+  if (DataBudgetSpent()) return SectorRead::Outside;
+  bytes->clear();
   const std::int64_t wanted = std::min(file.bytes, limit);
   std::vector<std::uint8_t> buffer;
   for (const Extent& extent : file.extents) {
@@ -113,6 +125,31 @@ SectorRead Session::ReadFile(const File& file, std::int64_t limit, std::vector<s
     bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + take);
   }
   return SectorRead::Done;
+}
+
+bool Session::ReadThroughStream(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const {
+  Ref<burner::IDataFile> root;
+  if (!image_->GetRoot(root.Receive()) || !root) return false;
+  const Ref<burner::IDataFile> node = Ref<burner::IDataFile>::Adopt(root->FindByPath(file.path.c_str(), 0));
+  burner::IDataStream* stream = node && !node->IsFolder() ? node->GetStream() : nullptr;
+  if (stream == nullptr || !stream->Open(node->GetStreamContext())) return false;
+  bytes->resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(file.bytes, limit))));
+  std::size_t done = 0;
+  while (done < bytes->size()) {
+    const auto want = static_cast<std::int32_t>(std::min<std::size_t>(bytes->size() - done, std::size_t{1} << 24));
+    const std::int32_t got = stream->Read(bytes->data() + done, want, node->GetStreamContext());
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  stream->Close(node->GetStreamContext());
+  return done == bytes->size();
+}
+
+bool Session::DataBudgetSpent() const {
+  // The image reader adds that finding last, once, when its streams ran out.
+  const std::uint32_t count = image_->GetFindingCount();
+  burner::DiscImageFinding f{};
+  return count > 0 && image_->GetFinding(count - 1, &f) && std::string(f.check) == "data-budget";
 }
 
 std::string SystemReason(std::uint32_t code) {

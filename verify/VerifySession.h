@@ -65,6 +65,7 @@ struct Report {
   LayerBreakResult layerBreak;
   std::uint64_t bytesRead = 0;
   std::set<std::int64_t> unreadable;  // image sectors told as "read-error" findings, each once
+  std::uint32_t imageFindings = 0;    // the image reader's findings taken into `findings` so far
 };
 
 // What became of a read of the image's sectors.
@@ -106,6 +107,9 @@ class Session {
 
   // Takes the image reader's file systems, files and findings into the report.
   void ReadFileSystems();
+  // Takes the findings the image reader added since (reading its files'
+  // data past their budget) into the report.
+  void ReadLateFindings();
   // The file at the image path `path`, null when the image has none.
   const File* FindFile(const std::string& path) const;
   // The first sector of a file of VIDEO_TS ("VIDEO_TS.IFO"), -1 when it has none.
@@ -117,10 +121,21 @@ class Session {
   // "read-error" finding (once per sector and run) for `file`, or for the
   // file that holds it when `file` is "".
   SectorRead ReadSectors(std::int64_t sector, std::uint32_t count, std::uint8_t* buffer, const std::string& file);
-  // A file's bytes (at most `limit`) read from its extents, as ReadSectors reads them.
+  // A file's bytes (at most `limit`), read through its node in the image's
+  // tree, whose stream reads each extent's own bytes and pays for them from
+  // the image's budget for its files' data. Outside when that budget is spent
+  // (the image's data-budget finding says so); when the stream fails
+  // otherwise, read again from its extents as ReadSectors reads them, so that
+  // a sector that cannot be read is told as such.
   SectorRead ReadFile(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes);
 
  private:
+  // The file's bytes (at most `limit`) through its stream; false when the
+  // stream fails or ends early.
+  bool ReadThroughStream(const File& file, std::int64_t limit, std::vector<std::uint8_t>* bytes) const;
+  // True once the streams of the image have spent their budget.
+  bool DataBudgetSpent() const;
+
   Report& report_;
   burner::IDiscImage* image_;
   Progress progress_;

@@ -71,6 +71,8 @@ void DiscImage::Reset() {
   }
   primary_ = 0;
   root_.Reset();
+  streamBudget_.reset();
+  budgetNoted_ = false;
 }
 
 bool DiscImage::Open(const char* path) {
@@ -272,7 +274,20 @@ void DiscImage::CheckOverlaps() {
   }
 }
 
+void DiscImage::NoteSpentBudget() {
+  if (budgetNoted_ || !streamBudget_ || !streamBudget_->spent()) return;
+  budgetNoted_ = true;
+  findings_.AddPastLimit("data-budget", "", -1, static_cast<std::int64_t>(streamBudget_->budget()),
+                         static_cast<std::int64_t>(streamBudget_->charged()));
+}
+
+std::uint32_t DiscImage::GetFindingCount() {
+  NoteSpentBudget();
+  return static_cast<std::uint32_t>(findings_.list().size());
+}
+
 bool DiscImage::GetFinding(std::uint32_t index, burner::DiscImageFinding* finding) {
+  NoteSpentBudget();
   if (finding == nullptr || index >= findings_.list().size()) return false;
   const ReadFinding& f = findings_.list()[index];
   *finding = {f.severity, f.check.c_str(), f.file.c_str(), f.sector, f.expected, f.actual, f.text.c_str()};
@@ -308,6 +323,7 @@ bool DiscImage::BuildTree() {
   if (side == nullptr || !side->read.found) return false;
   Ref<burner::IDataFile> root = Ref<burner::IDataFile>::Adopt(NewDataFile());
   root->SetFolder(true);
+  streamBudget_ = std::make_shared<StreamBudget>(source_->size());
   std::vector<burner::IDataFile*> folders(side->read.entries.size(), nullptr);  // held by the tree
   for (std::size_t i = 0; i < side->read.entries.size(); ++i) {
     const ReadEntry& e = side->read.entries[i];
@@ -321,7 +337,7 @@ bool DiscImage::BuildTree() {
       folders[i] = node.get();
     } else {
       node->SetSourceKind(burner::kSourceKindStream);
-      node->SetStream(new ImageFileStream(source_, e.extents, e.embedded, e.bytes), nullptr);
+      node->SetStream(new ImageFileStream(source_, e.extents, e.embedded, e.bytes, streamBudget_), nullptr);
     }
     AddChild(parent, node.get());
   }

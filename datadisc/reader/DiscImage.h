@@ -2,7 +2,8 @@
 // it reads the ISO 9660 side first (its volume size tells where the closing
 // UDF anchor lies when data follows the volume), then the UDF side, then
 // compares what each side records and builds the tree of stream nodes from
-// the side that GetFile reports.
+// the side that GetFile reports. The streams read against one StreamBudget;
+// once it is spent, the findings end with a data-budget finding.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "datadisc/reader/ImageFileStream.h"
 #include "datadisc/reader/ImageRead.h"
 #include "datadisc/reader/ImageSource.h"
 #include "quarn/burner/DiscImage.h"
@@ -29,7 +31,7 @@ class DiscImage final : public burner::IDiscImage {
   std::uint32_t GetFileSystems() override { return fileSystems_; }
   std::int64_t GetImageSectors() override { return imageSectors_; }
   std::int64_t GetVolumeSectors() override { return volumeSectors_; }
-  std::uint32_t GetFindingCount() override { return static_cast<std::uint32_t>(findings_.list().size()); }
+  std::uint32_t GetFindingCount() override;
   bool GetFinding(std::uint32_t index, burner::DiscImageFinding* finding) override;
   std::uint32_t GetFileCount() override { return GetSideFileCount(primary_); }
   bool GetFile(std::uint32_t index, burner::DiscImageFile* file) override { return GetSideFile(primary_, index, file); }
@@ -63,6 +65,8 @@ class DiscImage final : public burner::IDiscImage {
   void CheckExtents();
   void CheckOverlaps();
   bool BuildTree();
+  // Adds the data-budget finding once the streams have spent their budget.
+  void NoteSpentBudget();
 
   std::shared_ptr<ImageSource> source_;
   std::string openError_;
@@ -75,6 +79,8 @@ class DiscImage final : public burner::IDiscImage {
   Side sides_[3];
   std::uint32_t primary_ = 0;
   Ref<burner::IDataFile> root_;
+  std::shared_ptr<StreamBudget> streamBudget_;  // the tree's streams', made with the tree
+  bool budgetNoted_ = false;
 };
 
 }  // namespace quarn::datadisc

@@ -8,9 +8,27 @@
 
 namespace quarn::datadisc {
 
+StreamBudget::StreamBudget(std::int64_t imageBytes)
+    : budget_(kStreamBudgetBase + kStreamBudgetFactor * static_cast<std::uint64_t>(imageBytes > 0 ? imageBytes : 0)) {}
+
+bool StreamBudget::Charge(std::int64_t position, std::int64_t count) {
+  if (spent_) return false;
+  if (count <= 0) return true;
+  const std::int64_t sector = burner::kSectorSize;
+  const auto cost = static_cast<std::uint64_t>(((position + count - 1) / sector - position / sector + 1) * sector);
+  if (cost > budget_ - charged_) {
+    spent_ = true;
+    return false;
+  }
+  charged_ += cost;
+  return true;
+}
+
 ImageFileStream::ImageFileStream(std::shared_ptr<ImageSource> source, std::vector<burner::DiscImageExtent> extents,
-                                 std::vector<std::uint8_t> embedded, std::int64_t bytes)
+                                 std::vector<std::uint8_t> embedded, std::int64_t bytes,
+                                 std::shared_ptr<StreamBudget> budget)
     : source_(std::move(source)),
+      budget_(std::move(budget)),
       extents_(std::move(extents)),
       embedded_(std::move(embedded)),
       isEmbedded_(extents_.empty() && !embedded_.empty()),
@@ -48,6 +66,7 @@ std::int32_t ImageFileStream::Read(void* buffer, std::int32_t count, void*) {
     if (isEmbedded_) {
       if (position_ >= static_cast<std::int64_t>(embedded_.size())) return -1;
       const std::int64_t n = std::min<std::int64_t>(want, static_cast<std::int64_t>(embedded_.size()) - position_);
+      if (budget_ && !budget_->Charge(position_, n)) return -1;
       std::memcpy(out + done, embedded_.data() + position_, static_cast<std::size_t>(n));
       done += static_cast<std::int32_t>(n);
       position_ += n;
@@ -58,10 +77,13 @@ std::int32_t ImageFileStream::Read(void* buffer, std::int32_t count, void*) {
     const burner::DiscImageExtent* extent = &extents_[current_];
     const std::int64_t inside = position_ - starts_[current_];
     const std::int64_t n = std::min<std::int64_t>(want, extent->bytes - inside);
+    // An unrecorded extent reads nothing, but its zeros cost the same: a file of
+    // such extents could otherwise be terabytes long for a few descriptors.
+    const std::int64_t at = extent->sector < 0 ? position_ : extent->sector * burner::kSectorSize + inside;
+    if (budget_ && !budget_->Charge(at, n)) return -1;
     if (extent->sector < 0) {
       std::memset(out + done, 0, static_cast<std::size_t>(n));
-    } else if (!source_->ReadAt(extent->sector * burner::kSectorSize + inside, out + done,
-                                static_cast<std::size_t>(n))) {
+    } else if (!source_->ReadAt(at, out + done, static_cast<std::size_t>(n))) {
       return -1;
     }
     done += static_cast<std::int32_t>(n);

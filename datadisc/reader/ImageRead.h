@@ -3,7 +3,8 @@
 // its descriptors through, with its cache and its budget.
 //
 // Bounded work: every reader reads its metadata through MetadataReader, which
-// charges each read (cached or not) against a budget proportional to the image
+// charges each read (cached or not) and each extent that a UDF allocation
+// descriptor records (kExtentCost) against a budget proportional to the image
 // (kMetadataBudgetBase plus the image's own length), and every entry against
 // kMaxEntries. When either runs out, reading stops with a finding, so a hostile
 // image costs at most a small multiple of its size in reads and memory.
@@ -34,6 +35,12 @@ constexpr std::size_t kMaxDirectoryDepth = 1000;
 constexpr std::size_t kMaxFindings = 10000;
 // Metadata bytes any image may cost to read, on top of its own length.
 constexpr std::uint64_t kMetadataBudgetBase = 32ull << 20;
+// What each extent a UDF allocation descriptor records is charged, on top of
+// the sector it was read from: an 8-byte descriptor becomes an extent that the
+// reader, the stream reading its file and a verification's report each keep
+// (some 100 bytes in all), and file entries may share one long chain of
+// descriptors, so the sectors alone would let a small image make millions.
+constexpr std::uint64_t kExtentCost = 64;
 
 // One file or folder as one side of the image records it.
 struct ReadEntry {
@@ -71,11 +78,19 @@ class ReadFindings {
  public:
   void Add(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected, std::int64_t actual,
            const std::string& detail = std::string());
+  // As Add, but kept even past kMaxFindings (once the list is full, a list
+  // holds at most kMaxFindings + 2): the one finding that says why the files
+  // stopped reading.
+  void AddPastLimit(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
+                    std::int64_t actual);
   const std::vector<ReadFinding>& list() const { return list_; }
   // True when a finding of `check` was kept.
   bool Has(const char* check) const;
 
  private:
+  ReadFinding Make(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
+                   std::int64_t actual, const std::string& detail) const;
+
   std::vector<ReadFinding> list_;
   bool truncated_ = false;
 };

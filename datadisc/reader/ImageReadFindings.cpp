@@ -80,6 +80,8 @@ const Check kChecks[] = {
     {"read-error", E, "The image cannot be read at sector {sector}: {detail}"},
     {"read-budget", E,
      "Reading the file systems stopped after {actual} bytes of metadata, the most an image of this length may need"},
+    {"data-budget", E,
+     "Reading the files stopped after {actual} bytes of their data, the most an image of this length may need"},
     {"findings-limit", W, "More than {expected} findings; the rest are left out"},
     {"extent-past-end", E,
      "{file}: {detail} records an extent ending at sector {actual}, past the image's end at sector {expected}"},
@@ -126,25 +128,34 @@ std::string Fill(const char* sentence, const ReadFinding& f, const std::string& 
 
 }  // namespace
 
-void ReadFindings::Add(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
-                       std::int64_t actual, const std::string& detail) {
-  if (truncated_) return;
+ReadFinding ReadFindings::Make(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
+                               std::int64_t actual, const std::string& detail) const {
   ReadFinding finding;
-  if (list_.size() >= kMaxFindings) {
-    truncated_ = true;
-    check = "findings-limit";
-    expected = static_cast<std::int64_t>(kMaxFindings);
-    sector = actual = -1;
-  }
   const Check& c = Find(check);
   finding.severity = c.severity;
   finding.check = c.check;
-  finding.file = truncated_ ? std::string() : file;
+  finding.file = file;
   finding.sector = sector;
   finding.expected = expected;
   finding.actual = actual;
   finding.text = Fill(c.sentence, finding, detail);
-  list_.push_back(std::move(finding));
+  return finding;
+}
+
+void ReadFindings::Add(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
+                       std::int64_t actual, const std::string& detail) {
+  if (truncated_) return;
+  if (list_.size() >= kMaxFindings) {
+    truncated_ = true;
+    list_.push_back(Make("findings-limit", std::string(), -1, static_cast<std::int64_t>(kMaxFindings), -1, detail));
+    return;
+  }
+  list_.push_back(Make(check, file, sector, expected, actual, detail));
+}
+
+void ReadFindings::AddPastLimit(const char* check, const std::string& file, std::int64_t sector, std::int64_t expected,
+                                std::int64_t actual) {
+  list_.push_back(Make(check, file, sector, expected, actual, std::string()));
 }
 
 bool ReadFindings::Has(const char* check) const {

@@ -40,6 +40,7 @@ void UdfReader::ReadDescriptors(const std::uint8_t* area, std::size_t length, bo
       e.reference = isLong ? Get16LE(area + at + 8) : ownReference;
       if (e.length == 0) break;  // ECMA-167 4/12.1: a length of 0 ends the descriptors
       if (e.type != kNextExtent) {
+        if (!reader_.Charge(kExtentCost)) return;
         entry->extents.push_back(e);
         continue;
       }

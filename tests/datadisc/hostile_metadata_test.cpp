@@ -1,6 +1,8 @@
 // Image metadata whose cost grows faster than its size: a path table whose
-// records each name the one before as parent, and a file cut into one-byte
-// extents read a few bytes at a time. Each is bounded by what it costs.
+// records each name the one before as parent, a file cut into one-byte extents
+// read a few bytes at a time, file entries that share one long chain of
+// allocation extent descriptors, a file whose extents repeat one sector. Each
+// is bounded by what it costs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "datadisc/reader/ImageFileStream.h"
+#include "datadisc/reader/ImageRead.h"
 #include "datadisc/reader/ImageSource.h"
+#include "fuzz/HostileImages.h"
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/IDataStream.h"
 #include "quarn/burner/Library.h"
 #include "support/ImageCheck.h"
 #include "support/TempDir.h"
@@ -29,52 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSector = 2048;
 
-void PutLe(Bytes* b, std::size_t at, std::uint32_t v, int width) {
-  for (int i = 0; i < width; ++i) b->at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void PutBe(Bytes* b, std::size_t at, std::uint32_t v, int width) {
-  for (int i = 0; i < width; ++i)
-    b->at(at + static_cast<std::size_t>(width - 1 - i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// The primary volume's two path tables replaced by `records` records, each the
-// parent of the next ("/D/D/D..."), written in new sectors after the image's end.
-void ChainPathTables(Bytes* image, std::uint32_t records) {
-  const std::size_t pvd = 16 * kSector;
-  const std::uint32_t root = static_cast<std::uint32_t>(image->at(pvd + 156 + 2)) |
-                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 3)) << 8) |
-                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 4)) << 16) |
-                             (static_cast<std::uint32_t>(image->at(pvd + 156 + 5)) << 24);
-  const std::uint32_t tableBytes = records * 10;
-  const std::uint32_t tableSectors = (tableBytes + kSector - 1) / kSector;
-  for (int big = 0; big < 2; ++big) {
-    const auto at = static_cast<std::uint32_t>(image->size() / kSector);
-    image->resize(image->size() + static_cast<std::size_t>(tableSectors) * kSector, 0);
-    for (std::uint32_t n = 1; n <= records; ++n) {
-      const std::size_t r = static_cast<std::size_t>(at) * kSector + (n - 1) * 10;
-      (*image)[r] = 1;
-      if (big) {
-        PutBe(image, r + 2, root, 4);
-        PutBe(image, r + 6, n == 1 ? 1 : n - 1, 2);
-      } else {
-        PutLe(image, r + 2, root, 4);
-        PutLe(image, r + 6, n == 1 ? 1 : n - 1, 2);
-      }
-      (*image)[r + 8] = n == 1 ? 0 : 'D';
-    }
-    if (big) {
-      PutBe(image, pvd + 148, at, 4);
-    } else {
-      PutLe(image, pvd + 140, at, 4);
-    }
-  }
-  PutLe(image, pvd + 132, tableBytes, 4);
-  PutBe(image, pvd + 136, tableBytes, 4);
-  const auto sectors = static_cast<std::uint32_t>(image->size() / kSector);
-  PutLe(image, pvd + 80, sectors, 4);
-  PutBe(image, pvd + 84, sectors, 4);
-}
-
 // A path table chain is cut where the directory walk would stop nesting, and its
 // paths are paid for: the findings of 5,000 chained records stay a few
 // megabytes (without the cut: 5,000 findings whose paths average 5,000 bytes).
@@ -89,7 +48,7 @@ TEST(HostileMetadata, PathTableChainIsCutAtTheDepthLimit) {
   const fs::path good = dir.path() / "good.iso";
   ASSERT_TRUE(disc->WriteImage(good.u8string().c_str(), &options)) << disc->GetImageErrorText();
   Bytes image = testsupport::ReadWholeFile(good);
-  ChainPathTables(&image, 5000);
+  image = hostile::ChainPathTables(std::move(image), 5000);
   const fs::path chained = dir.path() / "chained.iso";
   testsupport::WriteWholeFile(chained, image);
 
@@ -135,6 +94,78 @@ TEST(HostileMetadata, FileOfOneByteExtentsReadsAtAnyPosition) {
     EXPECT_EQ(byte, content[static_cast<std::size_t>(at)]) << at;
   }
   stream->Release();
+}
+
+}  // namespace
+
+namespace {
+
+quarn::Ref<IDiscImage> OpenImage(const testsupport::TempDir& dir, const Bytes& bytes) {
+  const fs::path path = dir.path() / "hostile.iso";
+  testsupport::WriteWholeFile(path, bytes);
+  quarn::Ref<IDiscImage> image = quarn::Ref<IDiscImage>::Adopt(Library::CreateDiscImage());
+  EXPECT_TRUE(image->Open(path.u8string().c_str())) << image->GetOpenErrorText();
+  return image;
+}
+
+std::vector<DiscImageFinding> FindingsOf(IDiscImage* image, const char* check) {
+  std::vector<DiscImageFinding> found;
+  for (std::uint32_t i = 0; i < image->GetFindingCount(); ++i) {
+    DiscImageFinding f{};
+    if (image->GetFinding(i, &f) && std::string(f.check) == check) found.push_back(f);
+  }
+  return found;
+}
+
+// File entries that all continue in one chain of allocation extent descriptors
+// (64 files, a chain of 1,000 each naming one sector 252 times): every extent
+// they record is charged, so all files together hold no more extents than the
+// metadata budget pays for, whatever the sharing, and reading stops with the
+// read-budget finding. Paying for the chain's sectors alone let this image of
+// 2.7 MB give 4.5 million extents.
+TEST(HostileMetadata, ExtentsOfASharedAllocationChainAreChargedEach) {
+  testsupport::TempDir dir;
+  const Bytes bytes = hostile::SharedChainImage(64, 1000);
+  quarn::Ref<IDiscImage> image = OpenImage(dir, bytes);
+  std::uint64_t extents = 0;
+  for (std::uint32_t i = 0; i < image->GetFileCount(); ++i) {
+    quarn::burner::DiscImageFile file{};
+    ASSERT_TRUE(image->GetFile(i, &file));
+    extents += file.extentCount;
+  }
+  EXPECT_GT(extents, 252000u);  // the first file's, whole
+  EXPECT_LE(extents, (quarn::datadisc::kMetadataBudgetBase + bytes.size()) / quarn::datadisc::kExtentCost);
+  EXPECT_EQ(FindingsOf(image.get(), "read-budget").size(), 1u);
+}
+
+// A file whose 252,234 extents all repeat one sector claims 516 MB of an image
+// of 2.6 MB: its stream reads it until the image's budget for its files' data
+// is spent, then fails, and the findings end with the data-budget finding.
+TEST(HostileMetadata, StreamsStopAtTheImagesDataBudget) {
+  testsupport::TempDir dir;
+  const Bytes bytes = hostile::SharedChainImage(1, 1000);
+  quarn::Ref<IDiscImage> image = OpenImage(dir, bytes);
+  ASSERT_TRUE(FindingsOf(image.get(), "data-budget").empty());
+  quarn::Ref<quarn::burner::IDataFile> root;
+  ASSERT_TRUE(image->GetRoot(root.Receive()));
+  const quarn::Ref<quarn::burner::IDataFile> file =
+      quarn::Ref<quarn::burner::IDataFile>::Adopt(root->FindByPath("/DATA/FILE00001.BIN", 0));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->GetSize(), std::int64_t{252234} * 2048);
+  quarn::burner::IDataStream* stream = file->GetStream();
+  ASSERT_TRUE(stream->Open(nullptr));
+  const std::uint64_t budget = quarn::datadisc::kStreamBudgetBase + quarn::datadisc::kStreamBudgetFactor * bytes.size();
+  std::vector<char> piece(1 << 20);
+  std::uint64_t total = 0;
+  std::int32_t got = 0;
+  while ((got = stream->Read(piece.data(), static_cast<std::int32_t>(piece.size()), nullptr)) > 0) total += got;
+  stream->Close(nullptr);
+  EXPECT_EQ(got, -1);
+  EXPECT_LE(total, budget);
+  EXPECT_GT(total, budget - piece.size());
+  const std::vector<DiscImageFinding> spent = FindingsOf(image.get(), "data-budget");
+  ASSERT_EQ(spent.size(), 1u);
+  EXPECT_EQ(spent[0].expected, static_cast<std::int64_t>(budget));
 }
 
 }  // namespace

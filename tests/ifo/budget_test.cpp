@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "ifo/BigEndian.h"
 #include "ifo/IfoReader.h"
 #include "ifo/ParseOutcome.h"
 #include "support/TempDir.h"
@@ -154,8 +155,8 @@ TEST(ReadBudget, AChainNamedByManyPointersIsReadOnce) {
 
 // A sparse title set file of 5 GiB (a few sectors on disk) whose VOBU address
 // map claims 4 GiB of entries: the budget counts the file's length only up to
-// what a real information file can hold, so the parse stops after a few
-// megabytes with the size error, in bounded memory.
+// what a real information file can hold, so the parse refuses the map with the
+// budget's size error before reading or allocating it.
 TEST(ReadBudget, ASparseFileClaimingGigabytesStopsEarly) {
   VtsIfoBuilder builder;
   builder.vobuLastByte = 0xFFFFFFFFu;
@@ -174,10 +175,43 @@ TEST(ReadBudget, ASparseFileClaimingGigabytesStopsEarly) {
     peak = meter.Peak();
   }
   EXPECT_TRUE(reader.HasSizeError());
+  EXPECT_EQ(reader.GetSizeErrorCause(), InvalidDVDIfoSizeException::Cause::Budget);
   const IfoParseCost& cost = reader.GetParseCost();
   EXPECT_EQ(cost.budget, IfoReader::kReadBudgetFactor * IfoReader::kLargestLength + IfoReader::kReadBudgetSlack);
-  EXPECT_GT(cost.spent, cost.budget - 1024);
-  EXPECT_LT(peak, std::size_t{64} << 20) << "peak heap " << peak << " bytes";
+  EXPECT_LT(cost.bytesRead, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_LT(peak, std::size_t{1} << 20) << "peak heap " << peak << " bytes";
+}
+
+// The bulk tables are read in one call each, whatever their length: a VOBU
+// address map of 200,000 entries and a cell address table of 5,000 cells cost
+// a handful of reads, each entry as the file holds it. A map or table that
+// runs past the file's end is the size error of a short file.
+TEST(ReadBudget, BulkTablesAreReadInOneCallEach) {
+  VtsIfoBuilder builder;
+  builder.vobuStarts.resize(200000);
+  for (std::size_t i = 0; i < builder.vobuStarts.size(); ++i) builder.vobuStarts[i] = static_cast<std::uint32_t>(7 * i);
+  builder.cells.resize(5000);
+  const std::string bytes = builder.Build();
+  auto node = testsupport::MakeStreamNode(bytes);
+  VTSIfoFileImpl reader;
+  ASSERT_TRUE(reader.OpenDataFile(node->node.get()));
+  ASSERT_TRUE(reader.IsValid());
+  const VTSI& info = *reader.GetInfo();
+  ASSERT_EQ(info.vts_vobu_admap->entries.size(), 200000u);
+  EXPECT_EQ(FromBigEndian32(info.vts_vobu_admap->entries[199999].vobu_start_sector), 7u * 199999);
+  EXPECT_EQ(info.vts_c_adt->cells.size(), 5000u);
+  EXPECT_LT(reader.GetParseCost().readCalls, 100);
+  EXPECT_LE(reader.GetParseCost().spent, static_cast<std::int64_t>(bytes.size()) + 1000);
+
+  for (const std::uint32_t lastByte : {4u * 201000 + 3, 0xFFFFFFFFu}) {
+    VtsIfoBuilder longMap = builder;
+    longMap.vobuLastByte = lastByte;
+    auto longNode = testsupport::MakeStreamNode(longMap.Build());
+    VTSIfoFileImpl longReader;
+    ASSERT_TRUE(longReader.OpenDataFile(longNode->node.get()));
+    EXPECT_TRUE(longReader.HasSizeError()) << lastByte;
+    EXPECT_EQ(longReader.GetSizeErrorCause(), InvalidDVDIfoSizeException::Cause::Short) << lastByte;
+  }
 }
 
 // Real layouts stay far below the bound:// Real layouts stay far below the bound: a chain shared by two pointers, and a

@@ -16,7 +16,12 @@
 // The tree is handed out as data-disc nodes: folders, and files of source kind
 // 1 whose stream reads their extents from the image, so that a video-disc
 // object can build from it (IVideoDVD::BuildFromTree). A node keeps the image
-// open after the object's own Release.
+// open after the object's own Release. The streams of one tree read together
+// at most 16 MiB plus eight times the image's length, each piece they deliver
+// costing the whole sectors it touches: enough to read every file several
+// times over, while a file cut into one-byte extents, or whose extents repeat
+// the same sectors, cannot make its reader read without end. Past that their
+// reads fail, and the findings end with one "data-budget" finding.
 //
 // Reference counted: Library::CreateDiscImage gives the caller one reference.
 // Strings handed out stay valid until the next Open or the object's end. Not
