@@ -55,6 +55,19 @@ FileType TypeOf(const struct stat& status) {
   return FileType::Unknown;
 }
 
+// The record of a handle opened by path on the file `status` describes, with
+// the access and share mode its opener asked for.
+HandleRecord SharedRecord(const struct stat& status, std::uint32_t access, std::uint32_t share) {
+  HandleRecord record;
+  record.device = status.st_dev;
+  record.inode = status.st_ino;
+  record.access = access & (kGenericRead | kGenericWrite);
+  record.share = share & (kShareRead | kShareWrite | kShareDelete);
+  record.shared = true;
+  record.type = TypeOf(status);
+  return record;
+}
+
 // Windows' rule: each side's access must be allowed by the other side's share mode.
 // A handle with no data access (only its attributes) takes no part, on either side.
 bool Conflicts(const HandleRecord& open, std::uint32_t access, std::uint32_t share) {
@@ -122,13 +135,7 @@ ErrorCode Register(UniqueFd& fd, int flags, std::uint32_t access, std::uint32_t 
   if (!S_ISREG(status.st_mode) && ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return posix::FromErrno(errno);
   }
-  HandleRecord record;
-  record.device = status.st_dev;
-  record.inode = status.st_ino;
-  record.access = access & (kGenericRead | kGenericWrite);
-  record.share = share & (kShareRead | kShareWrite | kShareDelete);
-  record.shared = true;
-  record.type = TypeOf(status);
+  const HandleRecord record = SharedRecord(status, access, share);
   for (const auto& entry : Table()) {
     const HandleRecord& open = entry.second;
     if (open.shared && open.device == record.device && open.inode == record.inode &&
@@ -167,13 +174,7 @@ bool DeletionRefused(const std::string& native) {
 Handle AdoptOpened(int fd, std::uint32_t access, std::uint32_t share) {
   struct stat status {};
   if (fd < 0 || ::fstat(fd, &status) != 0) return kInvalidHandle;
-  HandleRecord record;
-  record.device = status.st_dev;
-  record.inode = status.st_ino;
-  record.access = access & (kGenericRead | kGenericWrite);
-  record.share = share & (kShareRead | kShareWrite | kShareDelete);
-  record.shared = true;
-  record.type = TypeOf(status);
+  const HandleRecord record = SharedRecord(status, access, share);
   std::lock_guard<std::mutex> lock(TableMutex());
   Table()[fd] = record;
   return fd;
