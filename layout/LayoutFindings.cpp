@@ -264,7 +264,9 @@ void VideoDVD::FindAmbiguousRootNames() {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (form == "VIDEO_TS" || form == "AUDIO_TS") byForm[form].push_back(std::move(child));
   }
-  for (const auto& [form, nodes] : byForm) {
+  for (const auto& entry : byForm) {
+    const std::string& form = entry.first;
+    const auto& nodes = entry.second;
     if (nodes.size() < 2) continue;
     const auto taken = std::find_if(nodes.begin(), nodes.end(),
                                     [&](const quarn::Ref<IDataFile>& node) { return node->GetName() == form; });
