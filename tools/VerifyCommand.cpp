@@ -96,8 +96,7 @@ class VerifyProgress {
   VerifyProgress(const VerifyProgress&) = delete;
   VerifyProgress& operator=(const VerifyProgress&) = delete;
 
-  static void Callback(void* context, std::uint32_t phase, std::uint64_t done, std::uint64_t total,
-                       const char* item) {
+  static void Callback(void* context, std::uint32_t phase, std::uint64_t done, std::uint64_t total, const char* item) {
     static_cast<VerifyProgress*>(context)->Show(phase, done, total, item != nullptr ? item : "");
   }
 

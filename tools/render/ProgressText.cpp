@@ -52,9 +52,9 @@ std::string VerifyProgressBar(const char* phase, std::uint64_t done, std::uint64
 
 std::string ProgressJsonRateFields(double bytesPerSecond, double secondsLeft) {
   const long long rate = bytesPerSecond > 0 ? std::llround(bytesPerSecond) : 0;
-  const std::string eta =
-      secondsLeft >= 0 ? std::to_string(static_cast<long long>(std::ceil(secondsLeft < 1e7 ? secondsLeft : 1e7)))
-                       : std::string("null");
+  const std::string eta = secondsLeft >= 0
+                              ? std::to_string(static_cast<long long>(std::ceil(secondsLeft < 1e7 ? secondsLeft : 1e7)))
+                              : std::string("null");
   return "\"rate\": " + std::to_string(rate) + ", \"eta\": " + eta;
 }
 
