@@ -44,20 +44,23 @@ constexpr const char* kUsage =
     "                                --uppercase records video_ts, vts_01_1.vob, ... under their upper-case\n"
     "                                names (the folder is not renamed).\n"
     "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
-    "                                standard output; --progress=json|bar|none (default: bar on a terminal)\n"
+    "                                standard output, the layer break and burn command told before it;\n"
+    "                                --progress=json|bar|none (default: bar on a terminal) shows the rate\n"
+    "                                and the time left\n"
     "  size FOLDER [--bytes|--json] [-V LABEL] [--media MEDIUM] [--layer0-sectors N] [--force]\n"
     "        [--follow-links] [--uppercase]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
     "  verify IMAGE [--against FOLDER] [--json] [--strict] [--media MEDIUM] [--layer0-sectors N]\n"
-    "         [--layer-break SECTOR]\n"
+    "         [--layer-break SECTOR] [--progress=json|bar|none]\n"
     "                                is the disc image (or the disc, through its device file) a good\n"
     "                                DVD-Video disc, whoever wrote it: its file systems, the information\n"
     "                                files read from it, every file at the sector they name, the backup\n"
     "                                copies, every VOBU address on a navigation pack; --against compares\n"
     "                                every file with FOLDER; --strict makes warnings errors too. An image\n"
     "                                larger than one layer (or a dual-layer MEDIUM, --layer0-sectors or\n"
-    "                                --layer-break) also gets the layer breaks it allows, and SECTOR judged\n"
+    "                                --layer-break) also gets the layer breaks it allows, and SECTOR judged;\n"
+    "                                --progress as for image (default: bar on a terminal)\n"
     "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
     "                                -udf, -V LABEL, -o FILE, -print-size, -quiet, -v (also as a link\n"
     "                                named mkisofs or genisoimage)\n"
@@ -207,7 +210,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     all.push_back(app.add_flag("--uppercase", options.upperCase,
                                "record video_ts, vts_01_1.vob, ... under their upper-case names (nothing is renamed)"));
   }
-  if (command == "image") {
+  if (command == "image" || command == "verify") {
     values.push_back({app.add_option("--progress", progress, "json, bar or none (default: bar on a terminal)"),
                       &progress, "--progress needs json, bar or none"});
   }

@@ -10,7 +10,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-// How image shows its progress on stderr.
+// How image and verify show their progress on stderr.
 // Genisoimage: its own lines, " 12.34% done, estimate finish DATE", which front-ends parse.
 enum class ProgressForm { None, Bar, Json, Genisoimage };
 // The bar when stderr is a terminal, else none.
@@ -31,7 +31,7 @@ struct Options {
   bool planLayerBreak = true;                  // false: a dual-layer medium only limits the size (the mkisofs front)
   bool force = false;                          // image --force: write although the placement check warns
   bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
-  ProgressForm progress = ProgressForm::None;  // image --progress
+  ProgressForm progress = ProgressForm::None;  // image, verify --progress
   bool upperCase = false;                      // image, size --uppercase: record the upper-case names
   bool genisoimageTotals = false;
   std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:

@@ -20,10 +20,12 @@
 #include "tools/Json.h"
 #include "tools/Label.h"
 #include "tools/Media.h"
+#include "tools/ProgressRate.h"
 #include "tools/Signals.h"
 #include "tools/StandardOutput.h"
 #include "tools/Text.h"
 #include "tools/render/Messages.h"
+#include "tools/render/ProgressText.h"
 #include "tools/render/SeamlessFlagText.h"
 
 namespace videodvd_tool {
@@ -54,9 +56,10 @@ std::string CtimeText(std::time_t time) {
 }
 
 // Progress on stderr: the bar on a terminal, redrawn in place only when the
-// shown tenth of a percent changes, so that a fast disk does not spend its time
-// drawing; or, for a program, one JSON object a line, at most a few a second
-// and always the one at 100%.
+// shown tenth of a percent changes or a second has passed, so that a fast disk
+// does not spend its time drawing; or, for a program, one JSON object a line,
+// at most a few a second and always the one at 100%. Both show the rate and
+// the time left as a RateEstimate measures them.
 class Progress {
  public:
   Progress(ProgressForm form, quarn::burner::IDataDisc* disc) : form_(form), disc_(disc) {}
@@ -78,26 +81,26 @@ class Progress {
  private:
   // A person sees no difference between more lines than this; a program reading them pays for each.
   static constexpr std::chrono::milliseconds kJsonInterval{250};
+  static constexpr std::chrono::milliseconds kBarInterval{1000};
 
   void Show(std::uint64_t written, std::uint64_t total) {
-    if (form_ == ProgressForm::Json) return ShowJson(written, total);
     if (form_ == ProgressForm::Genisoimage) return ShowGenisoimage(written, total);
-    if (form_ != ProgressForm::Bar || total == 0) return;
+    if (form_ != ProgressForm::Json && form_ != ProgressForm::Bar) return;
+    const auto now = std::chrono::steady_clock::now();
+    rate_.Add(now, written, total);
+    if (form_ == ProgressForm::Json) return ShowJson(now, written, total);
+    if (total == 0) return;
+    // Redrawn when the tenth of a percent changes, and each second for the rate and the time left.
     const int permille = static_cast<int>(written >= total ? 1000 : written * 1000 / total);
-    if (permille == shown_) return;
+    if (permille == shown_ && now - lastReport_ < kBarInterval) return;
     shown_ = permille;
-    constexpr int kWidth = 30;
-    char bar[kWidth + 1];
-    for (int i = 0; i < kWidth; ++i) bar[i] = i < permille * kWidth / 1000 ? '#' : '.';
-    bar[kWidth] = '\0';
-    std::fprintf(stderr, "\r[%s] %3d.%d%%  %s of %s MB", bar, permille / 10, permille % 10,
-                 Thousands(written >> 20).c_str(), Thousands(total >> 20).c_str());
+    lastReport_ = now;
+    std::fprintf(stderr, "\r%s", ImageProgressBar(written, total, rate_.Rate(), rate_.SecondsLeft()).c_str());
     std::fflush(stderr);
     drawn_ = true;
   }
 
-  void ShowJson(std::uint64_t written, std::uint64_t total) {
-    const auto now = std::chrono::steady_clock::now();
+  void ShowJson(std::chrono::steady_clock::time_point now, std::uint64_t written, std::uint64_t total) {
     const bool last = written >= total;
     if (last ? finished_ : (reported_ && now - lastReport_ < kJsonInterval)) return;
     reported_ = true;
@@ -105,8 +108,9 @@ class Progress {
     lastReport_ = now;
     // At the end the bytes are the last sector's, which no file holds: name the last file.
     const char* file = disc_->GetImageFileAt(last && written > 0 ? written - 1 : written);
-    std::fprintf(stderr, "{\"done\": %llu, \"total\": %llu, \"file\": %s}\n", static_cast<unsigned long long>(written),
-                 static_cast<unsigned long long>(total), JsonString(file).c_str());
+    std::fprintf(stderr, "{\"done\": %llu, \"total\": %llu, \"file\": %s, %s}\n",
+                 static_cast<unsigned long long>(written), static_cast<unsigned long long>(total),
+                 JsonString(file).c_str(), ProgressJsonRateFields(rate_.Rate(), rate_.SecondsLeft()).c_str());
     std::fflush(stderr);
   }
 
@@ -136,6 +140,7 @@ class Progress {
   bool reported_ = false;
   bool finished_ = false;
   std::chrono::steady_clock::time_point lastReport_;
+  RateEstimate rate_;
 };
 
 // The sink of an image written to standard output; keeps the system's reason,
@@ -239,6 +244,17 @@ int RunImage(const Options& options) {
     }
   }
 
+  const auto imageSectors = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
+  const bool burnable = layerBreak.dualLayer && (cut != nullptr || layerBreak.fitsOneLayer);
+  // A stream is burnt while it is written: the burner needs the break before the first byte.
+  if (toStdout) {
+    if (cut != nullptr)
+      std::cerr << LayerBreakWrittenText(layerBreak, *cut, breakSector, imageSectors, options.nonSeamlessBreak);
+    if (burnable)
+      std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector, imageSectors) << "\n";
+    std::cerr.flush();
+  }
+
   bool written = false;
   int stopSignal = 0;
   StdoutSink sink;
@@ -283,13 +299,10 @@ int RunImage(const Options& options) {
   }
   ReportImageNotes(disc.get());
   std::cerr << ImageWrittenText(shown, prepared.bytes, WrittenLabel(disc.get()));
-  if (cut != nullptr) {
-    const auto total = static_cast<std::int64_t>(prepared.bytes / quarn::burner::kSectorSize);
-    std::cerr << LayerBreakWrittenText(layerBreak, *cut, breakSector, total, options.nonSeamlessBreak);
-  }
-  if (layerBreak.dualLayer && (cut != nullptr || layerBreak.fitsOneLayer)) {
-    std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector) << "\n";
-  }
+  if (!toStdout && cut != nullptr)
+    std::cerr << LayerBreakWrittenText(layerBreak, *cut, breakSector, imageSectors, options.nonSeamlessBreak);
+  if (!toStdout && burnable)
+    std::cerr << "videodvd: burn it with: " << BurnCommand(options.output, breakSector, imageSectors) << "\n";
   return kExitOk;
 }
 

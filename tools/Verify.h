@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quarn/burner/LayerBreak.h"
+#include "tools/Commands.h"
 
 namespace videodvd_tool {
 
@@ -81,6 +82,7 @@ struct VerifyRequest {
   std::string medium = "DVD+R DL";
   std::int64_t layer0Capacity = 0;
   std::int64_t layerBreak = -1;
+  ProgressForm progress = ProgressForm::None;  // shown on stderr while the image is read
 };
 
 // Reads and checks the image at `image` as `request` asks.

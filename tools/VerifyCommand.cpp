@@ -2,6 +2,7 @@
 // optionally of every file against the folder it was made from, taken into a
 // VerifyReport for the renderers.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -10,9 +11,12 @@
 #include "quarn/burner/Library.h"
 #include "tools/Commands.h"
 #include "tools/Folder.h"
+#include "tools/Json.h"
 #include "tools/Media.h"
+#include "tools/ProgressRate.h"
 #include "tools/Text.h"
 #include "tools/Verify.h"
+#include "tools/render/ProgressText.h"
 #include "tools/render/VerifyJson.h"
 #include "tools/render/VerifyText.h"
 
@@ -78,6 +82,104 @@ void TakeLayerBreak(IImageVerify* verify, VerifyReport* report) {
   }
 }
 
+// verify's progress on stderr in image's forms: a bar per phase of the run,
+// redrawn in place when its tenth of a percent changes or a second has passed;
+// or one JSON object a line, at most a few a second, and always the first and
+// the last of each phase. The rate is that of the bytes read from the image
+// (a disc in a drive reads slowly, the work of a phase does not grow evenly
+// with its bytes); the time left is that of the phase at hand, at the rate
+// its own work has gone.
+class VerifyProgress {
+ public:
+  VerifyProgress(ProgressForm form, IDiscImage* reader) : form_(form), reader_(reader) {}
+  ~VerifyProgress() { Finish(); }
+  VerifyProgress(const VerifyProgress&) = delete;
+  VerifyProgress& operator=(const VerifyProgress&) = delete;
+
+  static void Callback(void* context, std::uint32_t phase, std::uint64_t done, std::uint64_t total, const char* item) {
+    static_cast<VerifyProgress*>(context)->Show(phase, done, total, item != nullptr ? item : "");
+  }
+
+  // Ends the bar's line, once.
+  void Finish() {
+    if (drawn_) std::fputc('\n', stderr);
+    drawn_ = false;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kJsonInterval{250};
+  static constexpr std::chrono::milliseconds kBarInterval{1000};
+
+  // The phase as a JSON line names it, and as the bar does.
+  static const char* JsonName(std::uint32_t phase) {
+    switch (phase) {
+      case quarn::burner::kVerifyPhaseBackups:
+        return "backups";
+      case quarn::burner::kVerifyPhaseNavigationPacks:
+        return "navigation-packs";
+      case quarn::burner::kVerifyPhaseFolder:
+        return "folder";
+      default:
+        return "other";
+    }
+  }
+  static const char* BarName(std::uint32_t phase) {
+    switch (phase) {
+      case quarn::burner::kVerifyPhaseBackups:
+        return "backup copies";
+      case quarn::burner::kVerifyPhaseNavigationPacks:
+        return "VOBU addresses";
+      case quarn::burner::kVerifyPhaseFolder:
+        return "bytes against the folder";
+      default:
+        return "items";
+    }
+  }
+
+  void Show(std::uint32_t phase, std::uint64_t done, std::uint64_t total, const char* item) {
+    if (form_ != ProgressForm::Json && form_ != ProgressForm::Bar) return;
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t read = reader_->GetBytesRead();
+    const bool first = phase != phase_;
+    if (first) {
+      Finish();
+      phase_ = phase;
+      work_.Reset();
+      shown_ = -1;
+    }
+    bytes_.Add(now, read, 0);
+    work_.Add(now, done, total);
+    const bool last = done >= total;
+    if (form_ == ProgressForm::Json) {
+      if (!first && !last && now - lastReport_ < kJsonInterval) return;
+      lastReport_ = now;
+      std::fprintf(stderr, "{\"phase\": \"%s\", \"done\": %llu, \"total\": %llu, \"item\": %s, \"read\": %llu, %s}\n",
+                   JsonName(phase), static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
+                   JsonString(item).c_str(), static_cast<unsigned long long>(read),
+                   ProgressJsonRateFields(bytes_.Rate(), work_.SecondsLeft()).c_str());
+      std::fflush(stderr);
+      return;
+    }
+    const int permille = static_cast<int>(total == 0 || last ? 1000 : done * 1000 / total);
+    if (permille == shown_ && now - lastReport_ < kBarInterval) return;
+    shown_ = permille;
+    lastReport_ = now;
+    std::fprintf(stderr, "\r%s",
+                 VerifyProgressBar(BarName(phase), done, total, read, bytes_.Rate(), work_.SecondsLeft()).c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+  ProgressForm form_;
+  IDiscImage* reader_;
+  std::uint32_t phase_ = 0;
+  int shown_ = -1;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastReport_;
+  RateEstimate bytes_;  // of the whole run
+  RateEstimate work_;   // of the phase at hand
+};
+
 }  // namespace
 
 VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request) {
@@ -90,6 +192,8 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
     return report;
   }
   quarn::Ref<IImageVerify> verify = quarn::Ref<IImageVerify>::Adopt(quarn::burner::Library::CreateImageVerify());
+  VerifyProgress progress(request.progress, reader.get());
+  verify->SetProgressCallback(&VerifyProgress::Callback, &progress);
   quarn::burner::ImageVerifyLayerBreakRequest asked{};
   asked.dualLayer = request.dualLayer ? 1 : 0;
   std::snprintf(asked.medium, sizeof asked.medium, "%s", request.medium.c_str());
@@ -113,6 +217,7 @@ VerifyReport VerifyImage(const std::string& image, const VerifyRequest& request)
   }
   report.bytesRead = verify->GetBytesRead();
   report.readErrors = verify->GetReadErrorCount();
+  progress.Finish();
   return report;
 }
 
@@ -127,6 +232,7 @@ int RunVerify(const Options& options) {
         options.layer0Sectors > 0 ? options.layer0Sectors : static_cast<std::int64_t>(InfoOf(medium).layer0Sectors);
   }
   request.layerBreak = options.layerBreak;
+  request.progress = options.progress;
   const std::string& image = options.folder;
   const bool json = options.json;
   const bool strict = options.strict;

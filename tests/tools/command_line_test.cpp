@@ -29,6 +29,8 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
       {{"image", "D", "-o", "x.iso", "--media", "dvd10"},
        "unknown medium 'dvd10' (dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl)"},
       {{"image", "D", "-o", "x.iso", "--progress=xml"}, "unknown progress form 'xml' (json, bar or none)"},
+      {{"verify", "d.iso", "--progress=xml"}, "unknown progress form 'xml' (json, bar or none)"},
+      {{"verify", "d.iso", "--progress"}, "--progress needs json, bar or none"},
       {{"plan", "D", "--layer0-sectors", "2000000"},
        "--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)"},
       {{"plan", "D", "--media", "dvd+r-dl", "--layer0-sectors", "2e6"},
@@ -90,6 +92,10 @@ TEST(CommandLineTest, WhatConventionalParsersAcceptIsRead) {
   EXPECT_TRUE(image.options.upperCase);
   EXPECT_TRUE(image.options.followLinks);
   EXPECT_FALSE(image.options.force);
+
+  const videodvd_tool::ParsedCommandLine verify = ParseCommandLine({"verify", "/dev/sr0", "--progress=bar"});
+  ASSERT_EQ(verify.outcome, Outcome::Run) << verify.text;
+  EXPECT_EQ(verify.options.progress, videodvd_tool::ProgressForm::Bar);
 
   const videodvd_tool::ParsedCommandLine rooted = ParseCommandLine({"map", "/dvd/disc", "-o", "/dvd/map.svg"});
   ASSERT_EQ(rooted.outcome, Outcome::Run) << rooted.text;

@@ -58,6 +58,7 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd mkisofs -print", {"-print-size"}},
       {"videodvd v", {"verify"}},
       {"videodvd verify D.iso --a", {"--against"}},
+      {"videodvd verify D.iso --pro", {"--progress"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -5,6 +5,9 @@
 // title, and reads the images back with the project's own image reader and
 // with libdvdread.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -463,6 +466,90 @@ TEST_F(DualLayerToolTest, ADiscWithoutAUsableCellIsRefusedWithTheReason) {
   EXPECT_EQ(image.status, 1) << image.err;
   EXPECT_NE(image.err.find("videodvd: no image written: " + reason), std::string::npos) << image.err;
   EXPECT_FALSE(fs::exists(Out("angles.iso")));
+}
+
+// A stream is burnt while it is written: the burner's command line, with the
+// break and the stream's size, is on stderr before the first byte reaches
+// standard output. The tool's standard output is a pipe that this test does
+// not read until it has seen that line: were the line written after the
+// image, the tool would stop with the pipe full (64 KiB of a 3 MB image) and
+// the line would never come.
+TEST_F(DualLayerToolTest, AStreamTellsItsBreakAndBurnCommandBeforeItsFirstByte) {
+  const fs::path folder = Sample("pal-menu");
+  if (folder.empty()) return;
+  const std::int64_t layer0 = ImageSectors(folder) * 3 / 4;
+  const std::string capacity = std::to_string(layer0);
+  const json lb = PlanJson(folder, {"--media", "dvd+r-dl", "--layer0-sectors", capacity}).at("layer_break");
+  ASSERT_FALSE(lb.at("chosen").is_null()) << lb.dump(1);
+  const std::int64_t breakSector = lb.at("chosen").at("break_sector");
+  const std::int64_t sectors =
+      lb.at("image_sectors").get<std::int64_t>() + lb.at("chosen").at("shift").get<std::int64_t>();
+
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  const std::string tool = std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd";
+  const std::string folderArg = folder.string();
+  std::vector<const char*> argv = {
+      tool.c_str(), "image", folderArg.c_str(), "--media", "dvd+r-dl", "--layer0-sectors", capacity.c_str(), "-o",
+      "-",          nullptr};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    execv(tool.c_str(), const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // stderr until the burn command's line has come, stdout untouched; a bound
+  // that only keeps a broken tool from hanging the suite.
+  const std::string burn =
+      "videodvd: burn it with: growisofs -dvd-compat -use-the-force-luke=tracksize:" + std::to_string(sectors) +
+      " -use-the-force-luke=break:" + std::to_string(breakSector) + " -Z /dev/dvd=/dev/stdin\n";
+  std::string before;
+  for (int waited = 0; before.find(burn) == std::string::npos && waited < 30; ++waited) {
+    pollfd ready{err[0], POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = read(err[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    before.append(chunk, static_cast<std::size_t>(got));
+  }
+  const bool toldFirst = before.find(burn) != std::string::npos;
+  // Now the image, whole, and whatever else went to stderr.
+  std::string image;
+  if (toldFirst) {
+    char chunk[65536];
+    for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;)
+      image.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  std::string after;
+  {
+    char chunk[4096];
+    for (ssize_t got; (got = read(err[0], chunk, sizeof chunk)) > 0;)
+      after.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(toldFirst) << "not on stderr before the image was read: " << burn << "stderr: " << before << after;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << before << after;
+  EXPECT_EQ(static_cast<std::int64_t>(image.size()), sectors * 2048);
+  EXPECT_NE(before.find("videodvd: layer break at sector " + std::to_string(breakSector) + ": title set "),
+            std::string::npos)
+      << before;
+  // Told once: not again when the stream has ended.
+  const std::string all = before + after;
+  EXPECT_EQ(all.find("videodvd: burn it with: "), all.rfind("videodvd: burn it with: ")) << all;
+  EXPECT_EQ(all.find("videodvd: layer break at sector "), all.rfind("videodvd: layer break at sector ")) << all;
+  EXPECT_NE(after.find("videodvd: wrote standard output ("), std::string::npos) << after;
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(PipelineTest, JsonProgressLinesParseNameFilesAndEndAtTheWhole) {
     if (line.rfind("videodvd: ", 0) == 0) continue;
     const json report = json::parse(line);  // throws, and fails the test, on a line that is not JSON
     ASSERT_TRUE(report.is_object()) << line;
-    ASSERT_EQ(report.size(), 3u) << line;
+    ASSERT_EQ(report.size(), 5u) << line;  // done, total, file, rate, eta
     reports.push_back(report);
   }
   ASSERT_GE(reports.size(), 2u) << run.err;
@@ -216,6 +216,95 @@ TEST_F(PipelineTest, JsonProgressLinesParseNameFilesAndEndAtTheWhole) {
     }
   }
   EXPECT_EQ(reports.back().at("file").get<std::string>(), lastFile);
+}
+
+// Each JSON progress line of image and verify carries, beside its own
+// fields, the rate in bytes a second (0 until measured) and the seconds left
+// (null until they can be estimated, 0 once the work is done); a run that
+// ends in a moment has no estimate before its end, none that is absurd.
+TEST_F(PipelineTest, JsonProgressLinesOfImageAndVerifyCarryTheRateAndTheTimeLeft) {
+  const fs::path sample = Sample("pal-menu");
+  const std::string folder = Quote(sample.string());
+  const fs::path iso = Path("rate.iso");
+  ASSERT_EQ(Bash(tooltest::ToolCommand() + " image " + folder + " -o " + Quote(iso.string())).status, 0);
+  const std::string image = Quote(iso.string());
+  const struct {
+    const char* what;
+    std::string script;
+    std::vector<const char*> fields;  // besides rate and eta
+  } cases[] = {
+      {"image to a file",
+       " image " + folder + " -o " + Quote(Path("file.iso").string()) + " --progress=json",
+       {"done", "total", "file"}},
+      {"image to a pipe", " image " + folder + " -o - --progress=json | wc -c", {"done", "total", "file"}},
+      {"verify", " verify " + image + " --progress=json", {"phase", "done", "total", "item", "read"}},
+      {"verify against the folder",
+       " verify " + image + " --against " + folder + " --progress=json",
+       {"phase", "done", "total", "item", "read"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = Bash(tooltest::ToolCommand() + c.script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.err);
+    std::string line;
+    std::size_t reports = 0, finished = 0;
+    while (std::getline(lines, line)) {
+      if (line.rfind("videodvd: ", 0) == 0) continue;
+      const json report = json::parse(line);
+      ASSERT_TRUE(report.is_object()) << line;
+      ++reports;
+      EXPECT_EQ(report.size(), c.fields.size() + 2) << line;
+      for (const char* field : c.fields) EXPECT_TRUE(report.contains(field)) << field << ": " << line;
+      ASSERT_TRUE(report.contains("rate") && report.contains("eta")) << line;
+      ASSERT_TRUE(report.at("rate").is_number_unsigned()) << line;
+      const std::uint64_t done = report.at("done").get<std::uint64_t>();
+      const std::uint64_t total = report.at("total").get<std::uint64_t>();
+      const json& eta = report.at("eta");
+      if (done >= total) {
+        ++finished;
+        EXPECT_EQ(eta, 0) << line;
+      } else if (done == 0) {
+        EXPECT_TRUE(eta.is_null()) << "an estimate before any work is done: " << line;
+      } else if (!eta.is_null()) {
+        ASSERT_TRUE(eta.is_number_unsigned()) << line;
+        EXPECT_GT(report.at("rate").get<std::uint64_t>(), 0u) << "a time left without a rate: " << line;
+        // image's time left is that of its bytes at the measured rate, rounded up to a second.
+        if (report.contains("file")) {
+          const double left = static_cast<double>(total - done) / report.at("rate").get<double>();
+          EXPECT_LE(eta.get<double>(), left + 1) << line;
+        }
+      }
+    }
+    EXPECT_GE(reports, 2u) << run.err;
+    EXPECT_GE(finished, 1u) << run.err;
+  }
+}
+
+// The bar, forced into a file, shows the rate and the time left; at the end
+// of image's run, its rate and nothing left.
+TEST_F(PipelineTest, TheBarShowsTheRateAndTheTimeLeft) {
+  const std::string folder = Quote(Sample("pal-menu").string());
+  const fs::path iso = Path("bar.iso");
+  const Outcome image =
+      Bash(tooltest::ToolCommand() + " image " + folder + " -o " + Quote(iso.string()) + " --progress=bar");
+  ASSERT_EQ(image.status, 0) << image.err;
+  const std::size_t last = image.err.rfind('\r');
+  ASSERT_NE(last, std::string::npos) << image.err;
+  const std::string bar = image.err.substr(last + 1, image.err.find('\n', last) - last - 1);
+  EXPECT_EQ(bar.rfind("[##############################] 100.0%  ", 0), 0u) << bar;
+  EXPECT_NE(bar.find(" MB/s  0:00 left"), std::string::npos) << bar;
+  EXPECT_EQ(bar.find("-- MB/s"), std::string::npos) << "no rate at the end: " << bar;
+
+  const Outcome verify = Bash(tooltest::ToolCommand() + " verify " + Quote(iso.string()) + " --progress=bar");
+  ASSERT_EQ(verify.status, 0) << verify.err;
+  EXPECT_NE(verify.err.find("\r[##############################] 100.0%  VOBU addresses "), std::string::npos)
+      << verify.err;
+  EXPECT_NE(verify.err.find(" MB/s  0:00 left\n"), std::string::npos) << verify.err;
+  // Without --progress and with stderr no terminal, verify shows none, as image does.
+  const Outcome quiet = Bash(tooltest::ToolCommand() + " verify " + Quote(iso.string()));
+  EXPECT_EQ(quiet.err.find('\r'), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("MB/s"), std::string::npos) << quiet.err;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ _videodvd() {
     image) options="-o -V --media --force --follow-links --uppercase --progress --layer-break --layer0-sectors
       --non-seamless-break" ;;
     size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
-    verify) options="--against --json --strict" ;;
+    verify) options="--against --json --strict --progress" ;;
     mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
   esac
   if [[ "$cur" == -* ]]; then

@@ -134,10 +134,13 @@ std::string StandardOutputStoppedText(std::uint64_t written, std::uint64_t total
          " of " + Thousands(total) + " bytes: the image is incomplete (" + Printable(why) + ")\n";
 }
 
-std::string BurnCommand(const std::string& output, std::int64_t breakSector) {
+std::string BurnCommand(const std::string& output, std::int64_t breakSector, std::int64_t imageSectors) {
+  // From a pipe growisofs cannot learn the image's size, which a DAO burn and a layer break need.
+  const bool stream = output == "-";
   return "growisofs -dvd-compat" +
+         (stream ? " -use-the-force-luke=tracksize:" + std::to_string(imageSectors) : std::string()) +
          (breakSector > 0 ? " -use-the-force-luke=break:" + std::to_string(breakSector) : std::string()) +
-         " -Z /dev/dvd=" + (output == "-" ? std::string("/dev/stdin") : ShellWord(output));
+         " -Z /dev/dvd=" + (stream ? std::string("/dev/stdin") : ShellWord(output));
 }
 
 }  // namespace videodvd_tool

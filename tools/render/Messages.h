@@ -62,7 +62,9 @@ std::string LayerBreakWrittenText(const LayerBreakPlan& layerBreak, const BreakC
 // what reached standard output when it took no more, and the system's reason.
 std::string StandardOutputStoppedText(std::uint64_t written, std::uint64_t total, const std::string& why);
 // "growisofs -dvd-compat -use-the-force-luke=break:N -Z /dev/dvd=FILE.iso";
-// `output` "-" burns standard input, `breakSector` 0 gives no break.
-std::string BurnCommand(const std::string& output, std::int64_t breakSector);
+// `output` "-" burns standard input, told its size with
+// "-use-the-force-luke=tracksize:SECTORS" (`imageSectors`); `breakSector` 0
+// gives no break.
+std::string BurnCommand(const std::string& output, std::int64_t breakSector, std::int64_t imageSectors);
 
 }  // namespace videodvd_tool
