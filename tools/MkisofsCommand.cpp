@@ -71,7 +71,7 @@ constexpr IgnoredOption kIgnored[] = {
     {"-gui", false, "the progress lines are genisoimage's already"},
     {"-allow-limited-size", false,
      "a file of 4 GiB or more is refused, as every file is recorded whole in ISO 9660 and UDF"},
-    {"-no-cache-inodes", false, "a file reached under two names is recorded by the file's identity anyway"},
+    {"-no-cache-inodes", false, "every name of a file is recorded with its own copy of the data, as it asks"},
 };
 
 int MkisofsUsage(const std::string& message) {
