@@ -29,10 +29,12 @@ std::string MkisofsName(const std::string& program);
 //   -J -r -R -input-charset -iso-level -sort -gui -l -D ...
 //                              accepted and ignored (kIgnored in MkisofsCommand.cpp says why)
 //   -graft-points              refused: the image is of one folder, the one holding VIDEO_TS
-// Any other option is refused, named, with the reason. Unless -quiet, stderr also gets genisoimage's totals ("Total
-// extents scheduled to be written = N" for -print-size, "N extents written (M MB)" after an image). Progress goes to
-// stderr in genisoimage's form, " 12.34% done, estimate finish Wed Dec 23 21:40:00 2026", with a decimal point whatever
-// the locale. Exit status as the tool's: 0 on success.
+// Any other option is refused, named, with the reason. Unless -quiet, stderr
+// also gets genisoimage's totals ("Total extents scheduled to be written = N"
+// for -print-size, "N extents written (M MB)" after an image). Progress goes to
+// stderr in genisoimage's form, " 12.34% done, estimate finish Wed Dec 23
+// 21:40:00 2026", with a decimal point whatever the locale. Exit status as the
+// tool's: 0 on success.
 int RunMkisofs(const std::vector<std::string>& args, const std::string& name = "mkisofs");
 
 }  // namespace videodvd_tool
