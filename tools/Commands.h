@@ -36,6 +36,15 @@ struct Options {
   bool genisoimageTotals = false;
   std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:
                         // genisoimage's lines of totals on stderr
+  // mkisofs -A, -sysid, -publisher, -preparer, -volset: what image records beside
+  // the label in the ISO 9660 and Joliet volume descriptors; empty: nothing.
+  std::string applicationId;
+  std::string systemId;
+  std::string publisherId;
+  std::string preparerId;
+  std::string volumeSetId;
+  int volumeSetSize = 1;         // mkisofs -volset-size: discs in the volume set
+  int volumeSequenceNumber = 1;  // mkisofs -volset-seqno: which of them this one is
 };
 
 // Runs options.command; returns the exit status. One file each:

@@ -205,6 +205,18 @@ int RunImage(const Options& options) {
   disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
   disc->SetRoot(prepared.build.root.get());
   disc->SetVolumeLabel(prepared.label.c_str());
+  quarn::burner::VolumeIdentifiers identifiers;
+  identifiers.application = options.applicationId.c_str();
+  identifiers.system = options.systemId.c_str();
+  identifiers.publisher = options.publisherId.c_str();
+  identifiers.dataPreparer = options.preparerId.c_str();
+  identifiers.volumeSet = options.volumeSetId.c_str();
+  identifiers.volumeSetSize = static_cast<std::uint16_t>(options.volumeSetSize);
+  identifiers.volumeSequenceNumber = static_cast<std::uint16_t>(options.volumeSequenceNumber);
+  if (!disc->SetVolumeIdentifiers(&identifiers)) {
+    std::cerr << "videodvd: the volume identifiers cannot be recorded: one is not valid UTF-8\n";
+    return kExitUsage;
+  }
   const LayerBreakPlan& layerBreak = prepared.build.plan.layerBreak;
   const BreakCandidate* cut = prepared.breakCandidate >= 0
                                   ? &layerBreak.candidates[static_cast<std::size_t>(prepared.breakCandidate)]

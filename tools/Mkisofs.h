@@ -11,20 +11,30 @@ namespace videodvd_tool {
 // True when `program` (argv[0]) names the tool as mkisofs or genisoimage:
 // "/usr/local/bin/mkisofs" => true, "genisoimage.exe" => true, "videodvd" => false.
 bool CalledAsMkisofs(const std::string& program);
+// The name under which `program` calls the tool: "mkisofs", "genisoimage", or "" for another.
+std::string MkisofsName(const std::string& program);
 
 // Runs the arguments after the program's name as genisoimage reads them:
+//   -help -version             the options below, or the version line ("mkisofs 2.01 (videodvd
+//                              X.Y.Z, compatible front)", genisoimage's when `name` is genisoimage);
+//                              0, nothing else done, wherever they stand
 //   -dvd-video -udf            accepted; the image is always DVD-Video, UDF with an ISO 9660 bridge
 //   -V LABEL  -o FILE          the label, and the image file (standard output without -o); a FILE
 //                              inside FOLDER is left out of the image, as by `videodvd image`
+//   -A -sysid -publisher -preparer -volset ID, -volset-size N, -volset-seqno N
+//                              recorded in the ISO 9660 and Joliet volume descriptors ("" for none)
+//   -f                         symbolic links followed also out of FOLDER, as --follow-links
 //   -print-size                the image's size in sectors, a bare number on stdout; nothing written
 //   -quiet  -v                 no progress and no totals; notes on what is accepted and ignored
-//   -J -r -R                   accepted and ignored (the image has Joliet names already)
+//   -J -r -R -input-charset -iso-level -sort -gui -l -D ...
+//                              accepted and ignored (kIgnored in MkisofsCommand.cpp says why)
 //   -graft-points              refused: the image is of one folder, the one holding VIDEO_TS
-// Unless -quiet, stderr also gets genisoimage's totals ("Total extents scheduled
-// to be written = N" for -print-size, "N extents written (M MB)" after an image).
-// Progress goes to stderr in genisoimage's form, " 12.34% done, estimate finish
-// Wed Dec 23 21:40:00 2026", with a decimal point whatever the locale. Exit
-// status as the tool's: 0 on success.
-int RunMkisofs(const std::vector<std::string>& args);
+// Any other option is refused, named, with the reason. Unless -quiet, stderr
+// also gets genisoimage's totals ("Total extents scheduled to be written = N"
+// for -print-size, "N extents written (M MB)" after an image). Progress goes to
+// stderr in genisoimage's form, " 12.34% done, estimate finish Wed Dec 23
+// 21:40:00 2026", with a decimal point whatever the locale. Exit status as the
+// tool's: 0 on success.
+int RunMkisofs(const std::vector<std::string>& args, const std::string& name = "mkisofs");
 
 }  // namespace videodvd_tool

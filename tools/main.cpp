@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> args;
         std::string error;
         if (!videodvd_tool::CommandLineArguments(argc, argv, &args, &error)) return UsageError(error);
-        if (argc > 0 && videodvd_tool::CalledAsMkisofs(argv[0])) return videodvd_tool::RunMkisofs(args);
+        if (argc > 0 && videodvd_tool::CalledAsMkisofs(argv[0]))
+          return videodvd_tool::RunMkisofs(args, videodvd_tool::MkisofsName(argv[0]));
         return RunCommandLine(args);
       },
       std::cerr);

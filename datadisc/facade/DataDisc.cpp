@@ -1,6 +1,7 @@
 #include "datadisc/facade/DataDisc.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -94,6 +95,7 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
   image.videoTsShift = videoTsShift_;
+  image.identifiers = identifiers_;
   ImageResult result;
   const bool planned = PlanDiscImage(root_, image, &result);
   KeepPlan(result);
@@ -102,6 +104,35 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   imageBytes_ = result.imageBytes;
   imageFiles_ = std::move(result.files);
   return Outcome(true, {});
+}
+
+bool DataDisc::SetVolumeIdentifiers(const burner::VolumeIdentifiers* identifiers) {
+  if (identifiers == nullptr) {
+    identifiers_ = VolumeIdentifiers{};
+    return true;
+  }
+  // The first version of the structure ends with the sequence number.
+  constexpr std::size_t kFirstVersion =
+      offsetof(burner::VolumeIdentifiers, volumeSequenceNumber) + sizeof(identifiers->volumeSequenceNumber);
+  if (identifiers->size < kFirstVersion) return false;
+  if (identifiers->volumeSetSize == 0 || identifiers->volumeSequenceNumber == 0 ||
+      identifiers->volumeSequenceNumber > identifiers->volumeSetSize)
+    return false;
+  VolumeIdentifiers taken;
+  const std::pair<const char*, std::string*> texts[] = {{identifiers->application, &taken.application},
+                                                        {identifiers->system, &taken.system},
+                                                        {identifiers->publisher, &taken.publisher},
+                                                        {identifiers->dataPreparer, &taken.dataPreparer},
+                                                        {identifiers->volumeSet, &taken.volumeSet}};
+  for (const auto& [given, kept] : texts) {
+    std::u16string decoded;
+    if (given != nullptr) *kept = given;
+    if (!DecodeUtf8(*kept, &decoded)) return false;
+  }
+  taken.volumeSetSize = identifiers->volumeSetSize;
+  taken.volumeSequenceNumber = identifiers->volumeSequenceNumber;
+  identifiers_ = std::move(taken);
+  return true;
 }
 
 bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions* options) {
@@ -117,6 +148,7 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
   image.videoTsShift = videoTsShift_;
+  image.identifiers = identifiers_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   KeepPlan(result);
@@ -136,6 +168,7 @@ bool DataDisc::WriteImageTo(burner::ImageSink sink, void* sinkContext, const cha
   image.volumeLabel = volumeLabel_;
   image.mode = mode_;
   image.videoTsShift = videoTsShift_;
+  image.identifiers = identifiers_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   return Outcome(ok, {result.error, std::move(result.message)});

@@ -37,6 +37,7 @@ class DataDisc final : public burner::IDataDisc {
   burner::LoadFolderFailure GetLoadFailure() override { return loadFailure_; }
   bool LeaveOutOfLoad(const char* utf8Path) override;
   std::uint32_t GetLeftOutCount() override { return static_cast<std::uint32_t>(leftOut_.size()); }
+  bool SetVolumeIdentifiers(const burner::VolumeIdentifiers* identifiers) override;
   const char* GetLeftOut(std::uint32_t index) override {
     return index < leftOut_.size() ? leftOut_[index].c_str() : nullptr;
   }
@@ -72,6 +73,7 @@ class DataDisc final : public burner::IDataDisc {
   std::string imageNotes_;
   std::string recordedLabels_[4];
   std::int32_t videoTsShift_ = 0;
+  VolumeIdentifiers identifiers_;  // SetVolumeIdentifiers
 };
 
 }  // namespace quarn::datadisc

@@ -410,13 +410,31 @@ std::size_t PutPathTableRecord(std::uint8_t* out, const std::vector<std::uint8_t
 
 std::string LevelOneLabel(const std::u16string& label) { return MapLevelOne(label, kLevelOneLabelCharacters); }
 
+std::u16string ACharacters(const std::u16string& text) {
+  static constexpr char16_t kOthers[] = u" !\"%&'()*+,-./:;<=>?_";
+  std::u16string mapped;
+  for (char16_t c : text) {
+    if (c >= u'a' && c <= u'z') {
+      mapped += static_cast<char16_t>(c - u'a' + u'A');
+    } else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               std::u16string_view(kOthers).find(c) != std::u16string_view::npos) {
+      mapped += c;
+    } else if (c < 0xDC00 || c > 0xDFFF) {  // a pair of surrogates is one character
+      mapped += u'_';
+    }
+  }
+  return mapped;
+}
+
 void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
   const bool joliet = info.joliet;
   VolumeDescriptor d{};
   d.volume_descriptor_type[0] = joliet ? 2 : 1;
   std::memcpy(d.standard_identifier, "CD001", 5);
   d.volume_descriptor_version[0] = 1;
-  PutText(d.system_identifier, sizeof(d.system_identifier), u"", joliet);
+  // The primary descriptor holds a-characters; Joliet records the texts as they are.
+  const auto text = [joliet](const std::u16string& given) { return joliet ? given : ACharacters(given); };
+  PutText(d.system_identifier, sizeof(d.system_identifier), text(info.ids.system), joliet);
   if (joliet) {
     PutText(d.volume_identifier, sizeof(d.volume_identifier), JolietLabel(info.label), true);
   } else {
@@ -430,18 +448,18 @@ void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info) {
     d.escape_sequences[1] = 0x2F;
     d.escape_sequences[2] = 0x45;
   }
-  PutBoth16(d.volume_set_size, 1);
-  PutBoth16(d.volume_sequence_number, 1);
+  PutBoth16(d.volume_set_size, info.ids.volumeSetSize);
+  PutBoth16(d.volume_sequence_number, info.ids.volumeSequenceNumber);
   PutBoth16(d.logical_block_size, static_cast<std::uint16_t>(burner::kSectorSize));
   PutBoth32(d.path_table_size, info.pathTableSize);
   Put32LE(d.location_of_type_l_path_table, info.pathTableL);
   Put32BE(d.location_of_type_m_path_table, info.pathTableM);
   const std::vector<std::uint8_t> self{0};
   PutDirectoryRecord(d.root_directory_record, self, info.rootExtent, info.rootLength, true, info.rootTime);
-  PutText(d.volume_set_identifier, sizeof(d.volume_set_identifier), u"", joliet);
-  PutText(d.publisher_identifier, sizeof(d.publisher_identifier), u"", joliet);
-  PutText(d.data_preparer_identifier, sizeof(d.data_preparer_identifier), u"", joliet);
-  PutText(d.application_identifier, sizeof(d.application_identifier), u"", joliet);
+  PutText(d.volume_set_identifier, sizeof(d.volume_set_identifier), text(info.ids.volumeSet), joliet);
+  PutText(d.publisher_identifier, sizeof(d.publisher_identifier), text(info.ids.publisher), joliet);
+  PutText(d.data_preparer_identifier, sizeof(d.data_preparer_identifier), text(info.ids.dataPreparer), joliet);
+  PutText(d.application_identifier, sizeof(d.application_identifier), text(info.ids.application), joliet);
   PutText(d.copyright_file_identifier, sizeof(d.copyright_file_identifier), u"", joliet);
   PutText(d.abstract_file_identifier, sizeof(d.abstract_file_identifier), u"", joliet);
   PutText(d.bibliographic_file_identifier, sizeof(d.bibliographic_file_identifier), u"", joliet);

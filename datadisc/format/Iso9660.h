@@ -87,9 +87,22 @@ std::size_t PathTableRecordLength(std::size_t identifierLength);
 std::size_t PutPathTableRecord(std::uint8_t* out, const std::vector<std::uint8_t>& identifier, std::uint32_t extent,
                                std::uint16_t parentNumber, bool bigEndian);
 
+// What a volume descriptor records beside the label; each text is cut and
+// mapped as each side requires (empty: spaces).
+struct VolumeIds {
+  std::u16string system;
+  std::u16string volumeSet;
+  std::u16string publisher;
+  std::u16string dataPreparer;
+  std::u16string application;
+  std::uint16_t volumeSetSize = 1;
+  std::uint16_t volumeSequenceNumber = 1;
+};
+
 struct VolumeInfo {
   bool joliet = false;   // supplementary descriptor with the Joliet escape sequence
   std::u16string label;  // cut and mapped as each side requires
+  VolumeIds ids;
   std::uint32_t volumeSectors = 0;
   std::uint32_t pathTableSize = 0;
   std::uint32_t pathTableL = 0;  // sector of the little-endian table
@@ -105,6 +118,9 @@ void WriteVolumeDescriptor(std::uint8_t* sector, const VolumeInfo& info);
 void WriteTerminator(std::uint8_t* sector);
 // The label as ISO 9660 d-characters, at most 32: "My Movie été" => "MY_MOVIE_ETE".
 std::string LevelOneLabel(const std::u16string& label);
+// `text` in the a-characters of the primary descriptor's identifiers: a-z as
+// A-Z, A-Z 0-9 space and !"%&'()*+,-./:;<=>?_ kept, any other character "_".
+std::u16string ACharacters(const std::u16string& text);
 // The label as the Joliet volume identifier holds it and readers show it: its
 // first 16 units, a surrogate pair kept whole or left out, without the spaces
 // that end it (the field is padded with spaces, so no reader sees them).

@@ -65,6 +65,16 @@ ImageFailure LabelNotUtf8(const std::string& label) {
   return {burner::kImageErrorInvalidName, "The volume label " + Quote(label) + " is not valid UTF-8"};
 }
 
+ImageFailure IdentifierNotUtf8(const std::string& identifier) {
+  return {burner::kImageErrorInvalidName, "The volume identifier " + Quote(identifier) + " is not valid UTF-8"};
+}
+
+ImageFailure VolumeSetOutOfRange(unsigned setSize, unsigned sequenceNumber) {
+  return {burner::kImageErrorInvalidParameter, "The volume sequence number " + std::to_string(sequenceNumber) +
+                                                   " is not one of a volume set of " + std::to_string(setSize) +
+                                                   " discs"};
+}
+
 ImageFailure PathNotUtf8(const std::string& role, const std::string& path) {
   return {burner::kImageErrorInvalidName, "The " + role + " path " + Quote(path) + " is not valid UTF-8"};
 }

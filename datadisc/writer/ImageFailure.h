@@ -46,6 +46,8 @@ ImageFailure UnsupportedMode(std::int32_t mode);
 ImageFailure NoDestination();
 ImageFailure RootNotFolder();
 ImageFailure LabelNotUtf8(const std::string& label);
+ImageFailure IdentifierNotUtf8(const std::string& identifier);
+ImageFailure VolumeSetOutOfRange(unsigned setSize, unsigned sequenceNumber);
 ImageFailure PathNotUtf8(const std::string& role, const std::string& path);
 ImageFailure TooManyFolders();
 ImageFailure ImageTooLarge();

@@ -47,7 +47,7 @@ std::uint32_t MetadataSpace::Take(std::uint32_t sectors) {
 }
 
 ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
-                     bool clampToTimestamp, std::int64_t videoTsShift)
+                     bool clampToTimestamp, std::int64_t videoTsShift, const VolumeIdentifiers& identifiers)
     : timestamp_(timestamp), clampToTimestamp_(clampToTimestamp) {
   if (timestamp < kEarliestTime || timestamp > kLatestTime) throw failure::TimestampNotRecordable(timestamp);
   if (videoTsShift < 0 || videoTsShift >= kEccBlockSectors) throw failure::VideoTsShiftOutOfRange(videoTsShift);
@@ -55,6 +55,19 @@ ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std:
   std::u16string label;
   if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
   label_ = label.empty() ? u"DVD_VIDEO" : label;
+  const std::pair<const std::string*, std::u16string*> texts[] = {{&identifiers.application, &ids_.application},
+                                                                  {&identifiers.system, &ids_.system},
+                                                                  {&identifiers.publisher, &ids_.publisher},
+                                                                  {&identifiers.dataPreparer, &ids_.dataPreparer},
+                                                                  {&identifiers.volumeSet, &ids_.volumeSet}};
+  for (const auto& [given, decoded] : texts) {
+    if (!DecodeUtf8(*given, decoded)) throw failure::IdentifierNotUtf8(*given);
+  }
+  if (identifiers.volumeSetSize == 0 || identifiers.volumeSequenceNumber == 0 ||
+      identifiers.volumeSequenceNumber > identifiers.volumeSetSize)
+    throw failure::VolumeSetOutOfRange(identifiers.volumeSetSize, identifiers.volumeSequenceNumber);
+  ids_.volumeSetSize = identifiers.volumeSetSize;
+  ids_.volumeSequenceNumber = identifiers.volumeSequenceNumber;
   const std::string levelOne = iso9660::LevelOneLabel(label_);
   labels_.iso9660.assign(levelOne.begin(), levelOne.end());
   labels_.joliet = iso9660::JolietLabel(label_);

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "datadisc/format/Iso9660.h"
 #include "datadisc/writer/ImageFailure.h"
 #include "datadisc/writer/ImageTree.h"
 
@@ -188,7 +189,7 @@ class ImagePlan {
   // `videoTsShift` moves VIDEO_TS that many sectors later (see the rules above);
   // outside 0 to 15, or joining VIDEO_TS.IFO and VIDEO_TS.BUP, it throws.
   ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
-            bool clampToTimestamp = false, std::int64_t videoTsShift = 0);
+            bool clampToTimestamp = false, std::int64_t videoTsShift = 0, const VolumeIdentifiers& identifiers = {});
   ~ImagePlan();
   ImagePlan(const ImagePlan&) = delete;
   ImagePlan& operator=(const ImagePlan&) = delete;
@@ -202,6 +203,8 @@ class ImagePlan {
   std::uint32_t TotalSectors() const { return totalSectors_; }
   std::uint64_t ImageBytes() const;
   const std::u16string& Label() const { return label_; }
+  // What the volume descriptors record beside the label, decoded.
+  const iso9660::VolumeIds& Identifiers() const { return ids_; }
   const RecordedLabels& Labels() const { return labels_; }
   // Sentences (UTF-8) on what a reader will see otherwise than the caller
   // gave it: a label cut or changed by an identifier, Joliet names cut or with
@@ -232,6 +235,7 @@ class ImagePlan {
   bool clampToTimestamp_ = false;
   std::uint32_t videoTsShift_ = 0;
   std::u16string label_;
+  iso9660::VolumeIds ids_;
   RecordedLabels labels_;
   NameChange jolietCut_;
   NameChange jolietReplaced_;

@@ -18,6 +18,18 @@
 
 namespace quarn::datadisc {
 
+// What the ISO 9660 and Joliet volume descriptors record beside the label
+// (UTF-8; empty: spaces), as burner::VolumeIdentifiers gives it.
+struct VolumeIdentifiers {
+  std::string application;
+  std::string system;
+  std::string publisher;
+  std::string dataPreparer;
+  std::string volumeSet;
+  std::uint16_t volumeSetSize = 1;
+  std::uint16_t volumeSequenceNumber = 1;
+};
+
 // Bytes of a file that do not lie in a file on disk (a data-disc stream, test
 // data). One Open, then Reads until 0, then Close; the writer calls Close
 // after every successful Open, also when it gives up half-way.

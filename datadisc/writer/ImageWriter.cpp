@@ -99,7 +99,7 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
   try {
     CheckMode(options);
     const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
-                         options.videoTsShift);
+                         options.videoTsShift, options.identifiers);
     Describe(plan, result);
     if (result != nullptr) {
       for (const DataRun& run : plan.Runs()) {
@@ -119,7 +119,7 @@ bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageRes
     CheckMode(options);
     if (options.destination.empty()) throw failure::NoDestination();
     const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
-                         options.videoTsShift);
+                         options.videoTsShift, options.identifiers);
     Describe(plan, result);
     Write(plan, options);
     return true;

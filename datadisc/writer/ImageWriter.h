@@ -43,6 +43,7 @@ struct ImageOptions : burner::ImageWriteOptions {
   std::int32_t mode = burner::kDataDiscModeDvdVideo;
   // Sectors (0 to 15) by which VIDEO_TS starts later than it would (ImagePlan.h).
   std::int64_t videoTsShift = 0;
+  VolumeIdentifiers identifiers;  // recorded beside the label
   // Not null: the image goes to this sink, in order, and `destination` only
   // names it in messages; no file is made.
   burner::ImageSink sink = nullptr;

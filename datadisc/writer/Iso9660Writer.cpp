@@ -144,6 +144,7 @@ void Iso9660Writer::WriteMetadata(const ImagePlan& plan, const MetadataWindow& w
     iso9660::VolumeInfo info;
     info.joliet = joliet;
     info.label = plan.Label();
+    info.ids = plan.Identifiers();
     info.volumeSectors = plan.TotalSectors();
     info.pathTableSize = static_cast<std::uint32_t>(side.pathTableSize);
     info.pathTableL = side.pathTableL;

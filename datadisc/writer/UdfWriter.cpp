@@ -66,12 +66,14 @@ void UdfWriter::Allocate(const ImagePlan& plan, MetadataSpace* space) {
 std::u16string UdfWriter::VolumeSetId(const ImagePlan& plan) const {
   // UDF wants the first 16 characters to be unique hex digits; derived from
   // the timestamp and the label so that the same input gives the same image.
+  // The rest is free: the volume set's own identifier when one is given.
   std::uint32_t hash = 2166136261u;
   for (char16_t c : plan.Label()) hash = (hash ^ c) * 16777619u;
   char digits[20];
   std::snprintf(digits, sizeof(digits), "%08X%08X", static_cast<unsigned>(plan.Timestamp() & 0xFFFFFFFF),
                 static_cast<unsigned>(hash));
-  return std::u16string(digits, digits + 16) + u" " + plan.Label();
+  const std::u16string& volumeSet = plan.Identifiers().volumeSet;
+  return std::u16string(digits, digits + 16) + u" " + (volumeSet.empty() ? plan.Label() : volumeSet);
 }
 
 void UdfWriter::WriteMetadata(const ImagePlan& plan, const MetadataWindow& window) const {

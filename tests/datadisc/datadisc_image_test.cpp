@@ -216,6 +216,63 @@ TEST_F(DataDiscImageTest, TheTimestampFixesTheBytes) {
   EXPECT_FALSE(first == write("c.iso", 1600000000));
 }
 
+// The 128 bytes of an ISO 9660 identifier field at `at` of `sector`, trailing spaces removed.
+std::string IsoField(const std::vector<std::uint8_t>& image, std::size_t sector, std::size_t at, std::size_t length) {
+  std::string text(image.begin() + sector * 2048 + at, image.begin() + sector * 2048 + at + length);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(DataDiscImageTest, VolumeIdentifiersAreCheckedCopiedAndRecordedInThePrimaryDescriptor) {
+  using quarn::burner::VolumeIdentifiers;
+  DiscRef disc = LoadedDisc();
+  std::string application = "my app";
+  VolumeIdentifiers given;
+  given.application = application.c_str();
+  given.system = "LINUX";
+  given.volumeSet = nullptr;  // none
+  given.volumeSetSize = 2;
+  given.volumeSequenceNumber = 2;
+  ASSERT_TRUE(disc->SetVolumeIdentifiers(&given));
+  application = "changed after the call";  // the object keeps its own copy
+
+  struct Refused {
+    const char* what;
+    VolumeIdentifiers identifiers;
+  };
+  std::vector<Refused> refused(4);
+  refused[0].what = "a structure shorter than the first version";
+  refused[0].identifiers.size = sizeof(std::uint32_t) + sizeof(const char*);
+  refused[1].what = "a text not in UTF-8";
+  refused[1].identifiers.publisher = "\xC3(";
+  refused[2].what = "a sequence number past the set";
+  refused[2].identifiers.volumeSetSize = 2;
+  refused[2].identifiers.volumeSequenceNumber = 3;
+  refused[3].what = "a set of no disc";
+  refused[3].identifiers.volumeSetSize = 0;
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_FALSE(disc->SetVolumeIdentifiers(&r.identifiers));
+  }
+
+  ImageWriteOptions options;
+  options.timestamp = 1700000000;
+  ASSERT_TRUE(disc->WriteImage(Out("ids.iso").c_str(), &options)) << disc->GetImageErrorText();
+  const std::vector<std::uint8_t> image = testsupport::ReadWholeFile(Out("ids.iso"));
+  ASSERT_GE(image.size(), 17u * 2048);
+  EXPECT_EQ(IsoField(image, 16, 8, 32), "LINUX");
+  EXPECT_EQ(IsoField(image, 16, 574, 128), "MY APP") << "in a-characters, the text as set, not as changed later";
+  EXPECT_EQ(IsoField(image, 16, 190, 128), "");
+  EXPECT_EQ(image[16 * 2048 + 120], 2);
+  EXPECT_EQ(image[16 * 2048 + 124], 2);
+
+  // Null forgets them: the image is the one written without any.
+  ASSERT_TRUE(disc->SetVolumeIdentifiers(nullptr));
+  ASSERT_TRUE(disc->WriteImage(Out("none.iso").c_str(), &options)) << disc->GetImageErrorText();
+  DiscRef fresh = LoadedDisc();
+  ASSERT_TRUE(fresh->WriteImage(Out("fresh.iso").c_str(), &options)) << fresh->GetImageErrorText();
+  EXPECT_TRUE(testsupport::ReadWholeFile(Out("none.iso")) == testsupport::ReadWholeFile(Out("fresh.iso")));
+}
+
 // Sets the modification time of `path` to `seconds` since 1970 UTC. The half
 // second keeps the clocks' conversion from rounding into the second before.
 // False where the system refuses (a folder's time under Wine).

@@ -56,6 +56,10 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd size D --u", {"--uppercase"}},
       {"videodvd check D --", {"--strict", "--help"}},
       {"videodvd mkisofs -print", {"-print-size"}},
+      {"videodvd mkisofs -volset", {"-volset", "-volset-size", "-volset-seqno"}},
+      {"videodvd mkisofs -ver", {"-version"}},
+      {"videodvd mkisofs -input-charset ", {"utf8"}},
+      {"videodvd mkisofs -publisher ", {}},
       {"videodvd v", {"verify"}},
       {"videodvd verify D.iso --a", {"--against"}},
       {"videodvd verify D.iso --pro", {"--progress"}},
@@ -92,6 +96,27 @@ TEST(CompletionTest, EveryOfferedOptionIsOneTheCommandReads) {
       EXPECT_EQ(parsed.text.find("unknown option"), std::string::npos) << parsed.text;
       EXPECT_NE(help.find(option), std::string::npos) << "the help of " << command << " does not list it";
     }
+  }
+}
+
+TEST(CompletionTest, EveryOptionOfferedToMkisofsIsOneItsHelpLists) {
+  const std::vector<std::string> offered = Complete("videodvd mkisofs -");
+  ASSERT_FALSE(offered.empty());
+  FILE* pipe = popen((Quote(std::string(VIDEODVD_BINARY_DIR) + "/tools/videodvd") + " mkisofs -help").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string help;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) help += buffer;
+  pclose(pipe);
+  for (const std::string& option : offered) {
+    if (option == "--help") continue;  // the tool's own, answered as -help
+    // Listed as a word of its own: " -volset " is not found in " -volset-size ".
+    bool listed = false;
+    for (const char* before : {" ", ", "}) {
+      for (const char* after : {" ", ",", "\n"})
+        listed = listed || help.find(before + option + after) != std::string::npos;
+    }
+    EXPECT_TRUE(listed) << option << " is not in:\n" << help;
   }
 }
 

@@ -21,10 +21,13 @@ _videodvd() {
   fi
 
   case "$prev" in
-    -o)
+    -o|-sort)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    -V|--layer0-sectors) return ;;
+    -V|--layer0-sectors|-A|-sysid|-publisher|-preparer|-volset|-volset-size|-volset-seqno|-iso-level) return ;;
+    -input-charset|-jcharset)
+      COMPREPLY=($(compgen -W "utf8" -- "$cur"))
+      return ;;
     --against)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
@@ -48,7 +51,10 @@ _videodvd() {
       --non-seamless-break" ;;
     size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
     verify) options="--against --json --strict --progress" ;;
-    mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
+    mkisofs)
+      options="-dvd-video -udf -V -o -print-size -quiet -v -f -A -sysid -publisher -preparer -volset -volset-size"
+      options+=" -volset-seqno -J -r -R -input-charset -iso-level -sort -gui -l -D -allow-limited-size"
+      options+=" -no-cache-inodes -jcharset -help -version" ;;
   esac
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$options --help" -- "$cur"))

@@ -65,6 +65,24 @@ constexpr std::int32_t kLabelJoliet = 1;            // the Joliet volume descrip
 constexpr std::int32_t kLabelUdfVolume = 2;         // UDF primary volume and file set: 30 Latin-1 or 15 others
 constexpr std::int32_t kLabelUdfLogicalVolume = 3;  // UDF logical volume: 126 Latin-1 or 63 others
 
+// The identifiers an image records beside its label, for SetVolumeIdentifiers:
+// the ISO 9660 primary volume descriptor in a-characters (a-z recorded as A-Z,
+// any other character outside them as "_"), the Joliet one in UCS-2, each cut
+// to its field; UDF records the volume set in its volume set identifier, after
+// the 16 hex digits that make it unique (in place of the label there). `size` is the size of the structure the caller was built with,
+// so that a later version can add fields at its end and still read an older
+// caller's shorter one; the fields below are the first version's.
+struct VolumeIdentifiers {
+  std::uint32_t size = sizeof(VolumeIdentifiers);
+  const char* application = nullptr;       // UTF-8, null or "" for none: 128 characters (Joliet 64)
+  const char* system = nullptr;            // 32 characters (Joliet 16)
+  const char* publisher = nullptr;         // 128 characters (Joliet 64)
+  const char* dataPreparer = nullptr;      // 128 characters (Joliet 64)
+  const char* volumeSet = nullptr;         // 128 characters (Joliet 64)
+  std::uint16_t volumeSetSize = 1;         // discs in the volume set, 1 to 65535
+  std::uint16_t volumeSequenceNumber = 1;  // which of them the image is, 1 to volumeSetSize
+};
+
 struct ImageWriteOptions {
   // The image's own time, in seconds since 1970-01-01 UTC; -1 takes the current
   // time (as does any negative value). The volume descriptors record it, and so
@@ -247,6 +265,16 @@ class IDataDisc : public quarn::ReferenceCounted {
   // until the next LoadFolder.
   virtual std::uint32_t GetLeftOutCount() = 0;
   virtual const char* GetLeftOut(std::uint32_t index) = 0;
+
+  // -- The volume descriptors' other identifiers, added after the operations
+  // above. ----------------------------------------------------------------
+
+  // Sets what every later image records beside the label (see
+  // VolumeIdentifiers), copying the texts; null records none (spaces, and a
+  // volume set of one disc), as on a new object. False, and nothing changed,
+  // when `size` is smaller than the first version's, a text is not UTF-8, or
+  // the set's numbers are out of range.
+  virtual bool SetVolumeIdentifiers(const VolumeIdentifiers* identifiers) = 0;
 };
 
 }  // namespace quarn::burner
