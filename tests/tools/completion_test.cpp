@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 #include "tools/CommandLine.h"
+#include "tools/HelpText.h"
 #include "tools/ToolShell.h"
 
 namespace {
@@ -107,53 +107,6 @@ TEST(CompletionTest, EveryOfferedOptionIsOneTheCommandReads) {
   }
 }
 
-// What the built tool prints for `args` (stdout, then stderr) and its exit status.
-tooltest::Outcome RunTool(const std::string& args) {
-  static testsupport::TempDir scratch;
-  return tooltest::RunBash(tooltest::ToolCommand() + " " + args, scratch / "out", scratch / "err");
-}
-
-// The options a help text lists: the first column of its "Options:" section
-// ("-h,--help", "--progress TEXT"), and the bracketed ones of its usage lines
-// ("[-print-size]", "[--bytes|--json]").
-std::set<std::string> HelpOptions(const std::string& help) {
-  std::set<std::string> options;
-  const std::regex name("^-{1,2}[A-Za-z0-9][-A-Za-z0-9+]*");
-  const std::regex bracketed("[\\[|](-{1,2}[A-Za-z0-9][-A-Za-z0-9+]*)");
-  std::istringstream lines(help);
-  bool inOptions = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line[0] != ' ') inOptions = line == "Options:";
-    if (line.rfind("Usage:", 0) == 0) {
-      for (std::sregex_iterator it(line.begin(), line.end(), bracketed), end; it != end; ++it) options.insert((*it)[1]);
-    }
-    if (!inOptions || line.rfind("  -", 0) != 0) continue;
-    std::istringstream column(
-        line.substr(0, line.find("  ", 2) == std::string::npos ? line.size() : line.find("  ", 2)));
-    for (std::string item; std::getline(column, item, ',');) {
-      item.erase(0, item.find_first_not_of(' '));
-      std::smatch match;
-      if (std::regex_search(item, match, name)) options.insert(match.str());
-    }
-  }
-  return options;
-}
-
-// The commands `videodvd --help` lists: the names that open the lines of its
-// "Commands:" section.
-std::vector<std::string> HelpCommands(const std::string& help) {
-  std::vector<std::string> commands;
-  std::istringstream lines(help);
-  bool inCommands = false;
-  const std::regex command("^  ([a-z][a-z0-9-]*)( |$)");
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line[0] != ' ') inCommands = line == "Commands:";
-    std::smatch match;
-    if (inCommands && std::regex_search(line, match, command)) commands.push_back(match[1]);
-  }
-  return commands;
-}
-
 // The words of "json, bar or none".
 std::vector<std::string> ListWords(const std::string& list) {
   std::vector<std::string> words;
@@ -165,13 +118,13 @@ std::vector<std::string> ListWords(const std::string& list) {
 }
 
 TEST(CompletionTest, OffersEveryCommandAndOptionTheToolsHelpLists) {
-  const tooltest::Outcome top = RunTool("--help");
+  const tooltest::Outcome top = tooltest::RunTool("--help");
   ASSERT_EQ(top.status, 0) << top.err;
-  const std::vector<std::string> commands = HelpCommands(top.out);
+  const std::vector<std::string> commands = tooltest::HelpCommands(top.out);
   ASSERT_GE(commands.size(), 7u) << top.out;
   const std::vector<std::string> firstWords = Complete("videodvd ");
   std::set<std::string> wanted(commands.begin(), commands.end());
-  const std::set<std::string> topOptions = HelpOptions(top.out);
+  const std::set<std::string> topOptions = tooltest::HelpOptions(top.out);
   ASSERT_TRUE(topOptions.count("--version")) << top.out;
   wanted.insert(topOptions.begin(), topOptions.end());
   for (const std::string& word : wanted) {
@@ -180,8 +133,8 @@ TEST(CompletionTest, OffersEveryCommandAndOptionTheToolsHelpLists) {
 
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
-    const tooltest::Outcome help = RunTool(command + " --help");
-    const std::set<std::string> options = HelpOptions(help.out + help.err);
+    const tooltest::Outcome help = tooltest::RunTool(command + " --help");
+    const std::set<std::string> options = tooltest::HelpOptions(help.out + help.err);
     ASSERT_GE(options.size(), 2u) << help.out << help.err;
     const std::vector<std::string> offered = Complete("videodvd " + command + " D -");
     for (const std::string& option : options) {
@@ -195,16 +148,16 @@ TEST(CompletionTest, OffersEveryCommandAndOptionTheToolsHelpLists) {
 // word ("unknown progress form 'x' (json, bar or none)"): the completion offers
 // exactly that list after the option, as a word of its own and after '='.
 TEST(CompletionTest, OffersTheValuesTheToolNamesForEachOption) {
-  const tooltest::Outcome top = RunTool("--help");
+  const tooltest::Outcome top = tooltest::RunTool("--help");
   ASSERT_EQ(top.status, 0) << top.err;
   const std::regex refusal("unknown [a-z ]+ 'no-such-value' \\(([^)]*)\\)");
   std::set<std::string> listed;
-  for (const std::string& command : HelpCommands(top.out)) {
-    const tooltest::Outcome help = RunTool(command + " --help");
-    for (const std::string& option : HelpOptions(help.out)) {
+  for (const std::string& command : tooltest::HelpCommands(top.out)) {
+    const tooltest::Outcome help = tooltest::RunTool(command + " --help");
+    for (const std::string& option : tooltest::HelpOptions(help.out)) {
       if (option.rfind("--", 0) != 0 || option == "--help") continue;
       SCOPED_TRACE(command + " " + option);
-      const tooltest::Outcome run = RunTool(command + " D " + option + "=no-such-value");
+      const tooltest::Outcome run = tooltest::RunTool(command + " D " + option + "=no-such-value");
       std::smatch match;
       if (!std::regex_search(run.err, match, refusal)) continue;
       listed.insert(option);
