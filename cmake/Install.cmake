@@ -68,16 +68,29 @@ if(TARGET videodvd)
       DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME videodvd COMPONENT tool)
   endif()
 
-  # The manual page is the tool's own --help and --version, so it cannot drift
-  # from them; a cross build cannot run the tool and goes without.
+  # The manual page is the tool's own --help and --version, and each command's
+  # --help (tools/man/include.sh), so it cannot drift from them; a cross build
+  # cannot run the tool and goes without.
   find_program(VIDEODVD_HELP2MAN help2man)
-  if(VIDEODVD_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING)
+    message(STATUS "The manual page videodvd.1 is not made: a cross build cannot run the tool")
+  elseif(NOT VIDEODVD_HELP2MAN)
+    message(WARNING "help2man not found: the manual page videodvd.1 is not made, and neither "
+      "cmake --install nor the Debian package has it (install help2man and configure again)")
+  else()
+    set(videodvd_man_include ${PROJECT_BINARY_DIR}/videodvd.1.include)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/videodvd.1
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tools/man/include.sh $<TARGET_FILE:videodvd> ${videodvd_man_include}
       COMMAND ${VIDEODVD_HELP2MAN} --no-info --no-discard-stderr
-        "--name=lay out DVD-Video folders and write their disc images"
+        "--name=lay out DVD-Video folders and write their disc images" --include=${videodvd_man_include}
         --output=${PROJECT_BINARY_DIR}/videodvd.1 $<TARGET_FILE:videodvd>
-      DEPENDS videodvd VERBATIM)
+      DEPENDS videodvd ${PROJECT_SOURCE_DIR}/tools/man/include.sh VERBATIM)
     add_custom_target(videodvd_man ALL DEPENDS ${PROJECT_BINARY_DIR}/videodvd.1)
+    # The tool's suite reads the page it makes.
+    if(TARGET test_tools)
+      add_dependencies(test_tools videodvd_man)
+      target_compile_definitions(test_tools PRIVATE VIDEODVD_MAN_PAGE="${PROJECT_BINARY_DIR}/videodvd.1")
+    endif()
     install(FILES ${PROJECT_BINARY_DIR}/videodvd.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   endif()
 endif()

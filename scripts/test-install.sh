@@ -21,9 +21,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir="$VIDEODVD_ROOT/build"
 need_packages "${BUILD_PACKAGES[@]}"
-# pkg-config for the example, help2man for the manual page, dpkg-dev (dpkg-shlibdeps)
-# and file for the packages' dependencies.
-need_packages pkg-config help2man dpkg-dev file ffmpeg dvdauthor
+# pkg-config for the example, dpkg-dev (dpkg-shlibdeps) and file for the
+# packages' dependencies.
+need_packages pkg-config dpkg-dev file ffmpeg dvdauthor
 # jq reads the tool's verify JSON; python3 breaks the images byte by byte.
 need_packages jq python3
 
@@ -196,6 +196,13 @@ dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./shlibs | tee "$work/shlibs"
 grep -q "^libquarn_videodvd $soversion libquarn-videodvd$soversion " "$work/shlibs" || fail "the runtime package declares no shlibs"
 dpkg-deb -c "$dev" | grep -q 'usr/lib/cmake/videodvd/videodvdConfig.cmake' || fail "the -dev package has no CMake package"
 dpkg-deb -c "$tool_deb" | grep -q 'usr/share/man/man1/videodvd.1' || fail "the tool package has no manual page"
+# The packaged page is the one the build made, with a subsection for each command.
+dpkg-deb --fsys-tarfile "$tool_deb" | tar -xO ./usr/share/man/man1/videodvd.1 >"$work/videodvd.1" ||
+  fail "the tool package's manual page cannot be read"
+cmp -s "$work/videodvd.1" "$build_dir/videodvd.1" || fail "the tool package's manual page is not the one the build made"
+for command in $("$tool" --help | awk '/^[^ ]/ { c = ($0 == "Commands:"); next } c && /^  [a-z]/ { print $1 }'); do
+  grep -qx ".SS \"videodvd $command\"" "$work/videodvd.1" || fail "the manual page has no subsection for $command"
+done
 dpkg-deb -c "$tool_deb" | grep -q 'usr/share/bash-completion/completions/videodvd' || fail "the tool package has no bash completion"
 echo "-- apt-get install --simulate"
 (cd "$build_dir/packages" && apt-get install --simulate -q "./${runtime##*/}" "./${dev##*/}" "./${tool_deb##*/}") |

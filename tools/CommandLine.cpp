@@ -30,8 +30,9 @@ constexpr const char* kUsage =
     "        [--layer-break auto|SECTOR] [--layer0-sectors N] [--non-seamless-break]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
     "                                to the folder's name in upper case; --media sets the disc the image\n"
-    "                                must fit: dvd5 (default), dvd9, dvd-r, dvd+r, dvd-r-dl, dvd+r-dl\n"
-    "                                (dvd9 is a DVD+R DL). On dual-layer media VIDEO_TS moves 0 to 15\n"
+    "                                must fit: dvd5 (default), dvd9, dvd-r, dvd+r, dvd-rw, dvd+rw, dvd-r-dl,\n"
+    "                                dvd+r-dl, in any case (dvd9 is a DVD+R DL). On dual-layer media\n"
+    "                                VIDEO_TS moves 0 to 15\n"
     "                                sectors so that the layer break (auto: the best cell; or a SECTOR\n"
     "                                that plan lists) starts a cell on a 16-sector block, and the burn\n"
     "                                command is shown; --layer0-sectors N is what layer 0 holds (as the\n"
@@ -181,7 +182,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* mediaOption = nullptr;
   if (writesImage || command == "plan" || command == "map" || command == "verify") {
     mediaOption = app.add_option(
-        "--media", media, "the disc the image is for: " + MediumOptions() + " (default dvd5; dvd9 is a DVD+R DL)");
+        "--media", media,
+        "the disc the image is for: " + MediumOptions() + ", in any case (default dvd5; dvd9 is a DVD+R DL)");
     values.push_back({mediaOption, &media, mediaNeeds.c_str()});
   }
   if (command == "plan" || command == "map" || writesImage || command == "verify") {
@@ -271,7 +273,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (command == "verify" && !mediaGiven && (!layer0.empty() || !layerBreak.empty())) media = "dvd+r-dl";
   Medium medium = Medium::Dvd5;
   if (!ParseMedium(media, &medium)) return Usage("unknown medium '" + media + "' (" + MediumOptions() + ")");
-  options.media = media;
+  options.media = InfoOf(medium).option;
   const bool dualLayer = IsDualLayer(medium);
   if (!layer0.empty()) {
     if (!dualLayer) return Usage("--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)");

@@ -1,5 +1,6 @@
 #include "tools/Media.h"
 
+#include <cctype>
 #include <iterator>
 
 namespace videodvd_tool {
@@ -13,9 +14,20 @@ constexpr MediumInfo kMedia[] = {
     {Medium::Dvd9, "dvd9", "DVD-9", kDvdPlusRDlSectors, kDvdPlusRDlLayer0Sectors},
     {Medium::DvdMinusR, "dvd-r", "DVD-R", kDvdMinusRSectors, 0},
     {Medium::DvdPlusR, "dvd+r", "DVD+R", kDvdPlusRSectors, 0},
+    {Medium::DvdMinusRw, "dvd-rw", "DVD-RW", kDvdMinusRwSectors, 0},
+    {Medium::DvdPlusRw, "dvd+rw", "DVD+RW", kDvdPlusRwSectors, 0},
     {Medium::DvdMinusRDl, "dvd-r-dl", "DVD-R DL", kDvdMinusRDlSectors, kDvdMinusRDlLayer0Sectors},
     {Medium::DvdPlusRDl, "dvd+r-dl", "DVD+R DL", kDvdPlusRDlSectors, kDvdPlusRDlLayer0Sectors},
 };
+
+// "DVD+R-DL" and "dvd+r-dl" name the same medium.
+bool SameName(const std::string& given, const char* name) {
+  std::size_t i = 0;
+  for (; i < given.size() && name[i] != '\0'; ++i) {
+    if (std::tolower(static_cast<unsigned char>(given[i])) != name[i]) return false;
+  }
+  return i == given.size() && name[i] == '\0';
+}
 
 }  // namespace
 
@@ -28,7 +40,7 @@ const MediumInfo& InfoOf(Medium medium) {
 
 bool ParseMedium(const std::string& option, Medium* medium) {
   for (const MediumInfo& info : kMedia) {
-    if (option == info.option) {
+    if (SameName(option, info.option)) {
       *medium = info.medium;
       return true;
     }

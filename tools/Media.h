@@ -12,7 +12,7 @@
 
 namespace videodvd_tool {
 
-enum class Medium { Dvd5, Dvd9, DvdMinusR, DvdPlusR, DvdMinusRDl, DvdPlusRDl };
+enum class Medium { Dvd5, Dvd9, DvdMinusR, DvdPlusR, DvdMinusRw, DvdPlusRw, DvdMinusRDl, DvdPlusRDl };
 
 struct MediumInfo {
   Medium medium;
@@ -26,17 +26,20 @@ struct MediumInfo {
 using quarn::burner::kDvdMinusRDlLayer0Sectors;
 using quarn::burner::kDvdMinusRDlSectors;
 using quarn::burner::kDvdMinusRSectors;
+using quarn::burner::kDvdMinusRwSectors;
 using quarn::burner::kDvdPlusRDlLayer0Sectors;
 using quarn::burner::kDvdPlusRDlSectors;
 using quarn::burner::kDvdPlusRSectors;
+using quarn::burner::kDvdPlusRwSectors;
 
 constexpr std::uint64_t kDvd5Bytes = kDvdPlusRSectors * 2048;  // single-layer DVD±R: 4,700,372,992
 constexpr Medium kLargestMedium = Medium::Dvd9;
 
 const MediumInfo& InfoOf(Medium medium);
-// "dvd+r-dl" => Medium::DvdPlusRDl; false for a name no medium has.
+// "dvd+r-dl" (or "DVD+R-DL": case does not matter) => Medium::DvdPlusRDl; false
+// for a name no medium has.
 bool ParseMedium(const std::string& option, Medium* medium);
-// "dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl".
+// "dvd5, dvd9, dvd-r, dvd+r, dvd-rw, dvd+rw, dvd-r-dl or dvd+r-dl".
 std::string MediumOptions();
 bool IsDualLayer(Medium medium);
 

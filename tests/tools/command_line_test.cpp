@@ -27,7 +27,7 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
       {{"image", "D", "-o"}, "-o needs a file name"},
       {{"image", "D", "-o", "x.iso", "--force", "--force"}, "'--force' given more than once"},
       {{"image", "D", "-o", "x.iso", "--media", "dvd10"},
-       "unknown medium 'dvd10' (dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl)"},
+       "unknown medium 'dvd10' (dvd5, dvd9, dvd-r, dvd+r, dvd-rw, dvd+rw, dvd-r-dl or dvd+r-dl)"},
       {{"image", "D", "-o", "x.iso", "--progress=xml"}, "unknown progress form 'xml' (json, bar or none)"},
       {{"verify", "d.iso", "--progress=xml"}, "unknown progress form 'xml' (json, bar or none)"},
       {{"verify", "d.iso", "--progress"}, "--progress needs json, bar or none"},

@@ -1,15 +1,22 @@
 // The bash completion offers what the tool accepts: it is run in bash as the
-// shell runs it (COMP_WORDS, COMP_CWORD), and every option it offers for a
-// command is read by the command line without an unknown-option error.
+// shell runs it (COMP_WORDS, COMP_CWORD); every option it offers for a command
+// is read by the command line without an unknown-option error, and every
+// command and option the built tool's --help lists, with the values its
+// refusals name, is offered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/CommandLine.h"
+#include "tools/HelpText.h"
+#include "tools/ToolShell.h"
 
 namespace {
 
@@ -48,8 +55,14 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd s", {"size"}},
       {"videodvd image D --pro", {"--progress"}},
       {"videodvd image D --progress ", {"json", "bar", "none"}},
-      {"videodvd size D --media d", {"dvd5", "dvd9", "dvd-r", "dvd+r", "dvd-r-dl", "dvd+r-dl"}},
-      {"videodvd plan D --media dvd+", {"dvd+r", "dvd+r-dl"}},
+      {"videodvd size D --media d", {"dvd5", "dvd9", "dvd-r", "dvd+r", "dvd-rw", "dvd+rw", "dvd-r-dl", "dvd+r-dl"}},
+      {"videodvd plan D --media dvd+", {"dvd+r", "dvd+rw", "dvd+r-dl"}},
+      {"videodvd image D --progress=", {"--progress=json", "--progress=bar", "--progress=none"}},
+      {"videodvd image D --progress=b", {"--progress=bar"}},
+      {"videodvd image D --progress = ", {"json", "bar", "none"}},
+      {"videodvd image D --progress = n", {"none"}},
+      {"videodvd verify D.iso --media dvd-", {"dvd-r", "dvd-rw", "dvd-r-dl"}},
+      {"videodvd verify D.iso --layer-break ", {}},
       {"videodvd image D --layer-break ", {"auto"}},
       {"videodvd image D --non", {"--non-seamless-break"}},
       {"videodvd map D --l", {"--layer0-sectors"}},
@@ -57,7 +70,7 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd check D --", {"--strict", "--help"}},
       {"videodvd mkisofs -print", {"-print-size"}},
       {"videodvd mkisofs -volset", {"-volset", "-volset-size", "-volset-seqno"}},
-      {"videodvd mkisofs -ver", {"-version"}},
+      {"videodvd mkisofs -vers", {"-version"}},
       {"videodvd mkisofs -input-charset ", {"utf8"}},
       {"videodvd mkisofs -publisher ", {}},
       {"videodvd v", {"verify"}},
@@ -118,6 +131,73 @@ TEST(CompletionTest, EveryOptionOfferedToMkisofsIsOneItsHelpLists) {
     }
     EXPECT_TRUE(listed) << option << " is not in:\n" << help;
   }
+}
+
+// The words of "json, bar or none".
+std::vector<std::string> ListWords(const std::string& list) {
+  std::vector<std::string> words;
+  const std::regex word("[^ ,]+");
+  for (std::sregex_iterator it(list.begin(), list.end(), word), end; it != end; ++it) {
+    if (it->str() != "or") words.push_back(it->str());
+  }
+  return words;
+}
+
+TEST(CompletionTest, OffersEveryCommandAndOptionTheToolsHelpLists) {
+  const tooltest::Outcome top = tooltest::RunTool("--help");
+  ASSERT_EQ(top.status, 0) << top.err;
+  const std::vector<std::string> commands = tooltest::HelpCommands(top.out);
+  ASSERT_GE(commands.size(), 7u) << top.out;
+  const std::vector<std::string> firstWords = Complete("videodvd ");
+  std::set<std::string> wanted(commands.begin(), commands.end());
+  const std::set<std::string> topOptions = tooltest::HelpOptions(top.out);
+  ASSERT_TRUE(topOptions.count("--version")) << top.out;
+  wanted.insert(topOptions.begin(), topOptions.end());
+  for (const std::string& word : wanted) {
+    EXPECT_NE(std::find(firstWords.begin(), firstWords.end(), word), firstWords.end()) << word << " is not offered";
+  }
+
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const tooltest::Outcome help = tooltest::RunTool(command + " --help");
+    const std::set<std::string> options = tooltest::HelpOptions(help.out + help.err);
+    ASSERT_GE(options.size(), 2u) << help.out << help.err;
+    const std::vector<std::string> offered = Complete("videodvd " + command + " D -");
+    for (const std::string& option : options) {
+      EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end())
+          << option << " of " << command << " is not offered";
+    }
+  }
+}
+
+// An option whose value is one of a list says the list when it gets another
+// word ("unknown progress form 'x' (json, bar or none)"): the completion offers
+// exactly that list after the option, as a word of its own and after '='.
+TEST(CompletionTest, OffersTheValuesTheToolNamesForEachOption) {
+  const tooltest::Outcome top = tooltest::RunTool("--help");
+  ASSERT_EQ(top.status, 0) << top.err;
+  const std::regex refusal("unknown [a-z ]+ 'no-such-value' \\(([^)]*)\\)");
+  std::set<std::string> listed;
+  for (const std::string& command : tooltest::HelpCommands(top.out)) {
+    const tooltest::Outcome help = tooltest::RunTool(command + " --help");
+    for (const std::string& option : tooltest::HelpOptions(help.out)) {
+      if (option.rfind("--", 0) != 0 || option == "--help") continue;
+      SCOPED_TRACE(command + " " + option);
+      const tooltest::Outcome run = tooltest::RunTool(command + " D " + option + "=no-such-value");
+      std::smatch match;
+      if (!std::regex_search(run.err, match, refusal)) continue;
+      listed.insert(option);
+      const std::vector<std::string> values = ListWords(match[1]);
+      EXPECT_EQ(Complete("videodvd " + command + " D " + option + " "), values);
+      EXPECT_EQ(Complete("videodvd " + command + " D " + option + " = "), values);
+      std::vector<std::string> joined;
+      for (const std::string& value : values) joined.push_back(option + "=" + value);
+      EXPECT_EQ(Complete("videodvd " + command + " D " + option + "="), joined);
+    }
+  }
+  // The two lists the tool has today are among those found.
+  EXPECT_TRUE(listed.count("--media"));
+  EXPECT_TRUE(listed.count("--progress"));
 }
 
 }  // namespace

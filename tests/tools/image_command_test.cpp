@@ -474,7 +474,7 @@ TEST_F(ImageCommandTest, UsageErrorsAndUnwritableDestinationsExitWithTwo) {
       {{dir, "-o", Out("x.iso").string(), "--media", "dvd10"}, "", "unknown medium 'dvd10'"},
       {{dir, "-o", Out("x.iso").string(), "--media"},
        "",
-       "--media needs dvd5, dvd9, dvd-r, dvd+r, dvd-r-dl or dvd+r-dl"},
+       "--media needs dvd5, dvd9, dvd-r, dvd+r, dvd-rw, dvd+rw, dvd-r-dl or dvd+r-dl"},
       {{dir, "-o", Out("x.iso").string(), "--json"}, "", "unknown option '--json' for image"},
       {{dir, dir, "-o", Out("x.iso").string()}, "", "more than one folder given"},
       {{"-o", Out("x.iso").string()}, "", "image needs a FOLDER"},
@@ -732,17 +732,22 @@ TEST_F(ImageCommandTest, AReplacedFileKeepsItsPermissionBits) {
   }
 }
 
-// The last title set's information file and backup claiming 2^29 sectors ask
-// for a terabyte of filler; the image is refused from its plan, before a byte
-// is written, unless --force says otherwise.
-TEST_F(ImageCommandTest, AnImageLargerThanTheMediumIsRefusedBeforeAByteIsWritten) {
-  const fs::path folder = Copy("pal-nomenu", "huge");
+// The last title set's information file and backup of a copy of pal-nomenu
+// claim 2^29 sectors: a terabyte of filler, more than any medium holds.
+void ClaimATerabyte(const fs::path& folder) {
   for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
     std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(folder / "VIDEO_TS" / name);
     PutBe32(&bytes, 0x0C, 0x20000000);  // VTS_LAST_SECTOR of VTSI_MAT
     std::ofstream(folder / "VIDEO_TS" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+}
+
+// A folder that asks for a terabyte of filler: the image is refused from its
+// plan, before a byte is written, unless --force says otherwise.
+TEST_F(ImageCommandTest, AnImageLargerThanTheMediumIsRefusedBeforeAByteIsWritten) {
+  const fs::path folder = Copy("pal-nomenu", "huge");
+  ClaimATerabyte(folder);
   struct Case {
     const char* media;
     const char* name;
@@ -759,6 +764,39 @@ TEST_F(ImageCommandTest, AnImageLargerThanTheMediumIsRefusedBeforeAByteIsWritten
               std::string::npos)
         << run.err;
     EXPECT_EQ(OtherEntries(Out(""), {}), std::vector<std::string>{});
+  }
+}
+
+// --media takes a medium's name in any case, and the rewritable discs hold what
+// their write-once kinds hold; a name no medium has is a usage error. The same
+// oversized folder makes size name the medium and its capacity.
+TEST_F(ImageCommandTest, MediumNamesAreTakenInAnyCaseAndRewritableDiscsHoldWhatWriteOnceOnesDo) {
+  const fs::path folder = Copy("pal-nomenu", "huge");
+  ClaimATerabyte(folder);
+  struct Case {
+    const char* media;
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"DVD5", 1, "will not fit a DVD-5 (4,700,372,992 bytes)"},
+      {"Dvd9", 1, "will not fit a DVD-9 (8,547,991,552 bytes)"},
+      {"dvd+rw", 1, "will not fit a DVD+RW (4,700,372,992 bytes)"},
+      {"DVD+RW", 1, "will not fit a DVD+RW (4,700,372,992 bytes)"},
+      {"dvd-rw", 1, "will not fit a DVD-RW (4,707,319,808 bytes)"},
+      {"DVD-RW", 1, "will not fit a DVD-RW (4,707,319,808 bytes)"},
+      {"DVD-R", 1, "will not fit a DVD-R (4,707,319,808 bytes)"},
+      {"DVD+R-DL", 1, "will not fit a DVD+R DL (8,547,991,552 bytes)"},
+      {"dvd10", 2, "unknown medium 'dvd10' ("},
+      {"dvd+rw-dl", 2, "unknown medium 'dvd+rw-dl' ("},
+      {"dvd+r dl", 2, "unknown medium 'dvd+r dl' ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.media);
+    const ImageRun run =
+        Bash(ToolPath() + " size " + ShellQuote(folder.string()) + " --media " + ShellQuote(c.media), Scratch());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
   }
 }
 

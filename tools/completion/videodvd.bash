@@ -1,63 +1,110 @@
 # bash completion for videodvd: its commands, each command's options, the
-# values of --media, --progress and --layer-break, folders for FOLDER and
-# --against, files for -o and verify's IMAGE.
+# values of the options that take a word from a list (--media, --progress,
+# --layer-break), folders for FOLDER and --against, files for -o and verify's
+# IMAGE. Both `--progress json` and `--progress=json` are completed.
 # Installed as share/bash-completion/completions/videodvd (and mkisofs links
 # complete as mkisofs does, so they are left alone).
+#
+# A new option goes into _videodvd_options (the commands that take it) and, when
+# it takes a value, into _videodvd_value (what that value is). The tool's suite
+# checks that every option each command's --help lists is offered here.
+
+# The commands, in the order --help lists them.
+_videodvd_commands="check plan map image size verify mkisofs"
+
+# The options of command $1.
+_videodvd_options() {
+  local medium="--media --layer0-sectors"
+  local tree="-V --force --follow-links --uppercase"
+  case "$1" in
+    check) echo "--strict" ;;
+    plan) echo "--json $medium" ;;
+    map) echo "-o $medium" ;;
+    image) echo "-o $medium --layer-break --non-seamless-break $tree --progress" ;;
+    size) echo "--bytes --json $medium $tree" ;;
+    verify) echo "--against --json --strict $medium --layer-break --progress" ;;
+    mkisofs)
+      echo "-dvd-video -udf -V -volid -o -output -print-size -quiet -v -verbose -J -joliet -r -R -rock -f"
+      echo "-follow-links -A -appid -sysid -publisher -preparer -volset -volset-size -volset-seqno -input-charset"
+      echo "-jcharset -iso-level -sort -gui -l -D -allow-limited-size -no-cache-inodes -help -version" ;;
+  esac
+  [[ "$1" == mkisofs ]] || echo "-h --help"
+}
+
+# What the value of option $1 of command $2 is: "words W...", "files", "folders",
+# "text" (nothing to offer), or nothing when the option takes no value.
+_videodvd_value() {
+  case "$1" in
+    -o|-output|-sort) echo "files" ;;
+    --against) echo "folders" ;;
+    -V|-volid|--layer0-sectors|-A|-appid|-sysid|-publisher|-preparer|-volset|-volset-size|-volset-seqno|-iso-level)
+      echo "text" ;;
+    -input-charset|-jcharset) echo "words utf8" ;;
+    --media) echo "words dvd5 dvd9 dvd-r dvd+r dvd-rw dvd+rw dvd-r-dl dvd+r-dl" ;;
+    --progress) echo "words json bar none" ;;
+    --layer-break) [[ "$2" == image ]] && echo "words auto" || echo "text" ;;
+  esac
+}
+
+# Sets COMPREPLY to the completions of `cur` for a value of kind $1 ($2... the words).
+_videodvd_complete_value() {
+  local kind="$1"
+  shift
+  case "$kind" in
+    words) COMPREPLY=($(compgen -W "$*" -- "$cur")) ;;
+    files) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    folders) COMPREPLY=($(compgen -d -- "$cur")) ;;
+    *) COMPREPLY=() ;;
+  esac
+}
 
 _videodvd() {
-  local cur prev command i
+  local cur prev command i value
   cur="${COMP_WORDS[COMP_CWORD]}"
-  prev="${COMP_WORDS[COMP_CWORD-1]}"
+  prev=""
+  ((COMP_CWORD > 0)) && prev="${COMP_WORDS[COMP_CWORD-1]}"
+  COMPREPLY=()
   command=""
   for ((i = 1; i < COMP_CWORD; i++)); do
-    case "${COMP_WORDS[i]}" in
-      check|plan|map|image|size|verify|mkisofs) command="${COMP_WORDS[i]}"; break ;;
-    esac
+    if [[ " $_videodvd_commands " == *" ${COMP_WORDS[i]} "* ]]; then
+      command="${COMP_WORDS[i]}"
+      break
+    fi
   done
 
   if [[ -z "$command" ]]; then
-    COMPREPLY=($(compgen -W "check plan map image size verify mkisofs --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "$_videodvd_commands -h --help --version" -- "$cur"))
     return
   fi
 
-  case "$prev" in
-    -o|-sort)
-      COMPREPLY=($(compgen -f -- "$cur"))
-      return ;;
-    -V|--layer0-sectors|-A|-sysid|-publisher|-preparer|-volset|-volset-size|-volset-seqno|-iso-level) return ;;
-    -input-charset|-jcharset)
-      COMPREPLY=($(compgen -W "utf8" -- "$cur"))
-      return ;;
-    --against)
-      COMPREPLY=($(compgen -d -- "$cur"))
-      return ;;
-    --media)
-      COMPREPLY=($(compgen -W "dvd5 dvd9 dvd-r dvd+r dvd-r-dl dvd+r-dl" -- "$cur"))
-      return ;;
-    --layer-break)
-      COMPREPLY=($(compgen -W "auto" -- "$cur"))
-      return ;;
-    --progress)
-      COMPREPLY=($(compgen -W "json bar none" -- "$cur"))
-      return ;;
-  esac
+  # --option=value: bash splits it at '=' into "--option" "=" "value" (COMP_WORDBREAKS
+  # holds '='), or leaves it one word when it does not.
+  if [[ "$cur" == "=" && COMP_CWORD -ge 2 ]]; then
+    prev="${COMP_WORDS[COMP_CWORD-1]}"
+    cur=""
+  elif [[ "$prev" == "=" && COMP_CWORD -ge 3 ]]; then
+    prev="${COMP_WORDS[COMP_CWORD-2]}"
+  elif [[ "$cur" == --*=* ]]; then
+    value="$(_videodvd_value "${cur%%=*}" "$command")"
+    if [[ -n "$value" ]]; then
+      local option="${cur%%=*}"
+      cur="${cur#*=}"
+      _videodvd_complete_value $value
+      for i in "${!COMPREPLY[@]}"; do COMPREPLY[i]="$option=${COMPREPLY[i]}"; done
+      return
+    fi
+  fi
 
-  local options
-  case "$command" in
-    check) options="--strict" ;;
-    plan) options="--json --media --layer0-sectors" ;;
-    map) options="-o --media --layer0-sectors" ;;
-    image) options="-o -V --media --force --follow-links --uppercase --progress --layer-break --layer0-sectors
-      --non-seamless-break" ;;
-    size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
-    verify) options="--against --json --strict --progress" ;;
-    mkisofs)
-      options="-dvd-video -udf -V -o -print-size -quiet -v -f -A -sysid -publisher -preparer -volset -volset-size"
-      options+=" -volset-seqno -J -r -R -input-charset -iso-level -sort -gui -l -D -allow-limited-size"
-      options+=" -no-cache-inodes -jcharset -help -version" ;;
-  esac
+  if [[ "$prev" == -* && " $(_videodvd_options "$command" | tr '\n' ' ') " == *" $prev "* ]]; then
+    value="$(_videodvd_value "$prev" "$command")"
+    if [[ -n "$value" ]]; then
+      _videodvd_complete_value $value
+      return
+    fi
+  fi
+
   if [[ "$cur" == -* ]]; then
-    COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "$(_videodvd_options "$command")" -- "$cur"))
   elif [[ "$command" == verify ]]; then
     COMPREPLY=($(compgen -f -- "$cur"))
   else

@@ -9,6 +9,9 @@ namespace quarn::burner {
 
 constexpr std::uint64_t kDvdMinusRSectors = 2298496;
 constexpr std::uint64_t kDvdPlusRSectors = 2295104;
+// The rewritable discs hold what their write-once kinds hold.
+constexpr std::uint64_t kDvdMinusRwSectors = kDvdMinusRSectors;
+constexpr std::uint64_t kDvdPlusRwSectors = kDvdPlusRSectors;
 constexpr std::uint64_t kDvdMinusRDlSectors = 4171712;
 constexpr std::uint64_t kDvdPlusRDlSectors = 4173824;
 // Half of a DVD-R DL, rounded down to a 16-sector block.
