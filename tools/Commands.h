@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace videodvd_tool {
+
+struct TreeSpec;
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
@@ -36,6 +39,9 @@ struct Options {
   bool genisoimageTotals = false;
   std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:
                         // genisoimage's lines of totals on stderr
+  // mkisofs with graft points, a path list or exclusions: the pathspecs the
+  // image's tree is assembled from (Graft.h); `folder` then names them in messages.
+  std::shared_ptr<const TreeSpec> pathspecs;
 };
 
 // Runs options.command; returns the exit status. One file each:

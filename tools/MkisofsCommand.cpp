@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <memory>
 
 #include "tools/Commands.h"
 #include "tools/Folder.h"
+#include "tools/Graft.h"
 #include "tools/Media.h"
 #include "tools/Mkisofs.h"
 #include "tools/Text.h"
@@ -10,9 +14,17 @@ namespace videodvd_tool {
 
 namespace {
 
+// What the front-ends' command lines also give, which the image records otherwise or needs not:
+// each takes a value, accepted and ignored.
+constexpr const char* kIgnoredWithValue[] = {"-A",     "-appid",     "-publisher",    "-preparer",
+                                             "-sysid", "-volset",    "-volset-size",  "-volset-seqno",
+                                             "-sort",  "-iso-level", "-input-charset"};
+
 int MkisofsUsage(const std::string& message) {
   std::cerr << "videodvd mkisofs: " << Printable(message) << "\n"
-            << "Usage: mkisofs [-dvd-video] [-udf] [-V LABEL] [-o FILE] [-print-size] [-quiet] [-v] FOLDER\n";
+            << "Usage: mkisofs [-dvd-video] [-udf] [-V LABEL] [-o FILE] [-print-size] [-quiet] [-v] [-f]\n"
+               "               [-graft-points] [-path-list FILE] [-x PATH] [-m GLOB] [-exclude-list FILE]\n"
+               "               PATHSPEC...\n";
   return kExitUsage;
 }
 
@@ -39,12 +51,39 @@ int RunMkisofs(const std::vector<std::string>& args) {
   bool verbose = false;
   bool quiet = false;
   std::vector<std::string> ignored;
+  auto tree = std::make_shared<TreeSpec>();
+  std::vector<std::string> pathLists;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-dvd-video" || arg == "-udf") {
       continue;
+    } else if (arg == "-graft-points") {
+      tree->graftPoints = true;
+    } else if (arg == "-f" || arg == "-follow-links") {
+      options.followLinks = true;
+    } else if (arg == "-path-list" || arg == "-exclude-list" || arg == "-x" || arg == "-exclude-path" || arg == "-m" ||
+               arg == "-exclude") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return MkisofsUsage(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "-path-list") {
+        pathLists.push_back(value);
+      } else if (arg == "-exclude-list") {
+        std::vector<std::string> globs;
+        std::string why;
+        if (!ReadListFile(value, &globs, &why)) return MkisofsUsage("-exclude-list: " + why);
+        tree->excludeGlobs.insert(tree->excludeGlobs.end(), globs.begin(), globs.end());
+      } else {
+        (arg == "-x" || arg == "-exclude-path" ? tree->excludePaths : tree->excludeGlobs).push_back(value);
+      }
     } else if (arg == "-J" || arg == "-joliet" || arg == "-r" || arg == "-R" || arg == "-rock") {
       ignored.push_back(arg);
+    } else if (arg == "-gui") {
+      continue;
+    } else if (std::find(std::begin(kIgnoredWithValue), std::end(kIgnoredWithValue), arg) !=
+               std::end(kIgnoredWithValue)) {
+      if (i + 1 >= args.size()) return MkisofsUsage(arg + " needs a value");
+      ignored.push_back(arg);
+      ++i;
     } else if (arg == "-v" || arg == "-verbose") {
       verbose = true;
     } else if (arg == "-quiet") {
@@ -55,24 +94,35 @@ int RunMkisofs(const std::vector<std::string>& args) {
       if (i + 1 >= args.size() || args[i + 1].empty()) return MkisofsUsage(arg + " needs a value");
       std::string& target = arg == "-V" || arg == "-volid" ? options.label : options.output;
       target = args[++i];
-    } else if (arg == "-graft-points") {
-      return MkisofsUsage(
-          "-graft-points is not supported: give the one folder that holds VIDEO_TS, laid out as on the disc");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return MkisofsUsage("option '" + arg + "' is not supported");
-    } else if (options.folder.empty()) {
-      options.folder = arg;
     } else {
-      return MkisofsUsage("more than one folder given ('" + options.folder + "' and '" + arg +
-                          "'); a DVD-Video image is made of one folder");
+      tree->pathspecs.push_back(arg);
     }
   }
-  if (options.folder.empty()) return MkisofsUsage("no folder given");
+  // The path lists' pathspecs come after the command line's.
+  for (const std::string& list : pathLists) {
+    std::vector<std::string> lines;
+    std::string why;
+    if (!ReadListFile(list, &lines, &why)) return MkisofsUsage("-path-list: " + why);
+    tree->pathspecs.insert(tree->pathspecs.end(), lines.begin(), lines.end());
+  }
+  if (tree->pathspecs.empty()) return MkisofsUsage("no folder given");
   if (quiet) options.progress = ProgressForm::None;
   options.genisoimageTotals = !quiet;
-  std::string note;
-  options.folder = FolderToLayOut(options.folder, &note);
-  if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << Printable(note) << "\n";
+  const bool oneFolder = tree->pathspecs.size() == 1 && pathLists.empty() && !tree->graftPoints &&
+                         tree->excludePaths.empty() && tree->excludeGlobs.empty();
+  if (oneFolder) {
+    // The one folder is laid out as the other commands lay one out.
+    options.folder = tree->pathspecs.front();
+    std::string note;
+    options.folder = FolderToLayOut(options.folder, &note);
+    if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << Printable(note) << "\n";
+  } else {
+    options.folder = "the tree of the pathspecs";
+    options.pathspecs = tree;
+    if (options.label.empty()) options.label = "DVD_VIDEO";
+  }
   if (verbose) {
     for (const std::string& flag : ignored) {
       std::cerr << "videodvd mkisofs: note: " << Printable(flag)
