@@ -19,7 +19,13 @@ bool CalledAsMkisofs(const std::string& program);
 //   -print-size                the image's size in sectors, a bare number on stdout; nothing written
 //   -quiet  -v                 no progress and no totals; notes on what is accepted and ignored
 //   -J -r -R                   accepted and ignored (the image has Joliet names already)
-//   -graft-points              refused: the image is of one folder, the one holding VIDEO_TS
+//   -f                         symbolic links are followed wherever they lead (--follow-links)
+//   PATHSPEC...                one folder that holds VIDEO_TS is laid out as by `videodvd image`;
+//   -graft-points              with these, or several pathspecs, the tree is assembled from them
+//   -path-list FILE            (Graft.h): "VIDEO_TS=/tmp/x/VIDEO_TS", "VIDEO_TS/VIDEO_TS.IFO=/elsewhere/f",
+//   -x PATH  -m GLOB           the path list's lines after the command line's, -x / -exclude-path,
+//   -exclude-list FILE         -m / -exclude and the globs of -exclude-list left out; a pathspec that
+//                              places what a DVD-Video disc cannot hold there is refused (status 2)
 // Unless -quiet, stderr also gets genisoimage's totals ("Total extents scheduled
 // to be written = N" for -print-size, "N extents written (M MB)" after an image).
 // Progress goes to stderr in genisoimage's form, " 12.34% done, estimate finish

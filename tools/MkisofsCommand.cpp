@@ -82,7 +82,6 @@ int RunMkisofs(const std::vector<std::string>& args) {
     } else if (std::find(std::begin(kIgnoredWithValue), std::end(kIgnoredWithValue), arg) !=
                std::end(kIgnoredWithValue)) {
       if (i + 1 >= args.size()) return MkisofsUsage(arg + " needs a value");
-      ignored.push_back(arg);
       ++i;
     } else if (arg == "-v" || arg == "-verbose") {
       verbose = true;

@@ -56,6 +56,8 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd size D --u", {"--uppercase"}},
       {"videodvd check D --", {"--strict", "--help"}},
       {"videodvd mkisofs -print", {"-print-size"}},
+      {"videodvd mkisofs -gra", {"-graft-points"}},
+      {"videodvd mkisofs -exclude", {"-exclude", "-exclude-list", "-exclude-path"}},
       {"videodvd v", {"verify"}},
       {"videodvd verify D.iso --a", {"--against"}},
   };

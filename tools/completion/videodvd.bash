@@ -1,6 +1,6 @@
 # bash completion for videodvd: its commands, each command's options, the
 # values of --media, --progress and --layer-break, folders for FOLDER and
-# --against, files for -o and verify's IMAGE.
+# --against, files for -o, verify's IMAGE and mkisofs's lists and -x.
 # Installed as share/bash-completion/completions/videodvd (and mkisofs links
 # complete as mkisofs does, so they are left alone).
 
@@ -21,10 +21,10 @@ _videodvd() {
   fi
 
   case "$prev" in
-    -o)
+    -o|-path-list|-exclude-list|-x|-exclude-path)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    -V|--layer0-sectors) return ;;
+    -V|--layer0-sectors|-m|-exclude) return ;;
     --against)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
@@ -48,7 +48,8 @@ _videodvd() {
       --non-seamless-break" ;;
     size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
     verify) options="--against --json --strict" ;;
-    mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
+    mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R -f -graft-points -path-list -exclude
+      -exclude-list -exclude-path -x -m" ;;
   esac
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
