@@ -203,7 +203,8 @@ TEST_F(MkisofsGraftTest, ExcludedPathsAndGlobsAreLeftOutOfTheImage) {
       {"-exclude-path " + Q("extra/sub"), {"/EXTRA/sub", "/EXTRA/sub/a.bak", "/EXTRA/sub/b.txt"}},
       {"-m '*.bak'", {"/EXTRA/sub/a.bak"}},
       {"-exclude 'note?.txt' -m '*/extra/keep.txt'", {"/EXTRA/notes.txt", "/EXTRA/keep.txt"}},
-      {"-exclude-list " + Q("exclude.list"), {"/EXTRA/notes.txt", "/EXTRA/sub", "/EXTRA/sub/a.bak", "/EXTRA/sub/b.txt"}},
+      {"-exclude-list " + Q("exclude.list"),
+       {"/EXTRA/notes.txt", "/EXTRA/sub", "/EXTRA/sub/a.bak", "/EXTRA/sub/b.txt"}},
   };
   const std::vector<std::string> all = {"/EXTRA/notes.txt", "/EXTRA/keep.txt", "/EXTRA/sub", "/EXTRA/sub/a.bak",
                                         "/EXTRA/sub/b.txt"};
