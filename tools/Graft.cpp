@@ -118,7 +118,7 @@ class Assembler {
   bool Excluded(quarn::burner::IDataFile* node) const {
     const std::string source = node->GetSourcePath();
     const std::string name = node->GetName();
-    if (!source.empty() && excludedPaths_.count(ComparablePath(source)) != 0) return true;
+    if (!source.empty() && !excludedPaths_.empty() && excludedPaths_.count(ComparablePath(source)) != 0) return true;
     return std::any_of(spec_.excludeGlobs.begin(), spec_.excludeGlobs.end(), [&](const std::string& glob) {
       return GlobMatches(glob, name) || (!source.empty() && GlobMatches(glob, source));
     });
@@ -240,6 +240,14 @@ class Assembler {
   // Adds `node` as `name` below the folders `parents` (made where missing).
   bool Place(const Pathspec& spec, const std::vector<std::string>& parents, const std::string& name, NodeRef node) {
     if (!Allowed(spec, parents, name, node.get())) return false;
+    if (node->IsFolder() && !(parents.empty() && name == kVideoTs)) {
+      // The files of a VIDEO_TS grafted under another name.
+      std::vector<std::string> below = parents;
+      below.push_back(name);
+      for (NodeRef& child : ChildrenOf(node.get())) {
+        if (!child->IsFolder() && !Allowed(spec, below, child->GetName(), child.get())) return false;
+      }
+    }
     NodeRef folder = root_;
     std::string path;
     for (const std::string& parent : parents) {
