@@ -68,6 +68,7 @@ TEST_F(MkisofsGraftTest, K3bAndBraseroGraftedTreesWriteTheSamplesImage) {
   const std::string links = Path("k3b").string();
   // K3b: its temporary folder on the command line, the rest of the project in the path list.
   Write("k3b.list", "AUDIO_TS=" + Path("empty").string() + "\n");
+  Write("k3b.sort", Path("k3b").string() + "/VIDEO_TS/VIDEO_TS.IFO 100\n");
   // Brasero: every graft in the path list, an empty folder on the command line, and a stray file excluded.
   MakeLinks("brasero");
   std::ofstream(Path("brasero/VIDEO_TS/VIDEO_TS.tmp")) << "left by an editor";
@@ -91,7 +92,7 @@ TEST_F(MkisofsGraftTest, K3bAndBraseroGraftedTreesWriteTheSamplesImage) {
   const std::string k3b =
       "-gui -graft-points %s -volid K3B_DVD -volset '' -appid 'K3B THE CD KREATOR' -publisher '' "
       "-preparer '' -sysid LINUX -volset-size 1 -volset-seqno 1 -sort " +
-      Q("k3b.list") + " -udf -iso-level 1 -path-list " + Q("k3b.list") + " -dvd-video -f " + Quote(links);
+      Q("k3b.sort") + " -udf -iso-level 1 -path-list " + Q("k3b.list") + " -dvd-video -f " + Quote(links);
   const std::string brasero = "-input-charset utf8 -r -udf -dvd-video -graft-points -path-list " + Q("brasero.list") +
                               " -exclude-list " + Q("brasero.exclude") +
                               " -V BRASERO_DVD -A Brasero-3.12 -sysid LINUX %s -f " + Q("empty");
