@@ -179,7 +179,7 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
 }
 
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells,
-               const std::string& output, const TreeSpec* pathspecs) {
+               const std::string& output, const GraftSources* pathspecs) {
   Build build;
   build.plan.folder = folder;
   const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());

@@ -53,7 +53,7 @@ std::string FolderArgumentProblem(const std::string& folder);
 // of loaded from `folder`, which then only names them; a tree they cannot give
 // leaves build.treeProblem set and nothing built.
 Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
-               bool layerBreakCells = false, const std::string& output = "", const TreeSpec* pathspecs = nullptr);
+               bool layerBreakCells = false, const std::string& output = "", const GraftSources* pathspecs = nullptr);
 // Plans the image of a laid-out tree without writing it: its size, where
 // VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
 // refusing it, into `plan`.

@@ -7,7 +7,7 @@
 
 namespace videodvd_tool {
 
-struct TreeSpec;
+struct GraftSources;
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
@@ -41,7 +41,7 @@ struct Options {
                         // genisoimage's lines of totals on stderr
   // mkisofs with graft points, a path list or exclusions: the pathspecs the
   // image's tree is assembled from (Graft.h); `folder` then names them in messages.
-  std::shared_ptr<const TreeSpec> pathspecs;
+  std::shared_ptr<const GraftSources> pathspecs;
 };
 
 // Runs options.command; returns the exit status. One file each:

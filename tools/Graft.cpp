@@ -62,43 +62,43 @@ struct Pathspec {
 // "A\=B=/x" => target "A=B", source "/x": split at the first '=' that no '\'
 // escapes, each escape undone.
 Pathspec ReadPathspec(const std::string& given, bool graftPoints) {
-  Pathspec spec;
-  spec.given = given;
+  Pathspec graft;
+  graft.given = given;
   if (!graftPoints) {
-    spec.source = given;
-    return spec;
+    graft.source = given;
+    return graft;
   }
-  std::string* into = &spec.source;
+  std::string* into = &graft.source;
   std::string part;
   for (std::size_t i = 0; i < given.size(); ++i) {
     const char c = given[i];
     if (c == '\\' && i + 1 < given.size() && (given[i + 1] == '=' || given[i + 1] == '\\')) {
       part += given[++i];
-    } else if (c == '=' && !spec.hasTarget) {
-      spec.target = part;
-      spec.hasTarget = true;
+    } else if (c == '=' && !graft.hasTarget) {
+      graft.target = part;
+      graft.hasTarget = true;
       part.clear();
     } else {
       part += c;
     }
   }
   *into = part;
-  return spec;
+  return graft;
 }
 
 class Assembler {
  public:
-  Assembler(const TreeSpec& spec, bool followLinksOut, const std::string& output)
-      : spec_(spec), followLinksOut_(followLinksOut), output_(output) {
-    for (const std::string& path : spec.excludePaths) excludedPaths_.insert(ComparablePath(path));
+  Assembler(const GraftSources& sources, bool followLinksOut, const std::string& output)
+      : sources_(sources), followLinksOut_(followLinksOut), output_(output) {
+    for (const std::string& path : sources.excludePaths) excludedPaths_.insert(ComparablePath(path));
     root_ = NodeRef::Adopt(quarn::burner::Library::CreateDataFile());
     root_->SetFolder(true);
   }
 
   GraftedTree Run() {
     GraftedTree tree;
-    for (const std::string& given : spec_.pathspecs) {
-      if (!Add(ReadPathspec(given, spec_.graftPoints))) {
+    for (const std::string& given : sources_.pathspecs) {
+      if (!Add(ReadPathspec(given, sources_.graftPoints))) {
         tree.problem = problem_;
         return tree;
       }
@@ -110,8 +110,8 @@ class Assembler {
   }
 
  private:
-  bool Refuse(const Pathspec& spec, const std::string& why) {
-    problem_ = "pathspec '" + spec.given + "' " + why;
+  bool Refuse(const Pathspec& graft, const std::string& why) {
+    problem_ = "pathspec '" + graft.given + "' " + why;
     return false;
   }
 
@@ -119,7 +119,7 @@ class Assembler {
     const std::string source = node->GetSourcePath();
     const std::string name = node->GetName();
     if (!source.empty() && !excludedPaths_.empty() && excludedPaths_.count(ComparablePath(source)) != 0) return true;
-    return std::any_of(spec_.excludeGlobs.begin(), spec_.excludeGlobs.end(), [&](const std::string& glob) {
+    return std::any_of(sources_.excludeGlobs.begin(), sources_.excludeGlobs.end(), [&](const std::string& glob) {
       return GlobMatches(glob, name) || (!source.empty() && GlobMatches(glob, source));
     });
   }
@@ -160,45 +160,45 @@ class Assembler {
     return {};
   }
 
-  bool Add(const Pathspec& spec) {
-    if (spec.source.empty()) return Refuse(spec, "names no file or folder on disk");
+  bool Add(const Pathspec& graft) {
+    if (graft.source.empty()) return Refuse(graft, "names no file or folder on disk");
     std::error_code error;
-    const bool folder = fs::is_directory(fs::u8path(spec.source), error);
+    const bool folder = fs::is_directory(fs::u8path(graft.source), error);
     NodeRef node;
     if (folder) {
       std::vector<std::string> leftOut;
-      node = LoadFolderTree(spec.source, followLinksOut_, output_, &leftOut);
+      node = LoadFolderTree(graft.source, followLinksOut_, output_, &leftOut);
       if (!node) {
-        std::string why = WhyFolderUnreadable(spec.source, followLinksOut_);
+        std::string why = WhyFolderUnreadable(graft.source, followLinksOut_);
         // The hint in genisoimage's words.
         const std::size_t option = why.rfind("--follow-links");
         if (option != std::string::npos) why.replace(option, 14, "-f");
-        return Refuse(spec, "cannot be read: " + (why.empty() ? std::string("the folder cannot be loaded") : why));
+        return Refuse(graft, "cannot be read: " + (why.empty() ? std::string("the folder cannot be loaded") : why));
       }
       leftOut_.insert(leftOut_.end(), leftOut.begin(), leftOut.end());
       Prune(node.get());
     } else {
       const auto disc = quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-      node = NodeRef::Adopt(disc->LoadFile(spec.source.c_str(), 0));
-      if (!node) return Refuse(spec, std::string("cannot be read: ") + disc->GetLoadErrorText());
+      node = NodeRef::Adopt(disc->LoadFile(graft.source.c_str(), 0));
+      if (!node) return Refuse(graft, std::string("cannot be read: ") + disc->GetLoadErrorText());
     }
     if (Excluded(node.get())) return true;
 
     std::vector<std::string> names;
-    std::string target = spec.target;
-    const bool keepName = !spec.hasTarget || target.empty() || target.back() == '/';
+    std::string target = graft.target;
+    const bool keepName = !graft.hasTarget || target.empty() || target.back() == '/';
     for (std::size_t start = 0; start <= target.size();) {
       std::size_t slash = target.find('/', start);
       if (slash == std::string::npos) slash = target.size();
       const std::string name = target.substr(start, slash - start);
-      if (name == "." || name == "..") return Refuse(spec, "names '" + name + "' in its place in the image");
+      if (name == "." || name == "..") return Refuse(graft, "names '" + name + "' in its place in the image");
       if (!name.empty()) names.push_back(name);
       start = slash + 1;
     }
     if (names.empty() && folder) {
       // A folder's contents go at the root.
       for (NodeRef& child : ChildrenOf(node.get())) {
-        if (!Place(spec, {}, child->GetName(), child)) return false;
+        if (!Place(graft, {}, child->GetName(), child)) return false;
       }
       return true;
     }
@@ -206,46 +206,46 @@ class Assembler {
     const std::string name = names.back();
     names.pop_back();
     node->SetName(name.c_str());
-    return Place(spec, names, name, node);
+    return Place(graft, names, name, node);
   }
 
   // Whether a DVD-Video disc can hold `node` at `/parents.../name`.
-  bool Allowed(const Pathspec& spec, const std::vector<std::string>& parents, const std::string& name,
+  bool Allowed(const Pathspec& graft, const std::vector<std::string>& parents, const std::string& name,
                quarn::burner::IDataFile* node) {
     std::string path;
     for (const std::string& parent : parents) path += "/" + parent;
     path += "/" + name;
     const bool inVideoTs = !parents.empty() && AsciiUpper(parents[0]) == kVideoTs;
     if (inVideoTs && parents[0] != kVideoTs) {
-      return Refuse(spec, "places " + path + ": players look for the folder VIDEO_TS in upper case only");
+      return Refuse(graft, "places " + path + ": players look for the folder VIDEO_TS in upper case only");
     }
     if (parents.empty() && AsciiUpper(name) == kVideoTs) {
-      if (name != kVideoTs) return Refuse(spec, "places " + path + ": players look for VIDEO_TS in upper case only");
-      if (!node->IsFolder()) return Refuse(spec, "places a file at /VIDEO_TS, where a DVD-Video disc has its folder");
+      if (name != kVideoTs) return Refuse(graft, "places " + path + ": players look for VIDEO_TS in upper case only");
+      if (!node->IsFolder()) return Refuse(graft, "places a file at /VIDEO_TS, where a DVD-Video disc has its folder");
     }
     if (node->IsFolder() && inVideoTs) {
-      return Refuse(spec, "places the folder " + path + ": VIDEO_TS of a DVD-Video disc holds files only");
+      return Refuse(graft, "places the folder " + path + ": VIDEO_TS of a DVD-Video disc holds files only");
     }
     if (!node->IsFolder() && IsDvdVideoFileName(AsciiUpper(name))) {
       if (!inVideoTs || parents.size() != 1) {
-        return Refuse(spec, "places " + path + ": a file of VIDEO_TS is part of a DVD-Video disc only in /VIDEO_TS");
+        return Refuse(graft, "places " + path + ": a file of VIDEO_TS is part of a DVD-Video disc only in /VIDEO_TS");
       }
       if (name != AsciiUpper(name)) {
-        return Refuse(spec, "places " + path + ": players look for " + AsciiUpper(name) + " in upper case only");
+        return Refuse(graft, "places " + path + ": players look for " + AsciiUpper(name) + " in upper case only");
       }
     }
     return true;
   }
 
   // Adds `node` as `name` below the folders `parents` (made where missing).
-  bool Place(const Pathspec& spec, const std::vector<std::string>& parents, const std::string& name, NodeRef node) {
-    if (!Allowed(spec, parents, name, node.get())) return false;
+  bool Place(const Pathspec& graft, const std::vector<std::string>& parents, const std::string& name, NodeRef node) {
+    if (!Allowed(graft, parents, name, node.get())) return false;
     if (node->IsFolder() && !(parents.empty() && name == kVideoTs)) {
       // The files of a VIDEO_TS grafted under another name.
       std::vector<std::string> below = parents;
       below.push_back(name);
       for (NodeRef& child : ChildrenOf(node.get())) {
-        if (!child->IsFolder() && !Allowed(spec, below, child->GetName(), child.get())) return false;
+        if (!child->IsFolder() && !Allowed(graft, below, child->GetName(), child.get())) return false;
       }
     }
     NodeRef folder = root_;
@@ -254,7 +254,7 @@ class Assembler {
       path += "/" + parent;
       NodeRef next = ChildNamed(folder.get(), parent);
       if (next && !next->IsFolder()) {
-        return Refuse(spec, "needs a folder at " + path + ", where pathspec '" + OriginOf(path) + "' placed a file");
+        return Refuse(graft, "needs a folder at " + path + ", where pathspec '" + OriginOf(path) + "' placed a file");
       }
       if (!next) {
         next = NodeRef::Adopt(quarn::burner::Library::CreateDataFile());
@@ -270,27 +270,27 @@ class Assembler {
     if (!existing) {
       node->SetName(name.c_str());
       folder->GetChildren()->Add(node.get());
-      origins_[path] = spec.given;
+      origins_[path] = graft.given;
       return true;
     }
     if (existing->IsFolder() && node->IsFolder() && made_.count(path) != 0) {
       // A folder made on the way to other grafts takes this one's entries, as genisoimage merges them.
       made_.erase(path);
-      origins_[path] = spec.given;
+      origins_[path] = graft.given;
       std::vector<std::string> below = parents;
       below.push_back(name);
       for (NodeRef& child : ChildrenOf(node.get())) {
-        if (!Place(spec, below, child->GetName(), child)) return false;
+        if (!Place(graft, below, child->GetName(), child)) return false;
       }
       return true;
     }
     const std::string other = OriginOf(path);
-    return Refuse(spec, "places " + path + ", which " +
-                            (other.empty() ? std::string("another pathspec") : "pathspec '" + other + "'") +
-                            " placed already");
+    return Refuse(graft, "places " + path + ", which " +
+                             (other.empty() ? std::string("another pathspec") : "pathspec '" + other + "'") +
+                             " placed already");
   }
 
-  const TreeSpec& spec_;
+  const GraftSources& sources_;
   const bool followLinksOut_;
   const std::string output_;
   std::set<std::string> excludedPaths_;
@@ -389,8 +389,8 @@ bool GlobMatches(const std::string& glob, const std::string& name) {
   return g == glob.size();
 }
 
-GraftedTree BuildGraftedTree(const TreeSpec& spec, bool followLinksOut, const std::string& output) {
-  return Assembler(spec, followLinksOut, output).Run();
+GraftedTree BuildGraftedTree(const GraftSources& sources, bool followLinksOut, const std::string& output) {
+  return Assembler(sources, followLinksOut, output).Run();
 }
 
 }  // namespace videodvd_tool

@@ -14,7 +14,7 @@
 
 namespace videodvd_tool {
 
-struct TreeSpec {
+struct GraftSources {
   // With -graft-points "A/B=/real/path" places /real/path at /A/B; "A/B/=/real/file"
   // at /A/B/file; "\=" is an '=' and "\\" a '\'. A pathspec without '=' (or any
   // without -graft-points) puts a folder's contents at the root, a file at the root.
@@ -40,7 +40,7 @@ struct GraftedTree {
   std::vector<std::string> leftOut;           // tree paths left out as the output file
 };
 
-// Assembles the tree of `spec`: each folder loaded as the library loads one
+// Assembles the tree of `sources`: each folder loaded as the library loads one
 // (links out of it followed only when `followLinksOut`), each file as one
 // node, the output file at `output` (when not "") left out of every folder.
 // Refused, naming the pathspec and why, when a source cannot be read, when
@@ -49,6 +49,6 @@ struct GraftedTree {
 // places what a DVD-Video disc cannot hold there: a file of VIDEO_TS outside
 // /VIDEO_TS, a folder in VIDEO_TS, a file named VIDEO_TS at the root, names
 // that players look for in upper case in another case.
-GraftedTree BuildGraftedTree(const TreeSpec& spec, bool followLinksOut, const std::string& output);
+GraftedTree BuildGraftedTree(const GraftSources& sources, bool followLinksOut, const std::string& output);
 
 }  // namespace videodvd_tool

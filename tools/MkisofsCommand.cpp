@@ -51,7 +51,7 @@ int RunMkisofs(const std::vector<std::string>& args) {
   bool verbose = false;
   bool quiet = false;
   std::vector<std::string> ignored;
-  auto tree = std::make_shared<TreeSpec>();
+  auto tree = std::make_shared<GraftSources>();
   std::vector<std::string> pathLists;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
