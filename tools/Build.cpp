@@ -14,6 +14,7 @@
 #include "quarn/burner/LayoutDiagnostic.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
+#include "tools/Graft.h"
 #include "tools/Label.h"
 #include "tools/Links.h"
 #include "tools/Plan.h"
@@ -178,15 +179,23 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
 }
 
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells,
-               const std::string& output) {
+               const std::string& output, const GraftSources* pathspecs) {
   Build build;
   build.plan.folder = folder;
   const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
-  quarn::Ref<quarn::burner::IDataFile> loaded = LoadFolderTree(folder, followLinksOut, output, &build.leftOut);
+  const auto load = [&](const std::string& leaveOut) {
+    if (pathspecs == nullptr) return LoadFolderTree(folder, followLinksOut, leaveOut, &build.leftOut);
+    GraftedTree grafted = BuildGraftedTree(*pathspecs, followLinksOut, leaveOut);
+    build.leftOut = grafted.leftOut;
+    build.treeProblem = grafted.problem;
+    return grafted.root;
+  };
+  quarn::Ref<quarn::burner::IDataFile> loaded = load(output);
   if (loaded && std::any_of(build.leftOut.begin(), build.leftOut.end(), IsDvdVideoFilePath)) {
     // Without that file the disc would be another one, and writing the output destroys it.
-    loaded = LoadFolderTree(folder, followLinksOut, "", &build.leftOut);
+    loaded = load("");
   }
+  if (!build.treeProblem.empty()) return build;
   if (loaded && upperCase) UseUpperCaseNames(loaded.get());
   // A folder that cannot be loaded is recorded as unreadable.
   build.plan.ok = dvd->BuildFromTree(loaded.get());
@@ -197,7 +206,8 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   quarn::burner::IDataFile* result = nullptr;
   if (!dvd->GetResultTree(&result)) result = nullptr;
   const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(result);
-  if (!upperCase) build.renames = CaseRenames(folder, tree.get());
+  // Names of a grafted tree are its pathspecs' choice: no folder on disk to rename.
+  if (!upperCase && pathspecs == nullptr) build.renames = CaseRenames(folder, tree.get());
   if (!build.renames.empty() && build.diagnostic.check != LayoutCheck::FolderUnreadable) {
     // A player finds none of these files, whatever the layout made of the folder without them.
     if (build.plan.ok) build.plan.code = quarn::burner::InvalidStructure;
@@ -274,7 +284,7 @@ void ReportLeftOut(const Build& build, const std::string& output) {
 }
 
 int PrepareImage(const Options& options, PreparedImage* prepared) {
-  const std::string problem = FolderArgumentProblem(options.folder);
+  const std::string problem = options.pathspecs ? std::string() : FolderArgumentProblem(options.folder);
   if (!problem.empty()) {
     std::cerr << "videodvd: " << Printable(problem) << "\n";
     return kExitUsage;
@@ -289,8 +299,12 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   ParseMedium(options.media, &medium);
   prepared->build =
       RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak,
-               options.output == "-" ? "" : options.output);
+               options.output == "-" ? "" : options.output, options.pathspecs.get());
   const Build& build = prepared->build;
+  if (!build.treeProblem.empty()) {
+    std::cerr << "videodvd mkisofs: " << Printable(build.treeProblem) << "\n";
+    return kExitUsage;
+  }
   ReportLeftOut(build, options.output);
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
     const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);

@@ -27,6 +27,8 @@ struct Build {
   std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
   // The tree paths left out of the folder as the output file ("/VIDEO_TS/old.iso").
   std::vector<std::string> leftOut;
+  // Why the pathspecs give no tree, naming the pathspec (RunBuild with pathspecs); "" otherwise.
+  std::string treeProblem;
   // The layer-break candidates of the build and their category bytes, when asked for.
   std::vector<quarn::burner::LayerBreakCandidate> cells;
   std::vector<std::int64_t> categoryBytes;
@@ -47,8 +49,11 @@ std::string FolderArgumentProblem(const std::string& folder);
 // LoadFolderTree; the tree paths into build.leftOut), unless that would leave
 // a DVD-Video file of VIDEO_TS out: then the folder is laid out whole, and the
 // writer refuses to replace that file.
+// With `pathspecs`, the tree is assembled from them (BuildGraftedTree) instead
+// of loaded from `folder`, which then only names them; a tree they cannot give
+// leaves build.treeProblem set and nothing built.
 Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
-               bool layerBreakCells = false, const std::string& output = "");
+               bool layerBreakCells = false, const std::string& output = "", const GraftSources* pathspecs = nullptr);
 // Plans the image of a laid-out tree without writing it: its size, where
 // VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
 // refusing it, into `plan`.

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace videodvd_tool {
+
+struct GraftSources;
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
@@ -45,6 +48,9 @@ struct Options {
   std::string volumeSetId;
   int volumeSetSize = 1;         // mkisofs -volset-size: discs in the volume set
   int volumeSequenceNumber = 1;  // mkisofs -volset-seqno: which of them this one is
+  // mkisofs with graft points, a path list or exclusions: the pathspecs the
+  // image's tree is assembled from (Graft.h); `folder` then names them in messages.
+  std::shared_ptr<const GraftSources> pathspecs;
 };
 
 // Runs options.command; returns the exit status. One file each:

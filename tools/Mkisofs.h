@@ -28,7 +28,12 @@ std::string MkisofsName(const std::string& program);
 //   -quiet  -v                 no progress and no totals; notes on what is accepted and ignored
 //   -J -r -R -input-charset -iso-level -sort -gui -l -D ...
 //                              accepted and ignored (kIgnored in MkisofsCommand.cpp says why)
-//   -graft-points              refused: the image is of one folder, the one holding VIDEO_TS
+//   PATHSPEC...                one folder that holds VIDEO_TS is laid out as by `videodvd image`;
+//   -graft-points              with these, or several pathspecs, the tree is assembled from them
+//   -path-list FILE            (Graft.h): "VIDEO_TS=/tmp/x/VIDEO_TS", "VIDEO_TS/VIDEO_TS.IFO=/elsewhere/f",
+//   -x PATH  -m GLOB           the path list's lines after the command line's, -x / -exclude-path,
+//   -exclude-list FILE         -m / -exclude and the globs of -exclude-list left out; a pathspec that
+//                              places what a DVD-Video disc cannot hold there is refused (status 2)
 // Any other option is refused, named, with the reason. Unless -quiet, stderr
 // also gets genisoimage's totals ("Total extents scheduled to be written = N"
 // for -print-size, "N extents written (M MB)" after an image). Progress goes to

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <utility>
 
 #include "tools/Commands.h"
 #include "tools/Folder.h"
+#include "tools/Graft.h"
 #include "tools/Media.h"
 #include "tools/Mkisofs.h"
 #include "tools/Text.h"
@@ -20,7 +23,7 @@ constexpr const char* kMkisofsVersion = "2.01";
 constexpr const char* kGenisoimageVersion = "1.1.11";
 
 constexpr const char* kHelp =
-    " [options] FOLDER\n"
+    " [options] PATHSPEC...\n"
     "The DVD-Video image (UDF 1.02 with an ISO 9660 and Joliet bridge) of FOLDER, the folder that holds\n"
     "VIDEO_TS, made by videodvd under genisoimage's command line.\n"
     "Options:\n"
@@ -39,6 +42,11 @@ constexpr const char* kHelp =
     "  -volset-size #              Set Volume set size\n"
     "  -volset-seqno #             Set Volume set sequence number\n"
     "  -f, -follow-links           Follow symbolic links, also out of FOLDER\n"
+    "  -graft-points               Allow to use graft points for filenames (PATH/IN/IMAGE=PATH/ON/DISK)\n"
+    "  -path-list FILE             File with list of pathnames to process\n"
+    "  -x PATH, -exclude-path PATH Exclude PATH from being written\n"
+    "  -m GLOB, -exclude GLOB      Exclude file name\n"
+    "  -exclude-list FILE          File with list of file names to exclude\n"
     "  -J, -joliet, -r, -R, -rock  Accepted and ignored: the image has Joliet names already\n"
     "  -input-charset CHARSET, -jcharset CHARSET, -iso-level LEVEL, -sort FILE, -gui, -l, -D,\n"
     "  -allow-limited-size, -no-cache-inodes\n"
@@ -76,7 +84,9 @@ constexpr IgnoredOption kIgnored[] = {
 
 int MkisofsUsage(const std::string& message) {
   std::cerr << "videodvd mkisofs: " << Printable(message) << "\n"
-            << "Usage: mkisofs [-dvd-video] [-udf] [-V LABEL] [-o FILE] [-print-size] [-quiet] [-v] FOLDER\n"
+            << "Usage: mkisofs [-dvd-video] [-udf] [-V LABEL] [-o FILE] [-print-size] [-quiet] [-v] [-f]\n"
+               "               [-graft-points] [-path-list FILE] [-x PATH] [-m GLOB] [-exclude-list FILE]\n"
+               "               PATHSPEC...\n"
             << "Try 'mkisofs -help'.\n";
   return kExitUsage;
 }
@@ -134,6 +144,8 @@ int RunMkisofs(const std::vector<std::string>& args, const std::string& name) {
   std::vector<const IgnoredOption*> ignored;
   std::string volumeSetSize;
   std::string volumeSequenceNumber;
+  auto tree = std::make_shared<GraftSources>();
+  std::vector<std::string> pathLists;
   // The options that take a value, some of which may be "" (front-ends pass -publisher "" for none).
   const std::vector<std::pair<std::vector<std::string>, std::string*>> identifiers = {
       {{"-A", "-appid"}, &options.applicationId}, {{"-sysid"}, &options.systemId},
@@ -169,17 +181,27 @@ int RunMkisofs(const std::vector<std::string>& args, const std::string& name) {
       std::string& target = arg == "-V" || arg == "-volid" ? options.label : options.output;
       target = args[++i];
     } else if (arg == "-graft-points") {
-      return MkisofsUsage(
-          "-graft-points is not supported: give the one folder that holds VIDEO_TS, laid out as on the disc");
+      tree->graftPoints = true;
+    } else if (arg == "-path-list" || arg == "-exclude-list" || arg == "-x" || arg == "-exclude-path" || arg == "-m" ||
+               arg == "-exclude") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return MkisofsUsage(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "-path-list") {
+        pathLists.push_back(value);
+      } else if (arg == "-exclude-list") {
+        std::vector<std::string> globs;
+        std::string why;
+        if (!ReadListFile(value, &globs, &why)) return MkisofsUsage("-exclude-list: " + why);
+        tree->excludeGlobs.insert(tree->excludeGlobs.end(), globs.begin(), globs.end());
+      } else {
+        (arg == "-x" || arg == "-exclude-path" ? tree->excludePaths : tree->excludeGlobs).push_back(value);
+      }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return MkisofsUsage("option '" + arg +
                           "' is not supported: the front writes DVD-Video images, and takes only the options "
                           "-help lists");
-    } else if (options.folder.empty()) {
-      options.folder = arg;
     } else {
-      return MkisofsUsage("more than one folder given ('" + options.folder + "' and '" + arg +
-                          "'); a DVD-Video image is made of one folder");
+      tree->pathspecs.push_back(arg);
     }
   }
   if (!volumeSetSize.empty() && !ParseSetNumber(volumeSetSize, &options.volumeSetSize))
@@ -190,12 +212,29 @@ int RunMkisofs(const std::vector<std::string>& args, const std::string& name) {
     return MkisofsUsage("-volset-seqno " + std::to_string(options.volumeSequenceNumber) +
                         " is past the volume set's size (-volset-size " + std::to_string(options.volumeSetSize) + ")");
   }
-  if (options.folder.empty()) return MkisofsUsage("no folder given");
+  // The path lists' pathspecs come after the command line's.
+  for (const std::string& list : pathLists) {
+    std::vector<std::string> lines;
+    std::string why;
+    if (!ReadListFile(list, &lines, &why)) return MkisofsUsage("-path-list: " + why);
+    tree->pathspecs.insert(tree->pathspecs.end(), lines.begin(), lines.end());
+  }
+  if (tree->pathspecs.empty()) return MkisofsUsage("no folder given");
   if (quiet) options.progress = ProgressForm::None;
   options.genisoimageTotals = !quiet;
-  std::string note;
-  options.folder = FolderToLayOut(options.folder, &note);
-  if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << Printable(note) << "\n";
+  const bool oneFolder = tree->pathspecs.size() == 1 && pathLists.empty() && !tree->graftPoints &&
+                         tree->excludePaths.empty() && tree->excludeGlobs.empty();
+  if (oneFolder) {
+    // The one folder is laid out as the other commands lay one out.
+    options.folder = tree->pathspecs.front();
+    std::string note;
+    options.folder = FolderToLayOut(options.folder, &note);
+    if (!note.empty()) std::cerr << "videodvd mkisofs: note: " << Printable(note) << "\n";
+  } else {
+    options.folder = "the tree of the pathspecs";
+    options.pathspecs = tree;
+    if (options.label.empty()) options.label = "DVD_VIDEO";
+  }
   if (verbose) {
     for (const IgnoredOption* option : ignored) {
       std::cerr << "videodvd mkisofs: note: " << option->name << " ignored: " << option->why << "\n";

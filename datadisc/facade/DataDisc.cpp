@@ -41,6 +41,17 @@ bool DataDisc::LoadFolder(const char* path, std::int32_t flags) {
   return true;
 }
 
+burner::IDataFile* DataDisc::LoadFile(const char* utf8Path, std::int32_t flags) {
+  if (utf8Path == nullptr || flags != 0) {
+    loadErrorText_ = utf8Path == nullptr ? "No file was given" : "Unknown flags " + std::to_string(flags);
+    loadFailure_ = burner::LoadFolderFailure::InvalidArgument;
+    return nullptr;
+  }
+  burner::IDataFile* node = ReadFileNode(utf8Path, &loadErrorText_, &loadFailure_);
+  if (node != nullptr) loadErrorText_.clear();
+  return node;
+}
+
 bool DataDisc::LeaveOutOfLoad(const char* utf8Path) {
   if (utf8Path == nullptr) {
     leaveOut_.clear();

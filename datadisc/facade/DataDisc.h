@@ -51,6 +51,7 @@ class DataDisc final : public burner::IDataDisc {
   bool SetVideoTsShift(std::int32_t sectors) override;
   std::int32_t GetVideoTsShift() override { return videoTsShift_; }
   std::int64_t GetImageFileSector(const char* utf8TreePath) override;
+  burner::IDataFile* LoadFile(const char* utf8Path, std::int32_t flags) override;
 
  private:
   ~DataDisc() override;

@@ -301,6 +301,49 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut,
   return root.Detach();
 }
 
+burner::IDataFile* ReadFileNode(const std::string& path, std::string* why, burner::LoadFolderFailure* reason) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  burner::LoadFolderFailure unused = burner::LoadFolderFailure::None;
+  if (reason == nullptr) reason = &unused;
+  *reason = burner::LoadFolderFailure::InvalidArgument;
+  std::u16string given;
+  if (path.empty() || !DecodeUtf8(path, &given)) {
+    *why = "The file's path is empty or not UTF-8";
+    return nullptr;
+  }
+  std::u16string absolute;
+  platform::ErrorCode made = platform::AbsolutePath(platform::VerbatimPath(given), &absolute);
+  platform::FileStatus status;
+  if (made == platform::kSuccess) made = platform::QueryFileStatus(platform::VerbatimPath(absolute), &status);
+  if (made != platform::kSuccess) {
+    *why = SystemFailureText(made, "Cannot read " + failure::Quote(path));
+    *reason = burner::LoadFolderFailure::Unreadable;
+    return nullptr;
+  }
+  if (status.kind == platform::FileKind::Directory) {
+    *why = failure::Quote(path) + " is a folder, not a file";
+    return nullptr;
+  }
+  if (status.kind != platform::FileKind::File) {
+    *why = failure::Quote(path) + " is neither a file nor a folder";
+    *reason = burner::LoadFolderFailure::NotFileOrFolder;
+    return nullptr;
+  }
+  const std::string sourcePath = Utf8(absolute);
+  NodeRef node = NodeRef::Adopt(NewDataFile());
+  node->SetName(LastName(WithoutFinalSeparator(sourcePath)).c_str());
+  node->SetSourceKind(burner::kSourceKindFile);
+  node->SetSourcePath(sourcePath.c_str());
+  node->SetModificationTime(SecondsSince1970(status.lastWriteTime));
+  node->SetSize(status.size);
+  // No folder was loaded: the writer opens the path as it is and knows the file by its identity.
+  Load load;
+  static_cast<DataFile*>(node.get())->SetLoadedSource(LoadedState(sourcePath, status, true, load));
+  *reason = burner::LoadFolderFailure::None;
+  return node.Detach();
+}
+
 bool IsTemporaryName(const std::string& name) {
   const std::string suffix = ".part";
   if (name.size() < 1 + suffix.size() + 2 || name[0] != '.' ||

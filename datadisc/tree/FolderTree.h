@@ -20,6 +20,11 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut,
                                   const std::vector<std::string>& leaveOut, std::vector<std::string>* leftOut,
                                   std::string* why, burner::LoadFolderFailure* reason = nullptr);
 
+// The node of the one file at the UTF-8 `path`, as IDataDisc::LoadFile
+// describes: with one reference for the caller, or null with `why` and
+// `reason` (each may be null) set.
+burner::IDataFile* ReadFileNode(const std::string& path, std::string* why, burner::LoadFolderFailure* reason = nullptr);
+
 // The tree path ("/VIDEO_TS/VTS_01_1.VOB") of the first file below `root` whose
 // bytes lie in the file at the UTF-8 path `destination`, or "" when none does
 // (or nothing is there): replacing that file would destroy a source.

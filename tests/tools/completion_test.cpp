@@ -73,6 +73,8 @@ TEST(CompletionTest, CommandsOptionsAndValues) {
       {"videodvd mkisofs -vers", {"-version"}},
       {"videodvd mkisofs -input-charset ", {"utf8"}},
       {"videodvd mkisofs -publisher ", {}},
+      {"videodvd mkisofs -gra", {"-graft-points"}},
+      {"videodvd mkisofs -exclude", {"-exclude", "-exclude-list", "-exclude-path"}},
       {"videodvd v", {"verify"}},
       {"videodvd verify D.iso --a", {"--against"}},
       {"videodvd verify D.iso --pro", {"--progress"}},

@@ -224,9 +224,9 @@ TEST_F(MkisofsTest, WhatTheFrontIsNotForIsRefusedAndIgnoredFlagsAreNotedUnderVer
     const char* inErr;  // "" for nothing on stderr
   };
   const std::vector<Case> cases = {
-      {"-graft-points /VIDEO_TS=" + Folder() + " " + Folder(), 2, "-graft-points is not supported"},
+      {"-graft-points /VIDEO_TS=" + Folder() + " " + Folder(), 2, "places /VIDEO_TS, which pathspec '/VIDEO_TS="},
       {"-print-size -hfs " + Folder(), 2, "option '-hfs' is not supported: the front writes DVD-Video images"},
-      {"-print-size " + Folder() + " " + Folder(), 2, "more than one folder given"},
+      {"-print-size " + Folder() + " " + Folder(), 2, "placed already"},
       {"-print-size -V", 2, "-V needs a value"},
       {"-quiet -print-size -J -r -R " + Folder(), 0, ""},
       {"-print-size -v -J " + Folder(), 0, "note: -J ignored"},

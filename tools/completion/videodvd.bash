@@ -1,7 +1,7 @@
 # bash completion for videodvd: its commands, each command's options, the
 # values of the options that take a word from a list (--media, --progress,
-# --layer-break), folders for FOLDER and --against, files for -o and verify's
-# IMAGE. Both `--progress json` and `--progress=json` are completed.
+# --layer-break), folders for FOLDER and --against, files for -o, verify's
+# IMAGE and mkisofs's lists and -x. Both `--progress json` and `--progress=json` are completed.
 # Installed as share/bash-completion/completions/videodvd (and mkisofs links
 # complete as mkisofs does, so they are left alone).
 #
@@ -26,7 +26,8 @@ _videodvd_options() {
     mkisofs)
       echo "-dvd-video -udf -V -volid -o -output -print-size -quiet -v -verbose -J -joliet -r -R -rock -f"
       echo "-follow-links -A -appid -sysid -publisher -preparer -volset -volset-size -volset-seqno -input-charset"
-      echo "-jcharset -iso-level -sort -gui -l -D -allow-limited-size -no-cache-inodes -help -version" ;;
+      echo "-jcharset -iso-level -sort -gui -l -D -allow-limited-size -no-cache-inodes -help -version"
+      echo "-graft-points -path-list -m -exclude -exclude-list -x -exclude-path" ;;
   esac
   [[ "$1" == mkisofs ]] || echo "-h --help"
 }
@@ -35,9 +36,9 @@ _videodvd_options() {
 # "text" (nothing to offer), or nothing when the option takes no value.
 _videodvd_value() {
   case "$1" in
-    -o|-output|-sort) echo "files" ;;
+    -o|-output|-sort|-path-list|-exclude-list|-x|-exclude-path) echo "files" ;;
     --against) echo "folders" ;;
-    -V|-volid|--layer0-sectors|-A|-appid|-sysid|-publisher|-preparer|-volset|-volset-size|-volset-seqno|-iso-level)
+    -m|-exclude|-V|-volid|--layer0-sectors|-A|-appid|-sysid|-publisher|-preparer|-volset|-volset-size|-volset-seqno|-iso-level)
       echo "text" ;;
     -input-charset|-jcharset) echo "words utf8" ;;
     --media) echo "words dvd5 dvd9 dvd-r dvd+r dvd-rw dvd+rw dvd-r-dl dvd+r-dl" ;;

@@ -275,6 +275,22 @@ class IDataDisc : public quarn::ReferenceCounted {
   // when `size` is smaller than the first version's, a text is not UTF-8, or
   // the set's numbers are out of range.
   virtual bool SetVolumeIdentifiers(const VolumeIdentifiers* identifiers) = 0;
+
+  // -- Loading one file, added after the operations above. -----------------
+
+  // A new file node for the regular file at the UTF-8 path `utf8Path`, with
+  // one reference for the caller, as LoadFolder makes the node of a file it
+  // meets: named after the file, of source kind 0 with its absolute path as
+  // source path, its size and modification time, and what the load saw of
+  // the file, so that WriteImage copies that very file, unchanged, or fails.
+  // A symbolic link at the path itself is followed: the caller named it. The
+  // tree and the root stay as they are; a caller adds the node where it
+  // wants it. Null, with GetLoadErrorText and GetLoadFailure saying why, when
+  // `utf8Path` is null, empty or not UTF-8, names a folder (LoadFolder reads
+  // those) or `flags` is not 0 (InvalidArgument); when it names nothing that
+  // can be read (Unreadable); or something that is neither a file nor a
+  // folder, a device, a pipe, a socket (NotFileOrFolder).
+  virtual IDataFile* LoadFile(const char* utf8Path, std::int32_t flags) = 0;
 };
 
 }  // namespace quarn::burner
