@@ -27,6 +27,10 @@ struct Build {
   std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
   // The tree paths left out of the folder as the output file ("/VIDEO_TS/old.iso").
   std::vector<std::string> leftOut;
+  // The tree paths of the files that do not belong on the disc (JunkFiles),
+  // and whether the build left them out (--exclude-junk).
+  std::vector<std::string> junk;
+  bool junkLeftOut = false;
   // The layer-break candidates of the build and their category bytes, when asked for.
   std::vector<quarn::burner::LayerBreakCandidate> cells;
   std::vector<std::int64_t> categoryBytes;
@@ -47,8 +51,10 @@ std::string FolderArgumentProblem(const std::string& folder);
 // LoadFolderTree; the tree paths into build.leftOut), unless that would leave
 // a DVD-Video file of VIDEO_TS out: then the folder is laid out whole, and the
 // writer refuses to replace that file.
+// `excludeJunk` leaves the files that do not belong on the disc out
+// (JunkFiles); either way their tree paths go into build.junk.
 Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
-               bool layerBreakCells = false, const std::string& output = "");
+               bool layerBreakCells = false, const std::string& output = "", bool excludeJunk = false);
 // Plans the image of a laid-out tree without writing it: its size, where
 // VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
 // refusing it, into `plan`.
@@ -80,6 +86,9 @@ void ReportImageRefusal(const Plan& plan);
 void ReportWarnings(const Plan& plan);
 // One "videodvd: note: left out ..." line per entry of build.leftOut, on stderr.
 void ReportLeftOut(const Build& build, const std::string& output);
+// The one line naming build.junk, on stderr: a warning, or the note that
+// --exclude-junk left them out; nothing when there are none.
+void ReportJunk(const Build& build);
 
 // What image and size decide before a byte is written, and what image writes from.
 struct PreparedImage {
