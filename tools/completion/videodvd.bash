@@ -41,13 +41,13 @@ _videodvd() {
 
   local options
   case "$command" in
-    check) options="--strict" ;;
-    plan) options="--json --media --layer0-sectors" ;;
-    map) options="-o --media --layer0-sectors" ;;
+    check) options="--strict --exclude-junk" ;;
+    plan) options="--json --media --layer0-sectors --exclude-junk" ;;
+    map) options="-o --media --layer0-sectors --exclude-junk" ;;
     image) options="-o -V --media --force --follow-links --uppercase --progress --layer-break --layer0-sectors
-      --non-seamless-break" ;;
-    size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
-    verify) options="--against --json --strict" ;;
+      --non-seamless-break --exclude-junk" ;;
+    size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase --exclude-junk" ;;
+    verify) options="--against --json --strict --media --layer0-sectors --layer-break" ;;
     mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
   esac
   if [[ "$cur" == -* ]]; then
