@@ -151,6 +151,8 @@ std::string FolderArgumentProblem(const std::string& folder) {
          "': " + (std::filesystem::exists(path, error) ? "not a folder" : "no such folder");
 }
 
+void ReportJunk(const Build& build) { std::cerr << JunkText(build.junk, build.junkLeftOut); }
+
 void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   quarn::Ref<quarn::burner::IDataDisc> disc =
       quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
@@ -179,7 +181,7 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
 }
 
 Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, bool layerBreakCells,
-               const std::string& output, const GraftSources* pathspecs) {
+               const std::string& output, const GraftSources* pathspecs, bool excludeJunk) {
   Build build;
   build.plan.folder = folder;
   const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
@@ -197,6 +199,10 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   }
   if (!build.treeProblem.empty()) return build;
   if (loaded && upperCase) UseUpperCaseNames(loaded.get());
+  if (loaded) {
+    build.junk = JunkFiles(loaded.get(), excludeJunk);
+    build.junkLeftOut = excludeJunk && !build.junk.empty();
+  }
   // A folder that cannot be loaded is recorded as unreadable.
   build.plan.ok = dvd->BuildFromTree(loaded.get());
   loaded.Reset();
@@ -262,7 +268,9 @@ Medium PlanMedium(const Options& options, Build* build) {
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable) {
   Medium medium = Medium::Dvd5;
   const bool layered = layerBreak && ParseMedium(options.media, &medium) && IsDualLayer(medium);
-  Build build = RunBuild(options.folder, false, false, layered, options.output == "-" ? "" : options.output);
+  Build build =
+      RunBuild(options.folder, false, false, layered, options.output == "-" ? "" : options.output, nullptr,
+               options.excludeJunk);
   PlanMedium(options, &build);
   *unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
   if (*unreadable) {
@@ -299,13 +307,14 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   ParseMedium(options.media, &medium);
   prepared->build =
       RunBuild(options.folder, options.followLinks, options.upperCase, IsDualLayer(medium) && options.planLayerBreak,
-               options.output == "-" ? "" : options.output, options.pathspecs.get());
+               options.output == "-" ? "" : options.output, options.pathspecs.get(), options.excludeJunk);
   const Build& build = prepared->build;
   if (!build.treeProblem.empty()) {
     std::cerr << "videodvd mkisofs: " << Printable(build.treeProblem) << "\n";
     return kExitUsage;
   }
   ReportLeftOut(build, options.output);
+  ReportJunk(build);
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
     const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
     std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'"

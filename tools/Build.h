@@ -29,6 +29,10 @@ struct Build {
   std::vector<std::string> leftOut;
   // Why the pathspecs give no tree, naming the pathspec (RunBuild with pathspecs); "" otherwise.
   std::string treeProblem;
+  // The tree paths of the files that do not belong on the disc (JunkFiles),
+  // and whether the build left them out (--exclude-junk).
+  std::vector<std::string> junk;
+  bool junkLeftOut = false;
   // The layer-break candidates of the build and their category bytes, when asked for.
   std::vector<quarn::burner::LayerBreakCandidate> cells;
   std::vector<std::int64_t> categoryBytes;
@@ -51,9 +55,12 @@ std::string FolderArgumentProblem(const std::string& folder);
 // writer refuses to replace that file.
 // With `pathspecs`, the tree is assembled from them (BuildGraftedTree) instead
 // of loaded from `folder`, which then only names them; a tree they cannot give
-// leaves build.treeProblem set and nothing built.
+// leaves build.treeProblem set and nothing built. `excludeJunk` leaves the
+// files that do not belong on the disc out (JunkFiles); either way their tree
+// paths go into build.junk.
 Build RunBuild(const std::string& folder, bool followLinksOut = false, bool upperCase = false,
-               bool layerBreakCells = false, const std::string& output = "", const GraftSources* pathspecs = nullptr);
+               bool layerBreakCells = false, const std::string& output = "", const GraftSources* pathspecs = nullptr,
+               bool excludeJunk = false);
 // Plans the image of a laid-out tree without writing it: its size, where
 // VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
 // refusing it, into `plan`.
@@ -85,6 +92,9 @@ void ReportImageRefusal(const Plan& plan);
 void ReportWarnings(const Plan& plan);
 // One "videodvd: note: left out ..." line per entry of build.leftOut, on stderr.
 void ReportLeftOut(const Build& build, const std::string& output);
+// The one line naming build.junk, on stderr: a warning, or the note that
+// --exclude-junk left them out; nothing when there are none.
+void ReportJunk(const Build& build);
 
 // What image and size decide before a byte is written, and what image writes from.
 struct PreparedImage {

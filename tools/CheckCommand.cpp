@@ -46,6 +46,7 @@ int RunCheck(const Options& options) {
     std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
     return kExitUsage;
   }
+  ReportJunk(build);
   if (!build.plan.ok) {
     ReportFailure(build);
     return kExitRefused;

@@ -18,16 +18,17 @@ constexpr const char* kUsage =
     "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent).\n"
     "\n"
     "Commands:\n"
-    "  check FOLDER [--strict]       is FOLDER a valid DVD-Video folder? With --strict, a file that will\n"
+    "  check FOLDER [--strict] [--exclude-junk]\n"
+    "                                is FOLDER a valid DVD-Video folder? With --strict, a file that will\n"
     "                                not start where the information files name it is an error too\n"
-    "  plan FOLDER [--json] [--media MEDIUM] [--layer0-sectors N]\n"
+    "  plan FOLDER [--json] [--media MEDIUM] [--layer0-sectors N] [--exclude-junk]\n"
     "                                the disc plan: every file's start sector, size and filler sectors;\n"
     "                                with a dual-layer MEDIUM also the layer break and the best candidates\n"
-    "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N]\n"
+    "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N] [--exclude-junk]\n"
     "                                a picture of the disc layout (with the layer break on dual-layer media);\n"
     "                                -o - writes it to standard output\n"
     "  image FOLDER -o FILE.iso [-V LABEL] [--media MEDIUM] [--force] [--follow-links] [--uppercase]\n"
-    "        [--layer-break auto|SECTOR] [--layer0-sectors N] [--non-seamless-break]\n"
+    "        [--layer-break auto|SECTOR] [--layer0-sectors N] [--non-seamless-break] [--exclude-junk]\n"
     "                                write the disc image (UDF 1.02 with an ISO 9660 bridge); LABEL defaults\n"
     "                                to the folder's name in upper case; --media sets the disc the image\n"
     "                                must fit: dvd5 (default), dvd9, dvd-r, dvd+r, dvd-rw, dvd+rw, dvd-r-dl,\n"
@@ -42,14 +43,16 @@ constexpr const char* kUsage =
     "                                not changed); --force writes although it does not fit or\n"
     "                                files will not start where the information files name them;\n"
     "                                --follow-links follows symbolic links that lead out of FOLDER;\n"
-    "                                --uppercase records video_ts, vts_01_1.vob, ... under their upper-case\n"
-    "                                names (the folder is not renamed).\n"
+    "                                --uppercase records video_ts, audio_ts, vts_01_1.vob, ... under their\n"
+    "                                upper-case names (the folder is not renamed); --exclude-junk leaves out\n"
+    "                                Thumbs.db, .DS_Store, desktop.ini, *.bak, *.iso and dvdauthor.xml,\n"
+    "                                which every command that reads FOLDER names in one warning.\n"
     "                                SOURCE_DATE_EPOCH fixes the image's times. -o - writes the image to\n"
     "                                standard output, the layer break and burn command told before it;\n"
     "                                --progress=json|bar|none (default: bar on a terminal) shows the rate\n"
     "                                and the time left\n"
     "  size FOLDER [--bytes|--json] [-V LABEL] [--media MEDIUM] [--layer0-sectors N] [--force]\n"
-    "        [--follow-links] [--uppercase]\n"
+    "        [--follow-links] [--uppercase] [--exclude-junk]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
     "  verify IMAGE [--against FOLDER] [--json] [--strict] [--media MEDIUM] [--layer0-sectors N]\n"
@@ -58,7 +61,8 @@ constexpr const char* kUsage =
     "                                DVD-Video disc, whoever wrote it: its file systems, the information\n"
     "                                files read from it, every file at the sector they name, the backup\n"
     "                                copies, every VOBU address on a navigation pack; --against compares\n"
-    "                                every file with FOLDER; --strict makes warnings errors too. An image\n"
+    "                                every file with FOLDER; --strict makes warnings errors too; --media\n"
+    "                                makes an image larger than MEDIUM an error. An image\n"
     "                                larger than one layer (or a dual-layer MEDIUM, --layer0-sectors or\n"
     "                                --layer-break) also gets the layer breaks it allows, and SECTOR judged;\n"
     "                                --progress as for image (default: bar on a terminal)\n"
@@ -214,7 +218,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                      "write although it does not fit or files will not start where the information files name them"));
     all.push_back(app.add_flag("--follow-links", options.followLinks, "follow symbolic links that lead out of FOLDER"));
     all.push_back(app.add_flag("--uppercase", options.upperCase,
-                               "record video_ts, vts_01_1.vob, ... under their upper-case names (nothing is renamed)"));
+                               "record video_ts, audio_ts, vts_01_1.vob, ... under their upper-case names (nothing is "
+                               "renamed)"));
+  }
+  if (writesImage || command == "check" || command == "plan" || command == "map") {
+    all.push_back(app.add_flag("--exclude-junk", options.excludeJunk,
+                               "leave out Thumbs.db, .DS_Store, desktop.ini, *.bak, *.iso and dvdauthor.xml"));
   }
   if (command == "image" || command == "verify") {
     values.push_back({app.add_option("--progress", progress, "json, bar or none (default: bar on a terminal)"),
@@ -275,6 +284,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   Medium medium = Medium::Dvd5;
   if (!ParseMedium(media, &medium)) return Usage("unknown medium '" + media + "' (" + MediumOptions() + ")");
   options.media = InfoOf(medium).option;
+  options.mediaGiven = mediaGiven;
   const bool dualLayer = IsDualLayer(medium);
   if (!layer0.empty()) {
     if (!dualLayer) return Usage("--layer0-sectors is for dual-layer media (--media dvd+r-dl, dvd-r-dl or dvd9)");

@@ -28,6 +28,7 @@ struct Options {
   std::string output;                          // map -o, image -o ("-": standard output)
   std::string label;                           // image -V; empty: made from the folder's name
   std::string media = "dvd5";                  // --media: an option of Media.h ("dvd5", "dvd+r-dl", ...)
+  bool mediaGiven = false;                     // --media was given (verify then judges the image's size)
   std::int64_t layer0Sectors = 0;              // --layer0-sectors: what layer 0 holds; 0: the medium's default
   std::int64_t layerBreak = -1;                // image --layer-break SECTOR; -1: auto, the best candidate
   bool nonSeamlessBreak = false;               // image --non-seamless-break: clear the break cell's seamless flag
@@ -36,6 +37,7 @@ struct Options {
   bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
   ProgressForm progress = ProgressForm::None;  // image, verify --progress
   bool upperCase = false;                      // image, size --uppercase: record the upper-case names
+  bool excludeJunk = false;                    // --exclude-junk: leave Thumbs.db, *.bak, ... out (JunkFiles)
   bool genisoimageTotals = false;
   std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:
                         // genisoimage's lines of totals on stderr

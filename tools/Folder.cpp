@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kVideoTs = "VIDEO_TS";
+constexpr const char* kAudioTs = "AUDIO_TS";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,8 +32,8 @@ std::vector<std::string> OtherCaseEntries(const fs::path& folder, const std::str
 }
 
 // Gives the children of `folder` that need one their upper-case name: the
-// VIDEO_TS folder (`top`) or the DVD-Video files (below it), recursing into
-// VIDEO_TS. A name whose upper-case form a sibling already has stays.
+// VIDEO_TS and AUDIO_TS folders (`top`) or the DVD-Video files (below
+// VIDEO_TS), recursing into VIDEO_TS. A name whose upper-case form a sibling already has stays.
 void UpperCaseChildren(quarn::burner::IDataFile* folder, bool top) {
   quarn::burner::IDataFileList* children = folder->GetChildren();
   if (children == nullptr) return;
@@ -45,12 +46,29 @@ void UpperCaseChildren(quarn::burner::IDataFile* folder, bool top) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!nodes[i]) continue;
     const std::string upper = AsciiUpper(names[i]);
-    const bool wanted =
-        top ? nodes[i]->IsFolder() && upper == kVideoTs : !nodes[i]->IsFolder() && IsDvdVideoFileName(upper);
+    const bool wanted = top ? nodes[i]->IsFolder() && (upper == kVideoTs || upper == kAudioTs)
+                            : !nodes[i]->IsFolder() && IsDvdVideoFileName(upper);
     if (!wanted) continue;
     if (upper != names[i] && std::find(names.begin(), names.end(), upper) != names.end()) continue;
     nodes[i]->SetName(upper.c_str());
-    if (top) UpperCaseChildren(nodes[i].get(), false);
+    if (top && upper == kVideoTs) UpperCaseChildren(nodes[i].get(), false);
+  }
+}
+
+void CollectJunk(quarn::burner::IDataFile* folder, const std::string& path, bool remove,
+                 std::vector<std::string>* junk) {
+  quarn::burner::IDataFileList* children = folder->GetChildren();
+  if (children == nullptr) return;
+  for (std::int32_t i = 0; i < children->Count(); ++i) {
+    const quarn::Ref<quarn::burner::IDataFile> child = quarn::Ref<quarn::burner::IDataFile>::Adopt(children->GetAt(i));
+    if (!child) continue;
+    const std::string childPath = path + "/" + child->GetName();
+    if (child->IsFolder()) {
+      CollectJunk(child.get(), childPath, remove, junk);
+    } else if (child->GetSourceKind() != quarn::burner::kSourceKindFiller && IsJunkFileName(child->GetName())) {
+      junk->push_back(childPath);
+      if (remove && children->RemoveAt(i)) --i;
+    }
   }
 }
 
@@ -74,9 +92,17 @@ std::string FolderToLayOut(const std::string& folder, std::string* note) {
   fs::path path = fs::u8path(folder);
   if (!path.has_filename()) path = path.parent_path();
   std::error_code error;
-  if (AsciiUpper(path.filename().u8string()) != kVideoTs || !fs::is_directory(path, error)) return folder;
+  // "." or ".." names the folder only by where it is: its name is that of the absolute path.
+  const bool relative = path.filename() == "." || path.filename() == "..";
+  fs::path named = path;
+  if (relative) {
+    named = fs::absolute(path, error).lexically_normal();
+    if (error) return folder;
+    if (!named.has_filename()) named = named.parent_path();
+  }
+  if (AsciiUpper(named.filename().u8string()) != kVideoTs || !fs::is_directory(path, error)) return folder;
   if (!OtherCaseEntries(path, kVideoTs, true).empty()) return folder;
-  const fs::path parent = path.parent_path();
+  const fs::path parent = relative ? (path / "..").lexically_normal() : path.parent_path();
   const std::string taken = parent.empty() ? "." : parent.u8string();
   *note = "'" + folder + "' is the VIDEO_TS folder itself; taking the folder that holds it, '" + taken + "'";
   return taken;
@@ -98,6 +124,8 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
   const fs::path root = fs::u8path(folder);
   quarn::Ref<quarn::burner::IDataFile> videoTsNode;
   std::vector<quarn::Ref<quarn::burner::IDataFile>> others;
+  bool audioTsNamed = false;
+  std::vector<std::string> audioTsOthers;
   for (quarn::Ref<quarn::burner::IDataFile>& child : childrenOf(tree)) {
     if (!child->IsFolder()) continue;
     const std::string name = child->GetName();
@@ -105,9 +133,23 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
       videoTsNode = child;
     else if (AsciiUpper(name) == kVideoTs)
       others.push_back(child);
+    if (name == kAudioTs)
+      audioTsNamed = true;
+    else if (AsciiUpper(name) == kAudioTs)
+      audioTsOthers.push_back(name);
   }
   fs::path videoTs = root / kVideoTs;
   std::error_code error;
+  // AUDIO_TS in another case keeps a disc playable: it is renamed with the
+  // others, never the one reason to rename.
+  const auto withAudioTs = [&](std::vector<Rename> list) {
+    if (list.empty() || audioTsNamed || audioTsOthers.size() != 1 || fs::is_directory(root / kAudioTs, error))
+      return list;
+    const std::size_t at = list.front().to == (root / kVideoTs).u8string() ? 1 : 0;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
+                {(root / fs::u8path(audioTsOthers.front())).u8string(), (root / kAudioTs).u8string()});
+    return list;
+  };
   // Asked of the disk, which may match names without regard to case: then the
   // folder needs no rename, whatever case the tree shows.
   const bool named = fs::is_directory(videoTs, error);
@@ -119,7 +161,7 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
       videoTs = given;
     }
   }
-  if (!videoTsNode) return renames;
+  if (!videoTsNode) return withAudioTs(renames);
   const fs::path renamedFolder = root / kVideoTs;
   std::vector<std::string> names;
   for (const quarn::Ref<quarn::burner::IDataFile>& child : childrenOf(videoTsNode.get())) {
@@ -133,7 +175,7 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
     renames.push_back(
         {(renamedFolder / fs::u8path(name)).u8string(), (renamedFolder / fs::u8path(AsciiUpper(name))).u8string()});
   }
-  return renames;
+  return withAudioTs(renames);
 }
 
 std::string DescribeRenames(const std::string& folder, const std::vector<Rename>& renames) {
@@ -148,5 +190,21 @@ std::string DescribeRenames(const std::string& folder, const std::vector<Rename>
 std::string RenameCommand(const Rename& rename) { return "mv " + ShellWord(rename.from) + " " + ShellWord(rename.to); }
 
 void UseUpperCaseNames(quarn::burner::IDataFile* root) { UpperCaseChildren(root, true); }
+
+bool IsJunkFileName(const std::string& name) {
+  const std::string upper = AsciiUpper(name);
+  if (IsDvdVideoFileName(upper)) return false;
+  const auto endsWith = [&upper](const std::string& end) {
+    return upper.size() > end.size() && upper.compare(upper.size() - end.size(), end.size(), end) == 0;
+  };
+  return upper == "THUMBS.DB" || upper == ".DS_STORE" || upper == "DESKTOP.INI" || upper == "DVDAUTHOR.XML" ||
+         endsWith(".BAK") || endsWith(".ISO");
+}
+
+std::vector<std::string> JunkFiles(quarn::burner::IDataFile* root, bool remove) {
+  std::vector<std::string> junk;
+  if (root != nullptr) CollectJunk(root, "", remove, &junk);
+  return junk;
+}
 
 }  // namespace videodvd_tool

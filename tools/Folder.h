@@ -23,6 +23,7 @@ std::string AsciiUpper(const std::string& text);
 // the VIDEO_TS folder itself (named so in any case, and holding no VIDEO_TS of
 // its own), with `note` saying so; else FOLDER, `note` empty.
 //   "/dvd/VIDEO_TS" => "/dvd"      "VIDEO_TS/" => "."      "/dvd" => "/dvd"
+//   "." (or "..", "./") when that is VIDEO_TS => ".." (or "../..", "..")
 std::string FolderToLayOut(const std::string& folder, std::string* note);
 
 struct Rename {
@@ -46,5 +47,15 @@ std::string RenameCommand(const Rename& rename);
 // the upper-case names of CaseRenames (the source files keep their names), so
 // that the tree is laid out under them.
 void UseUpperCaseNames(quarn::burner::IDataFile* root);
+
+// A file that does not belong on a DVD-Video disc, whatever case its name has:
+// "Thumbs.db", ".DS_Store", "desktop.ini", "*.bak", "*.iso", "dvdauthor.xml".
+// A DVD-Video file name is never one: "VTS_01_1.VOB" => false.
+bool IsJunkFileName(const std::string& name);
+
+// The tree paths of the junk files (IsJunkFileName) in the loaded tree `root`,
+// in the tree's order ("/AUDIO_TS/Thumbs.db", "/VIDEO_TS/dvdauthor.xml");
+// with `remove`, those files are also taken out of the tree.
+std::vector<std::string> JunkFiles(quarn::burner::IDataFile* root, bool remove);
 
 }  // namespace videodvd_tool

@@ -28,6 +28,7 @@ int RunMap(const Options& options) {
     return kExitUsage;
   }
   ReportLeftOut(build, options.output);
+  ReportJunk(build);
   // "-o -" writes the picture to standard output, as image writes an image there.
   const bool toStdout = options.output == "-";
   const std::string shown = toStdout ? "standard output" : options.output;

@@ -31,6 +31,7 @@ int RunPlan(const Options& options) {
   bool unreadable = false;
   Build build = BuildFolderArgument(options, true, &unreadable);
   const LayerBreakPlan& layerBreak = build.plan.layerBreak;
+  if (!unreadable) ReportJunk(build);
   if (options.json) {
     PrintPlanJson(build.plan, std::cout);
     if (unreadable) return kExitUsage;

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/ImageVerify.h"
 #include "quarn/burner/Library.h"
+#include "quarn/burner/Sector.h"
 #include "tools/Commands.h"
 #include "tools/Folder.h"
 #include "tools/Json.h"
@@ -236,10 +239,27 @@ int RunVerify(const Options& options) {
   const std::string& image = options.folder;
   const bool json = options.json;
   const bool strict = options.strict;
-  const VerifyReport report = VerifyImage(image, request);
+  VerifyReport report = VerifyImage(image, request);
+  // The medium named: an image larger than it cannot be written to it.
+  const std::string overflow =
+      options.mediaGiven && report.readable
+          ? MediumOverflow(static_cast<std::uint64_t>(report.imageSectors) * quarn::burner::kSectorSize, medium)
+          : "";
+  if (!overflow.empty()) {
+    report.findings.push_back({true, "medium-capacity", "", static_cast<std::int64_t>(InfoOf(medium).sectors),
+                               report.imageSectors, overflow});
+  }
   if (!report.readable) {
     if (json) std::cout << RenderVerifyJson(report);
-    std::cerr << "videodvd: cannot read '" << Printable(image) << "': " << Printable(report.failure) << "\n";
+    std::error_code error;
+    // A folder is what check takes: the one that holds VIDEO_TS, or VIDEO_TS itself.
+    const std::string folderHint = std::filesystem::is_directory(std::filesystem::u8path(image), error)
+                                       ? "; verify takes an image file (or a disc's device file), and check a "
+                                         "folder: videodvd check " +
+                                             ShellWord(image)
+                                       : "";
+    std::cerr << "videodvd: cannot read '" << Printable(image) << "': " << Printable(report.failure + folderHint)
+              << "\n";
     return kExitUsage;
   }
   std::cout << (json ? RenderVerifyJson(report) : RenderVerifyReport(report));

@@ -44,7 +44,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (parsed.outcome == videodvd_tool::ParsedCommandLine::Outcome::Usage) return UsageError(parsed.text);
   videodvd_tool::Options& options = parsed.options;
   std::string note;
-  options.folder = videodvd_tool::FolderToLayOut(options.folder, &note);
+  // verify takes an image, which no folder stands for.
+  if (options.command != "verify") options.folder = videodvd_tool::FolderToLayOut(options.folder, &note);
   if (!note.empty()) std::cerr << "videodvd: note: " << videodvd_tool::Printable(note) << "\n";
   return videodvd_tool::Run(options);
 }

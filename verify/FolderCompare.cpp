@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "fileaccess/TextConversion.h"
@@ -16,6 +17,7 @@
 #include "io/FileStream.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFileList.h"
+#include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
 #include "quarn/burner/VideoDVDError.h"
@@ -78,6 +80,7 @@ void ReadFully(io::FileStream& stream, std::uint8_t* buffer, std::int64_t count,
 // How a file of the image compares with the folder's copy.
 enum class Outcome {
   Same,
+  SeamlessCleared,   // the one difference: a title cell's seamless flag cleared in the image (`offset`)
   Differs,           // `text` says how
   FolderUnreadable,  // the folder's copy cannot be read: `text` says where and why
   ImageUnreadable,   // the image cannot be read there: its read-error finding says where and why
@@ -87,7 +90,19 @@ struct Comparison {
   Outcome outcome = Outcome::Same;
   std::string text;          // the sentence after the file's path
   std::int64_t offset = -1;  // FolderUnreadable: the byte of the folder's copy that could not be read, -1 none
+                             // SeamlessCleared: the category byte that differs
 };
+
+// The title set of a title set's information file or backup ("/VIDEO_TS/VTS_02_0.BUP" => 2), 0 for any other file.
+std::int32_t InformationTitleSet(const std::string& path) {
+  const std::string prefix = "/VIDEO_TS/VTS_";
+  if (path.size() != prefix.size() + 8 || path.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string rest = path.substr(prefix.size());
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(rest[0]) || !digit(rest[1]) || rest.compare(2, 3, "_0.") != 0) return 0;
+  if (rest.compare(5, 3, "IFO") != 0 && rest.compare(5, 3, "BUP") != 0) return 0;
+  return (rest[0] - '0') * 10 + (rest[1] - '0');
+}
 
 // Why the folder's copy could not be read: the system's words when the system
 // gave a code, else the exception's own message.
@@ -104,7 +119,12 @@ class FileComparison {
       : session_(session), total_(total), shownAs_(shownAs) {}
 
   // How the image's `file` compares with the file at `source`.
-  Comparison Compare(const File& file, const std::string& source) {
+  // `categoryBytes`: where the file's title cells have their category bytes;
+  // a seamless flag cleared there in the image, and nothing else different,
+  // is SeamlessCleared.
+  Comparison Compare(const File& file, const std::string& source, const std::set<std::int64_t>& categoryBytes = {}) {
+    categoryBytes_ = &categoryBytes;
+    cleared_ = -1;
     const std::uint64_t end = done_ + static_cast<std::uint64_t>(std::max<std::int64_t>(file.bytes, 0));
     Comparison comparison;
     std::unique_ptr<io::FileStream> stream;
@@ -170,9 +190,18 @@ class FileComparison {
         if (!ReadCopy(in, offset, theirs_.data(), take, &got, &failed)) return failed;
         if (got != take) return {Outcome::Differs, "is longer in the image than in the folder"};
         if (std::memcmp(mine_.data(), theirs_.data(), static_cast<std::size_t>(take)) != 0) {
-          const auto at = std::mismatch(theirs_.begin(), theirs_.end(), mine_.begin());
-          return {Outcome::Differs,
-                  "differs from the folder's copy from byte " + std::to_string(offset + (at.first - theirs_.begin()))};
+          for (auto at = std::mismatch(theirs_.begin(), theirs_.end(), mine_.begin()); at.first != theirs_.end();
+               at = std::mismatch(at.first + 1, theirs_.end(), at.second + 1)) {
+            const std::int64_t byte = offset + (at.first - theirs_.begin());
+            const auto seamless = static_cast<std::uint8_t>(burner::kCellCategorySeamlessBit);
+            const bool cleared = (*at.first & seamless) != 0 && *at.second == (*at.first & ~seamless);
+            if (cleared && cleared_ < 0 && categoryBytes_->count(byte) != 0) {
+              cleared_ = byte;
+              continue;
+            }
+            return {Outcome::Differs,
+                    "differs from the folder's copy from byte " + std::to_string(cleared_ >= 0 ? cleared_ : byte)};
+          }
         }
         done += take;
         offset += take;
@@ -183,6 +212,7 @@ class FileComparison {
     std::uint8_t more = 0;
     if (!ReadCopy(in, offset, &more, 1, &got, &failed)) return failed;
     if (got != 0) return {Outcome::Differs, "is shorter in the image than in the folder"};
+    if (cleared_ >= 0) return {Outcome::SeamlessCleared, "", cleared_};
     return {};
   }
 
@@ -192,6 +222,8 @@ class FileComparison {
   std::uint64_t done_ = 0;
   std::vector<std::uint8_t> mine_;
   std::vector<std::uint8_t> theirs_;
+  const std::set<std::int64_t>* categoryBytes_ = nullptr;
+  std::int64_t cleared_ = -1;  // the category byte found cleared in the file being compared
 };
 
 }  // namespace
@@ -227,13 +259,30 @@ void CompareWithFolder(Session& session, const std::string& folder, const std::s
     }
     const std::string source = found->second;
     onDisk.erase(found);
-    const Comparison compared = comparison.Compare(file, source);
-    if (compared.outcome == Outcome::Same)
+    const std::int32_t titleSet = InformationTitleSet(file.path);
+    std::set<std::int64_t> categoryBytes;
+    for (const Report::TitleCell& cell : session.report().titleCells) {
+      if (titleSet != 0 && cell.cell.titleSet == titleSet) categoryBytes.insert(cell.categoryByte);
+    }
+    const Comparison compared = comparison.Compare(file, source, categoryBytes);
+    if (compared.outcome == Outcome::Same) {
       ++same;
-    else if (compared.outcome == Outcome::Differs)
+    } else if (compared.outcome == Outcome::SeamlessCleared) {
+      const auto cell = std::find_if(
+          session.report().titleCells.begin(), session.report().titleCells.end(),
+          [&](const Report::TitleCell& c) { return c.cell.titleSet == titleSet && c.categoryByte == compared.offset; });
+      const std::string which = "title " + std::to_string(cell->cell.title) + ", chapter " +
+                                std::to_string(cell->cell.chapter) + ", cell " + std::to_string(cell->cell.cell);
+      session.Add(false, "non-seamless-break", file.path, -1, compared.offset,
+                  file.path + " differs from the folder's copy only in byte " + std::to_string(compared.offset) + ": " +
+                      which +
+                      " is marked non-seamless, as image --non-seamless-break marks the cell at the "
+                      "layer break; players may pause there");
+    } else if (compared.outcome == Outcome::Differs) {
       session.Add(true, "against", file.path, -1, -1, file.path + " " + compared.text);
-    else if (compared.outcome == Outcome::FolderUnreadable)
+    } else if (compared.outcome == Outcome::FolderUnreadable) {
       session.Add(true, kFolderReadErrorCheck, file.path, -1, compared.offset, file.path + " " + compared.text);
+    }
   }
   comparison.Skip(total, "");
   for (const auto& entry : onDisk)

@@ -104,6 +104,19 @@ void CheckInformationFiles(Session& session) {
     session.Add(f.kind, folder + f.file, f.expected, f.actual, layout_text::DescribeFinding(f));
   }
   session.Checked("the information files, as check reads them, and their cells' and VOBUs' addresses");
+  {
+    std::uint32_t cells = 0;
+    burner::GetLayerBreakCandidates(dvd.get(), nullptr, 0, &cells);
+    std::vector<burner::LayerBreakCandidate> candidates(cells);
+    std::vector<std::int64_t> categoryBytes(cells);
+    std::uint32_t offsets = 0;
+    if (burner::GetLayerBreakCandidates(dvd.get(), candidates.data(), cells, &cells) &&
+        burner::GetLayerBreakCellCategoryBytes(dvd.get(), categoryBytes.data(), cells, &offsets) && offsets == cells &&
+        cells == candidates.size()) {
+      for (std::uint32_t i = 0; i < cells; ++i)
+        session.report().titleCells.push_back({candidates[i], categoryBytes[i]});
+    }
+  }
 
   const std::int64_t origin = session.Start("VIDEO_TS.IFO");
   if (origin < 0) return;

@@ -11,6 +11,7 @@
 
 #include "quarn/burner/DiscImage.h"
 #include "quarn/burner/ImageVerify.h"
+#include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 
 namespace quarn::verify {
@@ -66,6 +67,13 @@ struct Report {
   std::uint64_t bytesRead = 0;
   std::set<std::int64_t> unreadable;  // image sectors told as "read-error" findings, each once
   std::uint32_t imageFindings = 0;    // the image reader's findings taken into `findings` so far
+  // The cells of the titles as the image's information files give them, each
+  // with where its category byte lies in its VTS_nn_0.IFO (and .BUP).
+  struct TitleCell {
+    burner::LayerBreakCandidate cell{};
+    std::int64_t categoryByte = -1;
+  };
+  std::vector<TitleCell> titleCells;
 };
 
 // What became of a read of the image's sectors.

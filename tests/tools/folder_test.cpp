@@ -152,4 +152,140 @@ TEST_F(FolderTest, NamesThatDifferOnlyInCaseAreRefusedWithTheRenamesToMake) {
   }
 }
 
+TEST(JunkFileNameTest, WhatDoesNotBelongOnTheDiscWhateverTheCase) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"Thumbs.db", true},     {"thumbs.db", true},     {"THUMBS.DB", true},     {".DS_Store", true},
+      {".ds_store", true},     {"desktop.ini", true},   {"Desktop.ini", true},   {"VTS_01_0.BAK", true},
+      {"notes.bak", true},     {"disc.iso", true},      {"OLD.ISO", true},       {"dvdauthor.xml", true},
+      {"DVDAUTHOR.XML", true}, {"VIDEO_TS.IFO", false}, {"VIDEO_TS.BUP", false}, {"vts_01_1.vob", false},
+      {"VTS_02_0.BUP", false}, {".bak", false},         {".iso", false},         {"Thumbs.db.txt", false},
+      {"menu.xml", false},     {"notes.txt", false},    {"iso", false},          {"backup", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(videodvd_tool::IsJunkFileName(name), want) << name;
+}
+
+// Files that do not belong on the disc, planted in the root, AUDIO_TS and
+// VIDEO_TS of a copy: one warning names them all (check, plan, size, image),
+// --exclude-junk leaves them out of the image, which still verifies, and no
+// DVD-Video file or other file is left out with them.
+TEST_F(FolderTest, JunkFilesAreNamedInOneWarningAndLeftOutOnRequest) {
+  const fs::path copy = temp_ / "junk";
+  fs::copy(sample_, copy, fs::copy_options::recursive);
+  fs::create_directories(copy / "AUDIO_TS");
+  const std::vector<std::string> junk = {"/.DS_Store",
+                                         "/AUDIO_TS/Thumbs.db",
+                                         "/VIDEO_TS/desktop.ini",
+                                         "/VIDEO_TS/VTS_01_0.BAK",
+                                         "/VIDEO_TS/thumbs.db",
+                                         "/dvdauthor.xml",
+                                         "/old.iso"};
+  for (const std::string& path : junk) std::ofstream(copy.string() + path) << "junk";
+  std::ofstream(copy / "notes.txt") << "kept";
+  std::vector<std::string> sorted = junk;
+  std::sort(sorted.begin(), sorted.end());
+  std::string names;
+  for (const std::string& path : sorted) names += (names.empty() ? "" : ", ") + path;
+  const std::string warning =
+      "videodvd: warning: 7 files do not belong on a DVD-Video disc: " + names + " (--exclude-junk leaves them out)\n";
+  const std::string note = "videodvd: note: left out 7 files that do not belong on a DVD-Video disc: " + names + "\n";
+  const std::string tool = tooltest::ToolCommand();
+  const fs::path iso = temp_ / "junk.iso";
+  const fs::path svg = temp_ / "junk.svg";
+  const struct {
+    std::string command;
+    const std::string& said;
+  } runs[] = {
+      {"check " + Quote(copy.string()), warning},
+      {"plan " + Quote(copy.string()), warning},
+      {"map " + Quote(copy.string()) + " -o " + Quote(svg.string()), warning},
+      {"size " + Quote(copy.string()), warning},
+      {"image " + Quote(copy.string()) + " -o " + Quote(iso.string()), warning},
+      {"check " + Quote(copy.string()) + " --exclude-junk", note},
+      {"plan " + Quote(copy.string()) + " --exclude-junk", note},
+      {"size " + Quote(copy.string()) + " --exclude-junk", note},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.command);
+    const Outcome outcome = Bash(tool + " " + run.command);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::size_t at = outcome.err.find(run.said);
+    EXPECT_NE(at, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("do not belong", at + run.said.size()), std::string::npos) << "said twice";
+  }
+  const testsupport::ParsedImage with = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+  for (const std::string& path : junk) EXPECT_EQ(with.udf.count(path), 1u) << path << " is not in the image";
+
+  fs::remove(iso);
+  const Outcome excluded =
+      Bash(tool + " image " + Quote(copy.string()) + " -o " + Quote(iso.string()) + " --exclude-junk");
+  ASSERT_EQ(excluded.status, 0) << excluded.err;
+  const testsupport::ParsedImage without = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+  EXPECT_TRUE(without.errors.empty());
+  for (const std::string& path : junk) {
+    EXPECT_EQ(without.udf.count(path), 0u) << path;
+    EXPECT_EQ(without.joliet.count(path), 0u) << path;
+  }
+  EXPECT_EQ(without.udf.count("/notes.txt"), 1u);
+  for (const fs::directory_entry& entry : fs::directory_iterator(sample_ / "VIDEO_TS")) {
+    const std::string path = "/VIDEO_TS/" + entry.path().filename().string();
+    EXPECT_EQ(without.udf.count(path), 1u) << path << " was left out";
+  }
+  const Outcome verified = Bash(tool + " verify " + Quote(iso.string()));
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+}
+
+// A lower-case audio_ts is given its upper-case name with the others: by
+// --uppercase in UDF and Joliet, and in the renames of the refusal. Alone it
+// refuses nothing.
+TEST_F(FolderTest, ALowerCaseAudioTsIsRenamedWithTheOthers) {
+  const fs::path copy = LowerCaseCopy("audio", {"VTS_01_1.VOB"});
+  if (fs::is_directory(copy / "AUDIO_TS"))
+    fs::rename(copy / "AUDIO_TS", copy / "audio_ts");
+  else
+    fs::create_directory(copy / "audio_ts");
+  const fs::path iso = temp_ / "upper.iso";
+  const Outcome written =
+      Bash(tooltest::ToolCommand() + " image " + Quote(copy.string()) + " -o " + Quote(iso.string()) + " --uppercase");
+  ASSERT_EQ(written.status, 0) << written.err;
+  const testsupport::ParsedImage image = testsupport::ParseImage(testsupport::ReadWholeFile(iso));
+  EXPECT_EQ(image.udf.count("/AUDIO_TS"), 1u);
+  EXPECT_EQ(image.joliet.count("/AUDIO_TS"), 1u);
+  EXPECT_EQ(image.udf.count("/audio_ts"), 0u);
+  EXPECT_EQ(image.joliet.count("/audio_ts"), 0u);
+
+  const Outcome refusal = Bash(tooltest::ToolCommand() + " check " + Quote(copy.string()));
+  EXPECT_EQ(refusal.status, 1);
+  const std::string mv = "    mv " + (copy / "audio_ts").string() + " " + (copy / "AUDIO_TS").string() + "\n";
+  EXPECT_NE(refusal.err.find(mv), std::string::npos) << refusal.err;
+  EXPECT_NE(refusal.err.find("rename 'audio_ts' to 'AUDIO_TS', 'VIDEO_TS/vts_01_1.vob' to"), std::string::npos)
+      << refusal.err;
+
+  fs::rename(copy / "VIDEO_TS" / "vts_01_1.vob", copy / "VIDEO_TS" / "VTS_01_1.VOB");
+  const Outcome alone = Bash(tooltest::ToolCommand() + " check " + Quote(copy.string()));
+  EXPECT_EQ(alone.status, 0) << alone.err;
+}
+
+// `cd VIDEO_TS && videodvd check .` is `videodvd check ../VIDEO_TS`: the same
+// status, the same report, the same lines on stderr but for the argument named.
+TEST_F(FolderTest, DotInsideVideoTsIsTheVideoTsFolderItself) {
+  const fs::path refused = LowerCaseCopy("refused", {"VTS_01_1.VOB"});
+  for (const fs::path& folder : {sample_, refused}) {
+    SCOPED_TRACE(folder.string());
+    const std::string in = "cd " + Quote((folder / "VIDEO_TS").string()) + " && " + tooltest::ToolCommand();
+    const Outcome parent = Bash(in + " check ../VIDEO_TS");
+    for (const std::string& given : {std::string("."), std::string("./")}) {
+      SCOPED_TRACE(given);
+      const Outcome dot = Bash(in + " check " + given);
+      EXPECT_EQ(dot.status, parent.status);
+      EXPECT_EQ(dot.out, parent.out);
+      std::string err = dot.err;
+      const std::string named = "'" + given + "' is the VIDEO_TS folder itself";
+      const std::size_t at = err.find(named);
+      ASSERT_NE(at, std::string::npos) << err;
+      err.replace(at, named.size(), "'../VIDEO_TS' is the VIDEO_TS folder itself");
+      EXPECT_EQ(err, parent.err);
+    }
+  }
+}
+
 }  // namespace

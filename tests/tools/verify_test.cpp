@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "quarn/burner/Media.h"
 #include "support/ImageCheck.h"
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
@@ -288,7 +289,12 @@ TEST_F(VerifyTest, WhatIsNoImageFileIsRefusedSayingWhatItIs) {
         "timeout 20 " + tooltest::ToolCommand() + " verify " + tooltest::Quote(c.image.string());
     const tooltest::Outcome text = Tool(command);
     EXPECT_EQ(text.status, 2);
-    EXPECT_EQ(text.err, "videodvd: cannot read '" + c.image.string() + "': " + c.said + "\n");
+    // A folder is what check takes, and the sentence says so.
+    const std::string hint = fs::is_directory(c.image) ? "; verify takes an image file (or a disc's device file), "
+                                                         "and check a folder: videodvd check " +
+                                                             c.image.string()
+                                                       : "";
+    EXPECT_EQ(text.err, "videodvd: cannot read '" + c.image.string() + "': " + c.said + hint + "\n");
     const tooltest::Outcome json = Tool(command + " --json");
     EXPECT_EQ(json.status, 2);
     EXPECT_EQ(nlohmann::json::parse(json.out)["error"], c.said);
@@ -379,6 +385,105 @@ TEST_F(VerifyTest, ADualLayerImageGetsItsUsableBreaksAndAGivenBreakJudged) {
   EXPECT_EQ(json["layer_break"]["given"], chosen + 1);
   EXPECT_EQ(json["layer_break"]["given_usable"], false);
   EXPECT_FALSE(json["layer_break"]["candidates"].empty());
+}
+
+// What verify says of what players need: an image larger than the medium
+// named is an error; the one seamless flag --non-seamless-break cleared is a
+// warning that says so, any other difference from the folder an error; a
+// folder given as the image points to check.
+TEST_F(VerifyTest, VerifySaysWhatPlayersNeedOfTheMediumTheBreakAndTheArgument) {
+  const fs::path folder = Folder("pal-menu");
+  SKIP_WITHOUT_SAMPLES(folder);
+  const fs::path plain = OurImage(folder);
+  const std::int64_t sectors = static_cast<std::int64_t>(fs::file_size(plain) / kSector);
+  // An image one sector longer than a DVD-5, its length sparse: the file
+  // systems end where they did, which is a warning of its own.
+  const fs::path big = dir_ / "big.iso";
+  fs::copy_file(plain, big);
+  fs::resize_file(big, (quarn::burner::kDvdPlusRSectors + 1) * kSector);
+  const fs::path cleared = dir_ / "cleared.iso";
+  const tooltest::Outcome written =
+      Tool(tooltest::ToolCommand() + " image " + tooltest::Quote(folder.string()) + " -o " +
+           tooltest::Quote(cleared.string()) + " --media dvd+r-dl --layer0-sectors " + std::to_string(sectors * 3 / 4) +
+           " --non-seamless-break");
+  ASSERT_EQ(written.status, 0) << written.err;
+  // The folder's copy of the backup changed in another byte: that is a difference, whatever the flag.
+  const fs::path changed = dir_ / "changed";
+  testsupport::CopySample(folder, changed);
+  {
+    std::vector<std::uint8_t> backup = testsupport::ReadWholeFile(changed / "VIDEO_TS" / "VTS_02_0.BUP");
+    ASSERT_GT(backup.size(), 300u);
+    backup[300] ^= 0x01;
+    testsupport::WriteWholeFile(changed / "VIDEO_TS" / "VTS_02_0.BUP", backup);
+  }
+
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int status;
+    std::vector<std::string> errors;    // check names of the error findings, in the JSON's order
+    std::vector<std::string> warnings;  // and of the warnings
+    std::string said;                   // a part of the text report
+  };
+  const std::string q = tooltest::Quote(folder.string());
+  const Case cases[] = {
+      {"larger than the DVD-5 named",
+       tooltest::Quote(big.string()) + " --media dvd5",
+       1,
+       {"medium-capacity"},
+       {"trailing-data"},
+       "will not fit a DVD-5 (4,700,372,992 bytes) [medium-capacity]"},
+      {"larger than a DVD-5, no medium named",
+       tooltest::Quote(big.string()),
+       0,
+       {},
+       {"trailing-data"},
+       "good DVD-Video image"},
+      {"a small image on the DVD-5 named",
+       tooltest::Quote(plain.string()) + " --media dvd5",
+       0,
+       {},
+       {},
+       "good DVD-Video image"},
+      {"the break cell made non-seamless, against its folder",
+       tooltest::Quote(cleared.string()) + " --against " + q,
+       0,
+       {},
+       {"non-seamless-break", "non-seamless-break"},
+       "differs from the folder's copy only in byte "},
+      {"the same against a folder whose backup differs elsewhere",
+       tooltest::Quote(cleared.string()) + " --against " + tooltest::Quote(changed.string()),
+       1,
+       {"against"},
+       {"non-seamless-break"},
+       "VTS_02_0.BUP differs from the folder's copy from byte 300"},
+      {"an image as the tool wrote it, against its folder",
+       tooltest::Quote(plain.string()) + " --against " + q,
+       0,
+       {},
+       {},
+       "good DVD-Video image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string command = tooltest::ToolCommand() + " verify " + c.arguments;
+    const tooltest::Outcome text = Tool(command);
+    EXPECT_EQ(text.status, c.status) << text.out << text.err;
+    EXPECT_NE(text.out.find(c.said), std::string::npos) << text.out;
+    if (c.status == 0) {
+      EXPECT_EQ(text.out.find("will not play"), std::string::npos) << text.out;
+    }
+    const tooltest::Outcome json = Tool(command + " --json");
+    EXPECT_EQ(json.status, c.status);
+    std::vector<std::string> errors, warnings;
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    for (const nlohmann::json& f : report["findings"]) {
+      const std::string check = f["check"];
+      (f["severity"] == "error" ? errors : warnings).push_back(check);
+    }
+    EXPECT_EQ(errors, c.errors) << json.out;
+    EXPECT_EQ(warnings, c.warnings) << json.out;
+  }
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ _videodvd_commands="check plan map image size verify mkisofs"
 # The options of command $1.
 _videodvd_options() {
   local medium="--media --layer0-sectors"
-  local tree="-V --force --follow-links --uppercase"
+  local tree="-V --force --follow-links --uppercase --exclude-junk"
   case "$1" in
-    check) echo "--strict" ;;
-    plan) echo "--json $medium" ;;
-    map) echo "-o $medium" ;;
+    check) echo "--strict --exclude-junk" ;;
+    plan) echo "--json $medium --exclude-junk" ;;
+    map) echo "-o $medium --exclude-junk" ;;
     image) echo "-o $medium --layer-break --non-seamless-break $tree --progress" ;;
     size) echo "--bytes --json $medium $tree" ;;
     verify) echo "--against --json --strict $medium --layer-break --progress" ;;
