@@ -41,12 +41,12 @@ _videodvd() {
 
   local options
   case "$command" in
-    check) options="--strict" ;;
-    plan) options="--json --media --layer0-sectors" ;;
-    map) options="-o --media --layer0-sectors" ;;
+    check) options="--strict --json --media --layer0-sectors --follow-links --uppercase" ;;
+    plan) options="--json --media --layer0-sectors --follow-links --uppercase" ;;
+    map) options="-o --media --layer0-sectors --follow-links --uppercase" ;;
     image) options="-o -V --media --force --follow-links --uppercase --progress --layer-break --layer0-sectors
       --non-seamless-break" ;;
-    size) options="--bytes --json -V --media --layer0-sectors --force --follow-links --uppercase" ;;
+    size) options="--bytes --json -V --media --layer0-sectors --layer-break --force --follow-links --uppercase" ;;
     verify) options="--against --json --strict" ;;
     mkisofs) options="-dvd-video -udf -V -o -print-size -quiet -v -J -r -R" ;;
   esac
