@@ -14,8 +14,10 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: videodvd COMMAND FOLDER [options]\n"
+    "       videodvd verify IMAGE [options]\n"
     "\n"
-    "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent).\n"
+    "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent); IMAGE is a\n"
+    "disc image, or the device file of a disc.\n"
     "\n"
     "Commands:\n"
     "  check FOLDER [--strict] [--json] [--media MEDIUM] [--layer0-sectors N] [--follow-links] [--uppercase]\n"
