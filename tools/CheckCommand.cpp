@@ -56,10 +56,11 @@ void PrintCheckJson(const Options& options, const Build& build, int status, cons
       << ", \"filler_sectors\": " << (built ? std::to_string(s.fillerSectors) : "null") << "}\n";
 }
 
+// The status of check from PrepareImage's `status`: with --strict, the
+// warnings that image writes all the same refuse the folder too.
 int Decide(const Options& options, const PreparedImage& prepared, int status, std::ostream& err) {
   if (status != kExitOk) return status;
   const Plan& plan = prepared.build.plan;
-  // With --force left to image, only the warnings that do not refuse a folder remain.
   if (options.strict && !plan.warnings.empty()) {
     err << StrictWarningsText(plan);
     return kExitRefused;
