@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
 #include "quarn/burner/DiscRules.h"
@@ -110,26 +111,26 @@ bool ImageTimestamp(std::int64_t* timestamp, std::string* why) {
 // Picks the layer break of a dual-layer image (options.layerBreak, or the best
 // candidate), or none when the image fits layer 0 alone. kExitOk, or the
 // status with the reason on stderr.
-int ChooseBreak(const Options& options, PreparedImage* prepared) {
+int ChooseBreak(const Options& options, PreparedImage* prepared, std::ostream& err) {
   const LayerBreakPlan& lb = prepared->build.plan.layerBreak;
   if (!lb.dualLayer) return kExitOk;
   if (options.layerBreak >= 0) {
     const quarn::burner::LayerBreakSectorVerdict given = JudgeBreakSector(lb, options.layerBreak);
     if (given.refusal != quarn::burner::kBreakSectorUsable) {
-      std::cerr << BreakSectorRefusalText(lb, options.layerBreak, given);
+      err << BreakSectorRefusalText(lb, options.layerBreak, given);
       return kExitUsage;
     }
     prepared->breakCandidate = static_cast<std::int64_t>(given.candidate);
   } else if (lb.fitsOneLayer) {
     if (options.command != "image") return kExitOk;
-    std::cerr << FitsOneLayerText(lb, options.nonSeamlessBreak);
+    err << FitsOneLayerText(lb, options.nonSeamlessBreak);
     return kExitOk;
   } else if (!lb.problem.empty()) {
     if (!options.force) {
-      std::cerr << NoBreakRefusalText(lb, options.command == "image");
+      err << NoBreakRefusalText(lb, options.command == "image");
       return kExitRefused;
     }
-    std::cerr << NoBreakWarningText(lb);
+    err << NoBreakWarningText(lb);
     return kExitOk;
   } else {
     prepared->breakCandidate = static_cast<std::int64_t>(lb.chosen);
@@ -151,7 +152,7 @@ std::string FolderArgumentProblem(const std::string& folder) {
          "': " + (std::filesystem::exists(path, error) ? "not a folder" : "no such folder");
 }
 
-void ReportJunk(const Build& build) { std::cerr << JunkText(build.junk, build.junkLeftOut); }
+void ReportJunk(const Build& build, std::ostream& err) { err << JunkText(build.junk, build.junkLeftOut); }
 
 void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   quarn::Ref<quarn::burner::IDataDisc> disc =
@@ -268,17 +269,51 @@ Medium PlanMedium(const Options& options, Build* build) {
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable) {
   Medium medium = Medium::Dvd5;
   const bool layered = layerBreak && ParseMedium(options.media, &medium) && IsDualLayer(medium);
-  Build build =
-      RunBuild(options.folder, false, false, layered, options.output == "-" ? "" : options.output, nullptr,
-               options.excludeJunk);
+  Build build = RunBuild(options.folder, options.followLinks, options.upperCase, layered,
+                         options.output == "-" ? "" : options.output, nullptr, options.excludeJunk);
   PlanMedium(options, &build);
   *unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
   if (*unreadable) {
     // Which entry, and why: a dangling link, a device, a folder that may not be read.
-    const std::string why = WhyFolderUnreadable(options.folder);
+    const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
     build.plan.message = "cannot read folder '" + options.folder + "'" + (why.empty() ? "" : ": " + why);
   }
   return build;
+}
+
+std::string RefusalMessage(const std::string& messages) {
+  std::istringstream lines(messages);
+  std::string line;
+  std::string refusal;
+  const std::string prefix = "videodvd: ";
+  while (std::getline(lines, line)) {
+    if (line.rfind(prefix + "warning: ", 0) == 0 || line.rfind(prefix + "note: ", 0) == 0) continue;
+    if (line.rfind(prefix, 0) == 0) line = line.substr(prefix.size());
+    refusal += (refusal.empty() ? "" : "\n") + line;
+  }
+  return refusal;
+}
+
+int ForceRefusal(const Options& options, const Plan& plan, std::ostream& err) {
+  if (!plan.ok) return kExitRefused;
+  if (!plan.imageError.empty()) {
+    if (options.command == "map") err << ImageRefusalText(plan);
+    return kExitRefused;
+  }
+  if (plan.refusingWarnings) {
+    err << PlacementRefusalText(plan, true);
+    return kExitRefused;
+  }
+  Medium medium = Medium::Dvd5;
+  ParseMedium(options.media, &medium);
+  // On a dual-layer medium the layer break's problem says so already.
+  const std::string overflow = MediumOverflow(plan.imageBytes, medium);
+  if (!overflow.empty() && !IsDualLayer(medium)) {
+    err << "videodvd: refused: " << overflow << " (image --force writes it all the same; --media dvd+r-dl for a "
+        << "dual-layer disc)\n";
+    return kExitRefused;
+  }
+  return kExitOk;
 }
 
 void ReportFailure(const Build& build) { std::cerr << FailureText(build.plan, build.failure, build.renames); }
@@ -291,15 +326,15 @@ void ReportLeftOut(const Build& build, const std::string& output) {
   for (const std::string& path : build.leftOut) std::cerr << LeftOutText(path, output);
 }
 
-int PrepareImage(const Options& options, PreparedImage* prepared) {
+int PrepareImage(const Options& options, PreparedImage* prepared, std::ostream& err) {
   const std::string problem = options.pathspecs ? std::string() : FolderArgumentProblem(options.folder);
   if (!problem.empty()) {
-    std::cerr << "videodvd: " << Printable(problem) << "\n";
+    err << "videodvd: " << Printable(problem) << "\n";
     return kExitUsage;
   }
   std::string timestampProblem;
   if (!ImageTimestamp(&prepared->timestamp, &timestampProblem)) {
-    std::cerr << "videodvd: " << Printable(timestampProblem) << "\n";
+    err << "videodvd: " << Printable(timestampProblem) << "\n";
     return kExitUsage;
   }
 
@@ -310,28 +345,28 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
                options.output == "-" ? "" : options.output, options.pathspecs.get(), options.excludeJunk);
   const Build& build = prepared->build;
   if (!build.treeProblem.empty()) {
-    std::cerr << "videodvd mkisofs: " << Printable(build.treeProblem) << "\n";
+    err << "videodvd mkisofs: " << Printable(build.treeProblem) << "\n";
     return kExitUsage;
   }
-  ReportLeftOut(build, options.output);
-  ReportJunk(build);
+  for (const std::string& path : build.leftOut) err << LeftOutText(path, options.output);
+  ReportJunk(build, err);
   if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
     const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
-    std::cerr << "videodvd: cannot read folder '" << Printable(options.folder) << "'"
-              << (why.empty() ? "" : ": " + Printable(why)) << "\n";
+    err << "videodvd: cannot read folder '" << Printable(options.folder) << "'"
+        << (why.empty() ? "" : ": " + Printable(why)) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {
-    ReportFailure(build);
+    err << FailureText(build.plan, build.failure, build.renames);
     return kExitRefused;
   }
-  ReportWarnings(build.plan);
+  err << WarningLines(build.plan);
   if (build.plan.refusingWarnings && !options.force) {
-    std::cerr << PlacementRefusalText(build.plan);
+    err << PlacementRefusalText(build.plan, options.command == "check");
     return kExitRefused;
   }
   if (!build.root) {
-    std::cerr << "videodvd: the library gave no result tree for '" << Printable(options.folder) << "'\n";
+    err << "videodvd: the library gave no result tree for '" << Printable(options.folder) << "'\n";
     return kExitUsage;
   }
   prepared->label = options.label.empty() ? DefaultLabel(options.folder) : options.label;
@@ -341,23 +376,34 @@ int PrepareImage(const Options& options, PreparedImage* prepared) {
   // The build planned it already (the label does not change the size).
   PlanMedium(options, &prepared->build);
   prepared->bytes = build.plan.imageBytes;
+  // The tree holds what the image cannot record (a file of 4 GiB): the folder
+  // is refused as an image of it, as it would be on any medium.
   if (!build.plan.imageError.empty()) {
+    if (options.command == "check") {
+      err << ImageRefusalText(build.plan);
+      return kExitRefused;
+    }
     const std::string what =
         options.output.empty() ? "an image of '" + options.folder + "'" : "'" + options.output + "'";
-    std::cerr << "videodvd: cannot write " << Printable(what) << ": " << Printable(build.plan.imageError) << "\n";
-    return kExitUsage;
+    err << "videodvd: cannot write " << Printable(what) << ": " << Printable(build.plan.imageError) << "\n";
+    return kExitRefused;
   }
   const std::string overflow = MediumOverflow(prepared->bytes, medium);
+  if (!overflow.empty() && !options.force && options.command == "check") {
+    err << "videodvd: refused: " << overflow << " (image --force writes it all the same"
+        << (IsDualLayer(medium) ? "" : "; --media dvd+r-dl for a dual-layer disc") << ")\n";
+    return kExitRefused;
+  }
   if (!overflow.empty() && !options.force) {
-    std::cerr << "videodvd: no image written: " << overflow << " (--force writes it all the same"
-              << (IsDualLayer(medium) ? "" : "; --media dvd+r-dl for a dual-layer disc") << ")\n";
+    err << "videodvd: no image written: " << overflow << " (--force writes it all the same"
+        << (IsDualLayer(medium) ? "" : "; --media dvd+r-dl for a dual-layer disc") << ")\n";
     return kExitRefused;
   }
   if (!overflow.empty()) {
-    std::cerr << "videodvd: warning: " << overflow << "\n";
+    err << "videodvd: warning: " << overflow << "\n";
     return kExitOk;
   }
-  return ChooseBreak(options, prepared);
+  return ChooseBreak(options, prepared, err);
 }
 
 }  // namespace videodvd_tool

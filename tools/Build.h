@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& finding);
 // which entry and why.
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable);
 
+// plan and map, after what they show: kExitRefused with the reason on `err`
+// when image would not write the folder without --force (the placement
+// warnings, an image larger than a single-layer medium) or at all.
+int ForceRefusal(const Options& options, const Plan& plan, std::ostream& err);
+
+// The lines of `messages` (what a command wrote on stderr) that say why it
+// refused, not its warnings or notes, without the tool's name: the "message"
+// of a JSON object; "" when none does.
+std::string RefusalMessage(const std::string& messages);
+
 // "videodvd: FOLDER is not a valid DVD-Video folder: NAME (CODE)" and the sentence, on stderr.
 void ReportFailure(const Build& build);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.
@@ -94,7 +105,7 @@ void ReportWarnings(const Plan& plan);
 void ReportLeftOut(const Build& build, const std::string& output);
 // The one line naming build.junk, on stderr: a warning, or the note that
 // --exclude-junk left them out; nothing when there are none.
-void ReportJunk(const Build& build);
+void ReportJunk(const Build& build, std::ostream& err = std::cerr);
 
 // What image and size decide before a byte is written, and what image writes from.
 struct PreparedImage {
@@ -108,7 +119,8 @@ struct PreparedImage {
 // What image and size decide alike before a byte is written: the folder, the
 // layout, the placement warnings (refused unless --force), the image writer's
 // own refusal, the medium, the layer break. kExitOk when the image may be
-// written; else the status, the reason already on stderr.
-int PrepareImage(const Options& options, PreparedImage* prepared);
+// written; else the status, the reason already on `err` (stderr unless told).
+// check decides with it too, so that it calls valid what image writes.
+int PrepareImage(const Options& options, PreparedImage* prepared, std::ostream& err = std::cerr);
 
 }  // namespace videodvd_tool

@@ -1,11 +1,15 @@
 // videodvd check: is the folder a valid DVD-Video folder, and if not, which
-// file and which check refused it.
+// file and which check refused it. Valid means what image writes with the same
+// options: check decides as image and size decide (PrepareImage).
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "tools/Build.h"
 #include "tools/Commands.h"
+#include "tools/Json.h"
 #include "tools/Media.h"
 #include "tools/Text.h"
 #include "tools/render/Messages.h"
@@ -32,46 +36,57 @@ Summary Summarize(const Build& build) {
   return s;
 }
 
-}  // namespace
-
-int RunCheck(const Options& options) {
-  const std::string problem = FolderArgumentProblem(options.folder);
-  if (!problem.empty()) {
-    std::cerr << "videodvd: " << Printable(problem) << "\n";
-    return kExitUsage;
-  }
-  bool unreadable = false;
-  Build build = BuildFolderArgument(options, false, &unreadable);
-  if (unreadable) {
-    std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
-    return kExitUsage;
-  }
-  ReportJunk(build);
-  if (!build.plan.ok) {
-    ReportFailure(build);
-    return kExitRefused;
-  }
-  ReportWarnings(build.plan);
-  // A folder the image writer would refuse makes no disc, however valid its
-  // information files are.
-  if (!build.plan.imageError.empty()) {
-    ReportImageRefusal(build.plan);
-    return kExitRefused;
-  }
-  // Information files can ask for more filler than any disc holds.
-  const std::string overflow = MediumOverflow(build.plan.imageBytes, kLargestMedium);
-  if (!overflow.empty()) std::cerr << "videodvd: warning: " << overflow << "\n";
+// check --json: {"folder", "ok", "exit", "message", "findings": [{"severity",
+// "check", "text"}], "title_sets", "files", "filler_sectors"}; the counts are
+// null for a folder that was not laid out.
+void PrintCheckJson(const Options& options, const Build& build, int status, const std::string& message,
+                    std::ostream& out) {
+  const bool built = build.plan.ok;
   const Summary s = Summarize(build);
-  std::cout << CheckSummaryText(s.titleSets, s.files, s.fillerSectors);
-  if (options.strict && !overflow.empty()) {
-    std::cerr << "videodvd: --strict: the disc fits no DVD\n";
-    return kExitRefused;
+  out << "{\"folder\": " << JsonString(options.folder) << ", \"ok\": " << (status == kExitOk ? "true" : "false")
+      << ", \"exit\": " << status << ", \"message\": " << (message.empty() ? "null" : JsonString(message))
+      << ", \"findings\": [";
+  for (std::size_t i = 0; i < build.plan.warnings.size(); ++i) {
+    const std::string check = i < build.plan.warningChecks.size() ? build.plan.warningChecks[i] : "";
+    out << (i ? ", " : "") << "{\"severity\": \"warning\", \"check\": " << (check.empty() ? "null" : JsonString(check))
+        << ", \"text\": " << JsonString(build.plan.warnings[i]) << "}";
   }
-  if (options.strict && !build.plan.warnings.empty()) {
-    std::cerr << StrictWarningsText(build.plan);
+  out << "], \"title_sets\": " << (built ? std::to_string(s.titleSets) : "null")
+      << ", \"files\": " << (built ? std::to_string(s.files) : "null")
+      << ", \"filler_sectors\": " << (built ? std::to_string(s.fillerSectors) : "null") << "}\n";
+}
+
+// The status of check from PrepareImage's `status`: with --strict, the
+// warnings that image writes all the same refuse the folder too.
+int Decide(const Options& options, const PreparedImage& prepared, int status, std::ostream& err) {
+  if (status != kExitOk) return status;
+  const Plan& plan = prepared.build.plan;
+  if (options.strict && !plan.warnings.empty()) {
+    err << StrictWarningsText(plan);
     return kExitRefused;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+int RunCheck(const Options& options) {
+  std::ostringstream messages;
+  PreparedImage prepared;
+  const int preparedStatus = PrepareImage(options, &prepared, messages);
+  std::cerr << messages.str();
+  if (preparedStatus == kExitOk && !options.json) {
+    const Summary s = Summarize(prepared.build);
+    std::cout << CheckSummaryText(s.titleSets, s.files, s.fillerSectors);
+  }
+  std::ostringstream strict;
+  const int status = Decide(options, prepared, preparedStatus, strict);
+  std::cerr << strict.str();
+  if (options.json) {
+    PrintCheckJson(options, prepared.build, status,
+                   status == kExitOk ? "" : RefusalMessage(messages.str() + strict.str()), std::cout);
+  }
+  return status;
 }
 
 }  // namespace videodvd_tool

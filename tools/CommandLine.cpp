@@ -14,17 +14,22 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: videodvd COMMAND FOLDER [options]\n"
+    "       videodvd verify IMAGE [options]\n"
     "\n"
-    "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent).\n"
+    "FOLDER is the folder that holds VIDEO_TS (VIDEO_TS itself is taken as its parent); IMAGE is a\n"
+    "disc image, or the device file of a disc.\n"
     "\n"
     "Commands:\n"
-    "  check FOLDER [--strict] [--exclude-junk]\n"
-    "                                is FOLDER a valid DVD-Video folder? With --strict, a file that will\n"
-    "                                not start where the information files name it is an error too\n"
-    "  plan FOLDER [--json] [--media MEDIUM] [--layer0-sectors N] [--exclude-junk]\n"
+    "  check FOLDER [--strict] [--json] [--media MEDIUM] [--layer0-sectors N] [--follow-links]\n"
+    "        [--uppercase] [--exclude-junk]\n"
+    "                                is FOLDER a valid DVD-Video folder, one that image writes with the\n"
+    "                                same options? With --strict, a warning is an error too\n"
+    "  plan FOLDER [--json] [--media MEDIUM] [--layer0-sectors N] [--follow-links] [--uppercase]\n"
+    "        [--exclude-junk]\n"
     "                                the disc plan: every file's start sector, size and filler sectors;\n"
     "                                with a dual-layer MEDIUM also the layer break and the best candidates\n"
-    "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N] [--exclude-junk]\n"
+    "  map FOLDER -o FILE.svg [--media MEDIUM] [--layer0-sectors N] [--follow-links] [--uppercase]\n"
+    "        [--exclude-junk]\n"
     "                                a picture of the disc layout (with the layer break on dual-layer media);\n"
     "                                -o - writes it to standard output\n"
     "  image FOLDER -o FILE.iso [-V LABEL] [--media MEDIUM] [--force] [--follow-links] [--uppercase]\n"
@@ -52,7 +57,7 @@ constexpr const char* kUsage =
     "                                --progress=json|bar|none (default: bar on a terminal) shows the rate\n"
     "                                and the time left\n"
     "  size FOLDER [--bytes|--json] [-V LABEL] [--media MEDIUM] [--layer0-sectors N] [--force]\n"
-    "        [--follow-links] [--uppercase] [--exclude-junk]\n"
+    "        [--follow-links] [--uppercase] [--layer-break auto|SECTOR] [--exclude-junk]\n"
     "                                the size of the image that image would write, in sectors (--bytes: in\n"
     "                                bytes); refused as image refuses\n"
     "  verify IMAGE [--against FOLDER] [--json] [--strict] [--media MEDIUM] [--layer0-sectors N]\n"
@@ -74,13 +79,26 @@ constexpr const char* kUsage =
     "                                -help, -version (also as a link named mkisofs or genisoimage;\n"
     "                                'videodvd mkisofs -help' lists the options it accepts and ignores)\n"
     "\n"
+    "Every --json prints one JSON object on stdout, also when the command refuses or fails.\n"
+    "\n"
     "Options:\n"
     "  -h, --help                    show this help\n"
     "  --version                     show the version\n"
     "\n"
-    "Exit status: 0 success, 1 folder refused as DVD-Video (verify: the image has errors), 2 usage\n"
-    "error, unreadable folder or image (verify: also a sector of the image, or a file of the --against\n"
-    "folder, that cannot be read), or image not written.\n";
+    "Exit status (every command):\n"
+    "  0    success: FOLDER is valid and what was asked is done (verify: the image has no error)\n"
+    "  1    refused: FOLDER is not DVD-Video, or image would not write it: without --force, files\n"
+    "       that will not start where the information files name them, an image larger than the\n"
+    "       medium or no layer break; even with it, a file the image cannot hold (4 GiB or more);\n"
+    "       with check --strict, any warning; verify: the image has errors (with --strict, warnings)\n"
+    "  2    usage error, or what cannot be read (FOLDER or a file in it, the image or a sector of it,\n"
+    "       the --against folder) or written (the image, the map)\n"
+    "  128+N  stopped by signal N while writing (130 for INT, 143 for TERM)\n";
+
+// The footer of every command's --help: the statuses, told in full once above.
+constexpr const char* kExitStatusFooter =
+    "Exit status: 0 success, 1 refused (not DVD-Video, not written without --force, or errors found), 2 usage "
+    "error or what cannot be read or written; videodvd --help tells them in full.";
 
 struct CommandInfo {
   const char* name;
@@ -131,7 +149,9 @@ const char* UsageText() { return kUsage; }
 
 ProgressForm DefaultProgressForm() { return StderrIsTerminal() ? ProgressForm::Bar : ProgressForm::None; }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+namespace {
+
+ParsedCommandLine ParseArguments(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("no command given");
   if (args[0] == "-h" || args[0] == "--help") return {ParsedCommandLine::Outcome::Print, kUsage, {}};
   if (args[0] == "--version") {
@@ -150,6 +170,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   options.progress = DefaultProgressForm();
   const std::string& command = options.command;
   const bool writesImage = command == "image" || command == "size";
+  // check, plan and map decide on the folder as image does, under the same options.
+  const bool laysOut = writesImage || command == "check" || command == "plan" || command == "map";
 
   CLI::App app(known->description, "videodvd " + command);
   app.set_help_flag("-h,--help", "show this help");
@@ -167,15 +189,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   std::string progress;
   std::string layer0;
   std::string layerBreak;
-  if (command == "check")
-    all.push_back(app.add_flag("--strict", options.strict,
-                               "a file that will not start where the information files name it is an error too"));
+  if (command == "check") all.push_back(app.add_flag("--strict", options.strict, "a warning is an error too"));
   if (command == "verify") {
     all.push_back(app.add_flag("--strict", options.strict, "a warning is an error too"));
     values.push_back({app.add_option("--against", options.against, "compare every file with this folder"),
                       &options.against, "--against needs a folder"});
   }
-  if (command == "plan" || command == "size" || command == "verify")
+  if (command == "check" || command == "plan" || command == "size" || command == "verify")
     all.push_back(app.add_flag("--json", options.json, "as JSON"));
   if (command == "size") all.push_back(app.add_flag("--bytes", options.bytes, "in bytes, not sectors"));
   if (command == "map" || command == "image") {
@@ -185,13 +205,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   const std::string mediaNeeds = "--media needs " + MediumOptions();
   CLI::Option* mediaOption = nullptr;
-  if (writesImage || command == "plan" || command == "map" || command == "verify") {
+  if (laysOut || command == "verify") {
     mediaOption = app.add_option(
         "--media", media,
         "the disc the image is for: " + MediumOptions() + ", in any case (default dvd5; dvd9 is a DVD+R DL)");
     values.push_back({mediaOption, &media, mediaNeeds.c_str()});
   }
-  if (command == "plan" || command == "map" || writesImage || command == "verify") {
+  if (laysOut || command == "verify") {
     values.push_back({app.add_option("--layer0-sectors", layer0,
                                      "what layer 0 of a dual-layer disc holds, as the drive reports (default "
                                      "2086912 for DVD+R DL, 2085856 for DVD-R DL)"),
@@ -202,10 +222,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                      "a layer break to judge: the SECTOR where layer 0 ends (on a dual-layer medium)"),
                       &layerBreak, "--layer-break needs a sector"});
   }
-  if (command == "image") {
+  if (writesImage) {
     values.push_back({app.add_option("--layer-break", layerBreak,
                                      "auto (default: the best cell) or the SECTOR of a cell that plan lists"),
                       &layerBreak, "--layer-break needs auto or a sector"});
+  }
+  if (command == "image") {
     all.push_back(app.add_flag("--non-seamless-break", options.nonSeamlessBreak,
                                "clear the break cell's seamless flag in the image's information file and backup"));
   }
@@ -216,6 +238,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     all.push_back(
         app.add_flag("--force", options.force,
                      "write although it does not fit or files will not start where the information files name them"));
+  }
+  if (laysOut) {
     all.push_back(app.add_flag("--follow-links", options.followLinks, "follow symbolic links that lead out of FOLDER"));
     all.push_back(app.add_flag("--uppercase", options.upperCase,
                                "record video_ts, audio_ts, vts_01_1.vob, ... under their upper-case names (nothing is "
@@ -230,12 +254,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                       &progress, "--progress needs json, bar or none"});
   }
   for (const ValueOption& value : values) all.push_back(value.option);
-  app.footer(command == "verify"
-                 ? "Exit status: 0 the image has no error (with --strict, no warning either), 1 it has errors, 2 usage "
-                   "error, unreadable image, or a sector of the image or a file of the --against folder that cannot "
-                   "be read."
-                 : "Exit status: 0 success, 1 folder refused as DVD-Video, 2 usage error, unreadable folder or image "
-                   "not written.");
+  app.footer(kExitStatusFooter);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
   try {
@@ -315,6 +334,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (command == "map" && options.output.empty()) return Usage("map needs -o FILE.svg");
   if (command == "image" && options.output.empty()) return Usage("image needs -o FILE.iso");
   parsed.outcome = ParsedCommandLine::Outcome::Run;
+  return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed = ParseArguments(args);
+  if (parsed.outcome != ParsedCommandLine::Outcome::Usage || args.empty()) return parsed;
+  // A program that asked for JSON gets its one object for a usage error too.
+  const std::string& command = args[0];
+  if (command != "check" && command != "plan" && command != "size" && command != "verify") return parsed;
+  for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+    parsed.options.json = parsed.options.json || args[i] == "--json";
   return parsed;
 }
 

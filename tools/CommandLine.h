@@ -16,7 +16,8 @@ struct ParsedCommandLine {
   enum class Outcome {
     Run,    // `options` holds the command to run
     Print,  // `text` goes to stdout and the tool exits with 0 (help, version)
-    Usage,  // `text` is the usage error; the tool exits with 2
+    Usage,  // `text` is the usage error; the tool exits with 2 (options.json: the
+            // command line asked for JSON, which gets UsageJson)
   };
   Outcome outcome = Outcome::Usage;
   std::string text;

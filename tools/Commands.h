@@ -22,7 +22,7 @@ ProgressForm DefaultProgressForm();
 struct Options {
   std::string command;                         // "check", "plan", "map", "image", "size" or "verify"
   std::string folder;                          // for verify: the image
-  bool json = false;                           // plan --json, size --json
+  bool json = false;                           // check, plan, size and verify --json
   bool bytes = false;                          // size --bytes
   bool strict = false;                         // check --strict
   std::string output;                          // map -o, image -o ("-": standard output)
@@ -30,13 +30,13 @@ struct Options {
   std::string media = "dvd5";                  // --media: an option of Media.h ("dvd5", "dvd+r-dl", ...)
   bool mediaGiven = false;                     // --media was given (verify then judges the image's size)
   std::int64_t layer0Sectors = 0;              // --layer0-sectors: what layer 0 holds; 0: the medium's default
-  std::int64_t layerBreak = -1;                // image --layer-break SECTOR; -1: auto, the best candidate
+  std::int64_t layerBreak = -1;                // image, size --layer-break SECTOR; -1: auto, the best candidate
   bool nonSeamlessBreak = false;               // image --non-seamless-break: clear the break cell's seamless flag
   bool planLayerBreak = true;                  // false: a dual-layer medium only limits the size (the mkisofs front)
   bool force = false;                          // image --force: write although the placement check warns
-  bool followLinks = false;                    // image --follow-links: follow symbolic links out of the folder
+  bool followLinks = false;                    // --follow-links: follow symbolic links out of the folder
   ProgressForm progress = ProgressForm::None;  // image, verify --progress
-  bool upperCase = false;                      // image, size --uppercase: record the upper-case names
+  bool upperCase = false;                      // --uppercase: record the upper-case names
   bool excludeJunk = false;                    // --exclude-junk: leave Thumbs.db, *.bak, ... out (JunkFiles)
   bool genisoimageTotals = false;
   std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:
@@ -60,18 +60,26 @@ struct Options {
 // SizeCommand.cpp, VerifyCommand.cpp (and MkisofsCommand.cpp, Mkisofs.h).
 int Run(const Options& options);
 
-// check FOLDER [--strict]: 0 for a valid DVD-Video folder (with --strict, one
-// without placement warnings that fits a DVD), 1 when refused, 2 when the
-// folder cannot be read.
+// The exit statuses are the same for every command: kExitOk, kExitRefused
+// (not DVD-Video, not written without --force or at all, errors found),
+// kExitUsage (usage errors, what cannot be read or written); the table is in
+// the usage text (CommandLine.cpp).
+
+// check FOLDER [--strict] [--json]: decides as image does under the same
+// options (PrepareImage): 0 for a folder image writes without --force (with
+// --strict, one without any warning), 1 when refused, 2 when the folder
+// cannot be read; --json prints one object on every outcome.
 int RunCheck(const Options& options);
 
 // plan FOLDER [--json]: the plan table (or one JSON object, also on failure),
-// with the layer break on a dual-layer medium; 0, 1 when refused or no break
-// fits, 2 when the folder cannot be read.
+// with the layer break on a dual-layer medium; 0, 1 when refused, when no
+// break fits or when image would refuse the folder (ForceRefusal), 2 when the
+// folder cannot be read.
 int RunPlan(const Options& options);
 
 // map FOLDER -o FILE.svg: the SVG picture of the plan, written also for a
-// refused folder ("-o -": to standard output); 2 when it cannot be written.
+// refused folder ("-o -": to standard output); 1 as plan, 2 when it cannot be
+// written.
 int RunMap(const Options& options);
 
 // Lays out options.folder, refuses it (1) when the layout fails or, without
@@ -82,7 +90,8 @@ int RunImage(const Options& options);
 
 // Decides as RunImage does (same refusals, same statuses) and prints the size of
 // the image it would write on stdout: sectors, bytes with --bytes, or
-// {"sectors": N, "bytes": N} with --json.
+// {"sectors": N, "bytes": N} with --json (with null ones, the status and the
+// reason when it refuses).
 int RunSize(const Options& options);
 
 // verify IMAGE [--against FOLDER] [--json] [--strict] [--media M] [--layer0-sectors N]

@@ -32,4 +32,8 @@ std::string JsonString(const std::string& text) {
   return out;
 }
 
+std::string UsageJson(const std::string& message) {
+  return "{\"ok\": false, \"exit\": 2, \"message\": " + JsonString(message) + "}\n";
+}
+
 }  // namespace videodvd_tool

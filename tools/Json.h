@@ -15,4 +15,8 @@ namespace videodvd_tool {
 // reaches whoever shows the output.
 std::string JsonString(const std::string& text);
 
+// The object any --json prints for a usage error: {"ok": false, "exit": 2,
+// "message": "why"}, with its newline.
+std::string UsageJson(const std::string& message);
+
 }  // namespace videodvd_tool

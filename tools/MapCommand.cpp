@@ -51,7 +51,7 @@ int RunMap(const Options& options) {
     std::cerr << NoBreakText(layerBreak);
     return kExitRefused;
   }
-  return kExitOk;
+  return ForceRefusal(options, build.plan, std::cerr);
 }
 
 }  // namespace videodvd_tool

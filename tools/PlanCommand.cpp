@@ -35,7 +35,8 @@ int RunPlan(const Options& options) {
   if (options.json) {
     PrintPlanJson(build.plan, std::cout);
     if (unreadable) return kExitUsage;
-    return build.plan.ok && build.plan.imageError.empty() && layerBreak.problem.empty() ? kExitOk : kExitRefused;
+    if (!layerBreak.problem.empty()) return kExitRefused;
+    return ForceRefusal(options, build.plan, std::cerr);
   }
   if (unreadable) {
     std::cerr << "videodvd: " << Printable(build.plan.message) << "\n";
@@ -56,7 +57,7 @@ int RunPlan(const Options& options) {
     std::cerr << NoBreakText(layerBreak);
     return kExitRefused;
   }
-  return kExitOk;
+  return ForceRefusal(options, build.plan, std::cerr);
 }
 
 }  // namespace videodvd_tool

@@ -2,6 +2,7 @@
 // image decides.
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "quarn/burner/Sector.h"
@@ -13,8 +14,14 @@ namespace videodvd_tool {
 
 int RunSize(const Options& options) {
   PreparedImage prepared;
-  const int status = PrepareImage(options, &prepared);
-  if (status != kExitOk) return status;
+  std::ostringstream messages;
+  const int status = PrepareImage(options, &prepared, messages);
+  std::cerr << messages.str();
+  if (status != kExitOk) {
+    // A program reading the output always gets one object, whatever went wrong.
+    if (options.json) std::cout << SizeRefusalJson(status, RefusalMessage(messages.str()));
+    return status;
+  }
   const std::uint64_t sectors = prepared.bytes / quarn::burner::kSectorSize;
   if (options.genisoimageTotals) std::cerr << "Total extents scheduled to be written = " << sectors << "\n";
   if (options.json) {

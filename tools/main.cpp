@@ -1,11 +1,10 @@
 // videodvd: check, plan and map a DVD-Video folder, size and write its disc
 // image (also to a pipe, and under the command line of mkisofs / genisoimage).
 //
-// Exit status: 0 success; 1 the folder was refused as DVD-Video (or, with
-// --strict, or for image without --force, will not be laid out where its
-// information files say); 2 usage errors, folders that cannot be read, images
-// (or parts of images) that verify cannot read, images that cannot be written
-// and unexpected failures. Messages go to stderr;
+// Exit status, the same for every command (the table is in the usage text,
+// CommandLine.cpp): 0 success; 1 refused (not DVD-Video, not written without
+// --force, not written at all, errors that verify finds); 2 usage errors, what
+// cannot be read or written, and unexpected failures. Messages go to stderr;
 // results to stdout (or the file given with -o). Arguments, paths and output
 // are UTF-8 on every system.
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "tools/Commands.h"
 #include "tools/Folder.h"
 #include "tools/Guard.h"
+#include "tools/Json.h"
 #include "tools/Mkisofs.h"
 #include "tools/StandardStreams.h"
 #include "tools/Text.h"
@@ -41,7 +41,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::cout << parsed.text;
     return 0;
   }
-  if (parsed.outcome == videodvd_tool::ParsedCommandLine::Outcome::Usage) return UsageError(parsed.text);
+  if (parsed.outcome == videodvd_tool::ParsedCommandLine::Outcome::Usage) {
+    if (parsed.options.json) std::cout << videodvd_tool::UsageJson(parsed.text);
+    return UsageError(parsed.text);
+  }
   videodvd_tool::Options& options = parsed.options;
   std::string note;
   // verify takes an image, which no folder stands for.

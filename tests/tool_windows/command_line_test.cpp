@@ -269,10 +269,14 @@ TEST_F(ToolWindowsTest, PlacementWarningsUnderAFolderOutsideTheAnsiCodePage) {
     std::ofstream vob(folder / "VIDEO_TS" / "VTS_01_1.VOB", std::ios::binary | std::ios::app);
     vob << std::string(100, '\0');
   }
+  // image writes it only with --force, so check refuses it.
   const ToolRun check = Run({L"check", Wide(folder)});
-  EXPECT_EQ(check.status, 0u) << check.err;
+  EXPECT_EQ(check.status, 1u) << check.err;
   EXPECT_NE(check.err.find("warning: VTS_01_0.BUP will start at sector 581, VTS_01_0.IFO names 580 "
                            "(VTS_01_1.VOB is 948324 bytes, not a whole number of sectors)"),
+            std::string::npos)
+      << check.err;
+  EXPECT_NE(check.err.find("videodvd: refused: files will not start where the information files name them"),
             std::string::npos)
       << check.err;
   EXPECT_EQ(Run({L"check", Wide(folder), L"--strict"}).status, 1u);

@@ -60,7 +60,7 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
       {{"image", "--", "D", "-o", "x.iso"}, "more than one folder given"},
       {{"size", "D", "--json", "--bytes"}, "--json and --bytes exclude each other"},
       {{"size", "D", "-o", "x.iso"}, "unknown option '-o' for size"},
-      {{"check", "D", "--uppercase"}, "unknown option '--uppercase' for check"},
+      {{"check", "D", "--force"}, "unknown option '--force' for check"},
       {{"plan"}, "plan needs a FOLDER"},
       {{"--strict", "check"}, "unknown option '--strict' before the command"},
   };

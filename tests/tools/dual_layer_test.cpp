@@ -272,6 +272,42 @@ TEST_F(DualLayerToolTest, TheBreakLiesAtACellsFirstSectorOnABlockOfTheWrittenIma
   }
 }
 
+// plan --json's image bytes and size count the shift of VIDEO_TS that the
+// layer break asks for, as image writes it; size follows a chosen --layer-break.
+TEST_F(DualLayerToolTest, PlanAndSizeCountTheShiftImageWrites) {
+  const fs::path folder = Sample("pal-menu");
+  if (folder.empty()) return;
+  const std::string capacity = std::to_string(ImageSectors(folder) * 3 / 4);
+  const std::vector<std::string> medium = {"--media", "dvd+r-dl", "--layer0-sectors", capacity};
+  const json plan = PlanJson(folder, medium);
+  const json& lb = plan.at("layer_break");
+  ASSERT_FALSE(lb.at("chosen").is_null()) << lb.dump(1);
+  ASSERT_GT(lb.at("chosen").at("shift").get<std::int64_t>(), 0) << "the sample's break needs no shift at this layer 0";
+  std::vector<std::string> breaks = {"auto"};
+  for (const json& c : lb.at("candidates")) {
+    if (c.at("usable").get<bool>() && c.at("break_sector") != lb.at("chosen").at("break_sector") &&
+        c.at("shift") != lb.at("chosen").at("shift"))
+      breaks.push_back(std::to_string(c.at("break_sector").get<std::int64_t>()));
+  }
+  ASSERT_GE(breaks.size(), 2u) << "the sample has a second usable cell of another shift: " << lb.dump(1);
+  for (const std::string& at : breaks) {
+    SCOPED_TRACE("--layer-break " + at);
+    const fs::path image = Out("shift-" + at + ".iso");
+    std::vector<std::string> write = {"image", folder.string(), "-o", image.string(), "--layer-break", at};
+    write.insert(write.end(), medium.begin(), medium.end());
+    ASSERT_EQ(Tool(write).status, 0);
+    const std::uint64_t written = fs::file_size(image);
+    if (at == "auto") {
+      EXPECT_EQ(plan.at("image").at("bytes").get<std::uint64_t>(), written);
+    }
+    std::vector<std::string> size = {"size", folder.string(), "--bytes", "--layer-break", at};
+    size.insert(size.end(), medium.begin(), medium.end());
+    const tooltest::Outcome sized = Tool(size);
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    EXPECT_EQ(sized.out, std::to_string(written) + "\n");
+  }
+}
+
 TEST_F(DualLayerToolTest, AGivenSectorMustBeAUsableCandidatesBreak) {
   const fs::path folder = Sample("pal-menu");
   if (folder.empty()) return;

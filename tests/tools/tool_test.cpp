@@ -279,10 +279,15 @@ TEST_F(ToolTest, PartialSectorFileIsAWarningAndAnErrorWithStrict) {
   // 100 bytes more: still counted as 463 whole sectors by the layout, but
   // written as 464, so everything after it moves by one sector.
   Append(folder / "VIDEO_TS" / "VTS_01_1.VOB", 100);
+  // image writes it only with --force: check calls it no valid folder.
   const ToolRun check = Tool({"check", folder.string()});
-  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_NE(check.err.find("warning: VTS_01_0.BUP will start at sector 581, VTS_01_0.IFO names 580 "
                            "(VTS_01_1.VOB is 948324 bytes, not a whole number of sectors)"),
+            std::string::npos)
+      << check.err;
+  EXPECT_NE(check.err.find("videodvd: refused: files will not start where the information files name them (image "
+                           "--force writes it all the same)\n"),
             std::string::npos)
       << check.err;
   EXPECT_EQ(Tool({"check", folder.string(), "--strict"}).status, 1);
@@ -291,8 +296,8 @@ TEST_F(ToolTest, PartialSectorFileIsAWarningAndAnErrorWithStrict) {
   ASSERT_GE(plan["warnings"].size(), 2u);  // VTS_01_0.BUP and everything of title set 2
 }
 
-// Discs the layout accepts but a player cannot play: check warns, --strict
-// refuses, and image writes nothing without --force.
+// Discs the layout accepts but a player cannot play: check warns and refuses
+// them, and image writes nothing without --force.
 TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
   // `check` is the library's check name, which check prints beside the
   // sentence; where `verifyStatus` is not -1, verify of the image written
@@ -339,12 +344,14 @@ TEST_F(ToolTest, DiscsAPlayerCannotPlayAreWarnedAboutAndRefusedWithStrict) {
     testsupport::CopySample(Sample("pal-menu"), folder);
     fault.apply(folder);
     const ToolRun check = Tool({"check", folder.string()});
-    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_NE(check.err.find(fault.warning), std::string::npos) << check.err;
     EXPECT_NE(check.err.find(std::string(" [") + fault.check + "]\n"), std::string::npos) << check.err;
-    const ToolRun strict = Tool({"check", folder.string(), "--strict"});
-    EXPECT_EQ(strict.status, 1);
-    EXPECT_NE(strict.err.find("videodvd: --strict: a player may not play this disc"), std::string::npos) << strict.err;
+    EXPECT_NE(check.err.find("videodvd: refused: a player may not play this disc (image --force writes it all the "
+                             "same)\n"),
+              std::string::npos)
+        << check.err;
+    EXPECT_EQ(Tool({"check", folder.string(), "--strict"}).status, 1);
     const ToolRun image = Tool({"image", folder.string(), "-o", (temp_ / "fault.iso").string()});
     EXPECT_EQ(image.status, 1);
     EXPECT_NE(image.err.find("no image written: a player may not play this disc"), std::string::npos) << image.err;
@@ -418,12 +425,15 @@ TEST_F(ToolTest, ARootNameThatDiffersFromVideoTsOnlyInCaseIsWarnedAboutAndRefuse
       GTEST_SKIP() << "this file system does not hold names that differ only in case";
     const bool found = !c.warning.empty();
     const std::string line = "videodvd: warning: " + c.warning + " [ambiguous-name]\n";
+    const std::string refused =
+        "videodvd: refused: a player may not play this disc (image --force writes it all the "
+        "same)\n";
     const ToolRun check = Tool({"check", folder.string()});
-    EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_EQ(check.err, found ? line : "");
+    EXPECT_EQ(check.status, found ? 1 : 0) << check.err;
+    EXPECT_EQ(check.err, found ? line + refused : "");
     const ToolRun strict = Tool({"check", "--strict", folder.string()});
     EXPECT_EQ(strict.status, found ? 1 : 0) << strict.err;
-    EXPECT_EQ(strict.err, found ? line + "videodvd: --strict: a player may not play this disc\n" : "");
+    EXPECT_EQ(strict.err, found ? line + refused : "");
 
     const fs::path iso = temp_ / "root.iso";
     const ToolRun image = Tool({"image", folder.string(), "-o", iso.string()});
@@ -448,8 +458,9 @@ TEST_F(ToolTest, ARootNameThatDiffersFromVideoTsOnlyInCaseIsWarnedAboutAndRefuse
   }
 }
 
-// Four bytes can ask for a terabyte of filler: check says the disc fits no DVD.
-TEST_F(ToolTest, AFillerLargerThanAnyDiscIsWarnedAboutAndRefusedWithStrict) {
+// Four bytes can ask for a terabyte of filler: check refuses the disc for the
+// medium, single- or dual-layer, as image does.
+TEST_F(ToolTest, AFillerLargerThanAnyDiscIsRefused) {
   const fs::path folder = Copy("pal-menu");
   for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
     std::fstream file(folder / "VIDEO_TS" / name, std::ios::binary | std::ios::in | std::ios::out);
@@ -457,12 +468,12 @@ TEST_F(ToolTest, AFillerLargerThanAnyDiscIsWarnedAboutAndRefusedWithStrict) {
     file.write("\x20\x00\x00\x00", 4);  // vts_last_sector 0x20000000
   }
   const ToolRun check = Tool({"check", folder.string()});
-  EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_NE(check.err.find("warning: the image ("), std::string::npos) << check.err;
-  EXPECT_NE(check.err.find(" bytes) will not fit a DVD-9 (8,547,991,552 bytes)"), std::string::npos) << check.err;
-  const ToolRun strict = Tool({"check", folder.string(), "--strict"});
-  EXPECT_EQ(strict.status, 1);
-  EXPECT_NE(strict.err.find("--strict: the disc fits no DVD"), std::string::npos) << strict.err;
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.err.find("videodvd: refused: the image ("), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find(" bytes) will not fit a DVD-5 (4,700,372,992 bytes)"), std::string::npos) << check.err;
+  const ToolRun dual = Tool({"check", folder.string(), "--media", "dvd9"});
+  EXPECT_EQ(dual.status, 1);
+  EXPECT_NE(dual.err.find(" bytes) will not fit a DVD-9 (8,547,991,552 bytes)"), std::string::npos) << dual.err;
 }
 
 // A sparse information file of 5 GiB whose VOBU map claims 4 GiB: refused at
@@ -735,7 +746,7 @@ TEST(ToolUsageTest, FlagsAndExitStatus) {
       {{"--version"}, 0, "out", "videodvd " VIDEODVD_CONFIGURED_VERSION},
       {{"burn", temp.path().string()}, 2, "err", "unknown command 'burn'"},
       {{"check"}, 2, "err", "check needs a FOLDER"},
-      {{"check", temp.path().string(), "--json"}, 2, "err", "unknown option '--json' for check"},
+      {{"check", temp.path().string(), "--force"}, 2, "err", "unknown option '--force' for check"},
       {{"map", temp.path().string()}, 2, "err", "map needs -o FILE.svg"},
       {{"check", missing}, 2, "err", "cannot read folder '" + missing + "': no such folder"},
       {{"plan", missing, "--json"}, 2, "err", "no such folder"},

@@ -17,11 +17,11 @@ _videodvd_options() {
   local medium="--media --layer0-sectors"
   local tree="-V --force --follow-links --uppercase --exclude-junk"
   case "$1" in
-    check) echo "--strict --exclude-junk" ;;
-    plan) echo "--json $medium --exclude-junk" ;;
-    map) echo "-o $medium --exclude-junk" ;;
+    check) echo "--strict --json $medium --follow-links --uppercase --exclude-junk" ;;
+    plan) echo "--json $medium --follow-links --uppercase --exclude-junk" ;;
+    map) echo "-o $medium --follow-links --uppercase --exclude-junk" ;;
     image) echo "-o $medium --layer-break --non-seamless-break $tree --progress" ;;
-    size) echo "--bytes --json $medium $tree" ;;
+    size) echo "--bytes --json $medium --layer-break $tree" ;;
     verify) echo "--against --json --strict $medium --layer-break --progress" ;;
     mkisofs)
       echo "-dvd-video -udf -V -volid -o -output -print-size -quiet -v -verbose -J -joliet -r -R -rock -f"
@@ -43,7 +43,7 @@ _videodvd_value() {
     -input-charset|-jcharset) echo "words utf8" ;;
     --media) echo "words dvd5 dvd9 dvd-r dvd+r dvd-rw dvd+rw dvd-r-dl dvd+r-dl" ;;
     --progress) echo "words json bar none" ;;
-    --layer-break) [[ "$2" == image ]] && echo "words auto" || echo "text" ;;
+    --layer-break) [[ "$2" == image || "$2" == size ]] && echo "words auto" || echo "text" ;;
   esac
 }
 

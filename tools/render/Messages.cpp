@@ -60,11 +60,11 @@ std::string StrictWarningsText(const Plan& plan) {
          "\n";
 }
 
-std::string PlacementRefusalText(const Plan& plan) {
-  return std::string("videodvd: no image written: ") +
+std::string PlacementRefusalText(const Plan& plan, bool check) {
+  return std::string(check ? "videodvd: refused: " : "videodvd: no image written: ") +
          (plan.playbackWarnings ? "a player may not play this disc"
                                 : "files will not start where the information files name them") +
-         " (--force writes it all the same)\n";
+         (check ? " (image --force writes it all the same)\n" : " (--force writes it all the same)\n");
 }
 
 std::string NoBreakText(const LayerBreakPlan& lb) {

@@ -26,8 +26,9 @@ std::string WarningLines(const Plan& plan);
 std::string CheckSummaryText(int titleSets, int files, std::uint64_t fillerSectors);
 // check --strict refusing the warnings of `plan`: what they put at risk.
 std::string StrictWarningsText(const Plan& plan);
-// image and size refusing the placement warnings of `plan` without --force.
-std::string PlacementRefusalText(const Plan& plan);
+// image and size refusing the placement warnings of `plan` without --force;
+// `check` refuses the folder for them instead.
+std::string PlacementRefusalText(const Plan& plan, bool check = false);
 
 // "videodvd: no layer break for a DVD+R DL: PROBLEM" (plan and map).
 std::string NoBreakText(const LayerBreakPlan& layerBreak);

@@ -66,6 +66,14 @@ void PrintLayerBreakJson(const LayerBreakPlan& lb, std::ostream& out) {
   out << "]}";
 }
 
+// The bytes image writes: on a dual-layer medium VIDEO_TS moves by the chosen
+// break's shift, which the image holds as sectors before it.
+std::uint64_t ImageBytes(const Plan& plan) {
+  const LayerBreakPlan& lb = plan.layerBreak;
+  if (!lb.dualLayer || !lb.found || lb.fitsOneLayer || lb.chosen >= lb.candidates.size()) return plan.imageBytes;
+  return plan.imageBytes + static_cast<std::uint64_t>(lb.candidates[lb.chosen].verdict.shift) * kSectorSize;
+}
+
 }  // namespace
 
 void PrintPlanJson(const Plan& plan, std::ostream& out) {
@@ -82,7 +90,7 @@ void PrintPlanJson(const Plan& plan, std::ostream& out) {
   out << "], \"warnings\": [";
   for (std::size_t i = 0; i < plan.warnings.size(); ++i) out << (i ? ", " : "") << JsonString(plan.warnings[i]);
   out << "], \"message\": " << (plan.message.empty() ? "null" : JsonString(plan.message))
-      << ", \"image\": {\"bytes\": " << (plan.ok && plan.imageError.empty() ? std::to_string(plan.imageBytes) : "null")
+      << ", \"image\": {\"bytes\": " << (plan.ok && plan.imageError.empty() ? std::to_string(ImageBytes(plan)) : "null")
       << ", \"error\": " << (plan.imageError.empty() ? "null" : JsonString(plan.imageError)) << "}";
   if (plan.layerBreak.dualLayer) PrintLayerBreakJson(plan.layerBreak, out);
   out << "}\n";
@@ -100,6 +108,11 @@ std::string SizeJson(std::uint64_t sectors, std::uint64_t bytes, const LayerBrea
   }
   out << "}\n";
   return out.str();
+}
+
+std::string SizeRefusalJson(int status, const std::string& message) {
+  return "{\"sectors\": null, \"bytes\": null, \"exit\": " + std::to_string(status) +
+         ", \"message\": " + (message.empty() ? std::string("null") : JsonString(message)) + "}\n";
 }
 
 }  // namespace videodvd_tool

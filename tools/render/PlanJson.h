@@ -20,5 +20,8 @@ void PrintPlanJson(const Plan& plan, std::ostream& out);
 // `breakCandidate` (null when -1), in the names plan --json and verify --json use.
 std::string SizeJson(std::uint64_t sectors, std::uint64_t bytes, const LayerBreakPlan& layerBreak,
                      std::int64_t breakCandidate);
+// size --json when size refuses: {"sectors": null, "bytes": null, "exit": N,
+// "message": "why"}.
+std::string SizeRefusalJson(int status, const std::string& message);
 
 }  // namespace videodvd_tool
