@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,16 @@ TEST_F(MenuWithoutVideoToolTest, CheckTakesTheFolderWithANoteAndTheImagePlays) {
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_EQ(check.err, notes);
     EXPECT_EQ(check.out.rfind("valid DVD-Video: 2 title sets, ", 0), 0u) << check.out;
+
+    // plan --json gives the same sentences to a program.
+    const Outcome plan = Bash(tooltest::ToolCommand() + " plan " + Quote(folder.string()) + " --json");
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    const nlohmann::json parsedPlan = nlohmann::json::parse(plan.out);
+    std::string jsonNotes;
+    for (const nlohmann::json& note : parsedPlan.at("notes"))
+      jsonNotes += "videodvd: note: " + note.get<std::string>() + "\n";
+    EXPECT_EQ(jsonNotes, notes);
+    EXPECT_TRUE(parsedPlan.at("warnings").empty());
 
     const fs::path image = temp_ / (std::string(disc.variant) + ".iso");
     const Outcome written =
