@@ -99,7 +99,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
     std::unique_ptr<PGCI_UT> chains;
     std::unique_ptr<C_ADT> cells;
     std::unique_ptr<VOBU_ADMAP> vobus;
-    const bool read = (layoutOptions() & kLayoutAcceptMenuWithoutVideo) != 0 &&
+    const bool read = (layoutOptions_ & kLayoutAcceptMenuWithoutVideo) != 0 &&
                       information.ReadMenuProgramChains(&chains) && information.ReadMenuAddresses(&cells, &vobus);
     if (!AcceptMenuWithoutVideo(number, FileName(ifoPath), FileName(menuPath), FromBigEndian32(mat.vtsm_vobs_sector),
                                 read, chains.get(), cells.get()))
