@@ -32,6 +32,13 @@ bool VMGMIfoFileImpl::ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::uniq
   });
 }
 
+bool VMGMIfoFileImpl::ReadMenuProgramChains(std::unique_ptr<PGCI_UT>* chains) {
+  if (!info_) return false;
+  const std::uint32_t sector = FromBigEndian32(info_->vmgi_mat->vmgm_pgci_ut_sector);
+  if (sector == 0) return true;
+  return ReadAside([&](IfoReader& in) { *chains = ReadPGCI_UT(in, sector); });
+}
+
 void VMGMIfoFileImpl::Close() {
   titleSearchError_ = false;
   info_.reset();

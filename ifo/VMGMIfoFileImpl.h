@@ -7,6 +7,7 @@
 
 #include "ifo/C_ADT.h"
 #include "ifo/IfoFileImpl.h"
+#include "ifo/PGCI_UT.h"
 #include "ifo/TT_SRPT.h"
 #include "ifo/VMGI_MAT.h"
 #include "ifo/VOBU_ADMAP.h"
@@ -36,6 +37,9 @@ class VMGMIfoFileImpl : public IfoFileImpl {
   // The menu's cells and VOBU addresses, read aside (see ReadAside), when the
   // video manager has a menu (else left null). False when a table cannot be read.
   bool ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::unique_ptr<VOBU_ADMAP>* vobus);
+  // The menu's program chains (VMGM_PGCI_UT), read aside, when the video
+  // manager names them (else left null). False when the table cannot be read.
+  bool ReadMenuProgramChains(std::unique_ptr<PGCI_UT>* chains);
 
  private:
   std::unique_ptr<VMGI> info_;

@@ -40,6 +40,13 @@ bool VTSIfoFileImpl::ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::uniqu
   });
 }
 
+bool VTSIfoFileImpl::ReadMenuProgramChains(std::unique_ptr<PGCI_UT>* chains) {
+  if (!info_) return false;
+  const std::uint32_t sector = FromBigEndian32(info_->vtsi_mat->vtsm_pgci_ut_sector);
+  if (sector == 0) return true;
+  return ReadAside([&](IfoReader& in) { *chains = ReadPGCI_UT(in, sector); });
+}
+
 void VTSIfoFileImpl::Close() {
   info_.reset();
   IfoFileImpl::Close();

@@ -7,6 +7,7 @@
 
 #include "ifo/C_ADT.h"
 #include "ifo/IfoFileImpl.h"
+#include "ifo/PGCI_UT.h"
 #include "ifo/VOBU_ADMAP.h"
 #include "ifo/VTSI_MAT.h"
 #include "ifo/VTS_PGCIT.h"
@@ -42,6 +43,9 @@ class VTSIfoFileImpl : public IfoFileImpl {
   // a table cannot be read; what was read before stays.
   bool ReadTitleCells(std::unique_ptr<C_ADT>* cells);
   bool ReadMenuAddresses(std::unique_ptr<C_ADT>* cells, std::unique_ptr<VOBU_ADMAP>* vobus);
+  // The menu's program chains (VTSM_PGCI_UT), read aside, when the title set
+  // names them (else left null). False when the table cannot be read.
+  bool ReadMenuProgramChains(std::unique_ptr<PGCI_UT>* chains);
 
  private:
   std::unique_ptr<VTSI> info_;

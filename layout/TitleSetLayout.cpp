@@ -95,8 +95,21 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const std::int32_t menuSector = Signed32(mat.vtsm_vobs_sector);
   const std::int32_t titleSector = Signed32(mat.vtstt_vobs_sector);
   if (menuSector == 0 && hasMenu) Fail(TitleSetMenuMismatch, LayoutCheck::MenuNotNamed, FileName(menuPath), number);
-  if (menuSector != 0 && !hasMenu)
-    Fail(TitleSetMenuMismatch, LayoutCheck::MenuNamedButMissing, FileName(menuPath), number);
+  if (menuSector != 0 && !hasMenu) {
+    std::unique_ptr<PGCI_UT> chains;
+    std::unique_ptr<C_ADT> cells;
+    std::unique_ptr<VOBU_ADMAP> vobus;
+    const bool read = (layoutOptions_ & kLayoutAcceptMenuWithoutVideo) != 0 &&
+                      information.ReadMenuProgramChains(&chains) && information.ReadMenuAddresses(&cells, &vobus);
+    if (!AcceptMenuWithoutVideo(number, FileName(ifoPath), FileName(menuPath), FromBigEndian32(mat.vtsm_vobs_sector),
+                                read, chains.get(), cells.get()))
+      Fail(TitleSetMenuMismatch, LayoutCheck::MenuNamedButMissing, FileName(menuPath), number);
+    // Laid out as a title set without a menu: the title video objects follow
+    // the information file at vtstt_vobs_sector, the backup copy ends at
+    // vts_last_sector. The menu's video objects hold no sector, so a VOBU
+    // address in its map points at nothing.
+    CheckVideoAddresses(nullptr, vobus.get(), number, FileName(ifoPath), 0, FileName(menuPath));
+  }
 
   // Title files lie back to back; a missing one does not end the run, and the
   // filler goes after the last one present.

@@ -76,6 +76,7 @@ void VideoDVD::ReleaseRecords() {
   // What was noted about the records' nodes goes with them.
   namedStarts_.clear();
   findings_.clear();
+  menusWithoutVideo_.clear();
   comparedStarts_ = 0;
   titleSetStarts_.clear();
   titlePointers_.clear();
@@ -102,6 +103,7 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
   if (!LayoutDisc()) {
     // A failed build has no findings, whatever the layout noted before it stopped.
     findings_.clear();
+    menusWithoutVideo_.clear();
     model_.Clear();
     return false;
   }

@@ -23,12 +23,14 @@
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/LayoutOptions.h"
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 
 class DVDFileImpl;
 class IfoFileImpl;
 struct C_ADT;
+struct PGCI_UT;
 struct VOBU_ADMAP;
 
 // A file's start as an information file names it, noted by the layout for the
@@ -181,6 +183,20 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   void NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item, const std::string& file,
                    const std::string& namedBy, std::int64_t actual, std::int64_t expected);
 
+  // The options of the later builds (see LayoutOptions.h); 0 on a new object.
+  std::uint32_t layoutOptions() const { return layoutOptions_; }
+  void SetLayoutOptions(std::uint32_t options) { layoutOptions_ = options; }
+  // The menus of the last successful build laid out without their menu file.
+  const std::vector<quarn::burner::MenuWithoutVideo>& menusWithoutVideo() const { return menusWithoutVideo_; }
+  // Whether the layout goes on without the menu file `menuName` that the
+  // information file `ifoName` of title set `titleSet` (0: the video manager)
+  // names at `sector`: only under kLayoutAcceptMenuWithoutVideo, when the
+  // menu's tables were read (`tablesRead`) and neither a program chain of
+  // `chains` nor the cell address table `cells` names a cell. True with the
+  // menu noted; false, nothing noted, otherwise.
+  bool AcceptMenuWithoutVideo(std::int32_t titleSet, const std::string& ifoName, const std::string& menuName,
+                              std::int64_t sector, bool tablesRead, const PGCI_UT* chains, const C_ADT* cells);
+
   // The video manager layout: checks VIDEO_TS.IFO, VIDEO_TS.BUP and VIDEO_TS.VOB
   // against the information file, records their fillers and fills
   // `titleSetStarts` with the distinct title set start sectors, ascending.
@@ -213,6 +229,8 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
   DiscModel model_;
+  std::uint32_t layoutOptions_ = 0;
+  std::vector<quarn::burner::MenuWithoutVideo> menusWithoutVideo_;
 
   static quarn::burner::LayoutDiagnostic NoDiagnostic();
   // Records the failed check for the diagnostic and stops the layout with `code`.

@@ -108,12 +108,26 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   // d: the sector at which the file after VIDEO_TS.IFO begins.
   std::int32_t d = 0;
   if (!hasMenu) {
-    if (menuSector != 0) Fail(VideoManagerMenuMismatch, LayoutCheck::MenuNamedButMissing, "VIDEO_TS.VOB", 0);
+    if (menuSector != 0) {
+      std::unique_ptr<PGCI_UT> menuChains;
+      std::unique_ptr<C_ADT> menuCells;
+      std::unique_ptr<VOBU_ADMAP> menuVobus;
+      const bool read = (layoutOptions_ & kLayoutAcceptMenuWithoutVideo) != 0 &&
+                        information.ReadMenuProgramChains(&menuChains) &&
+                        information.ReadMenuAddresses(&menuCells, &menuVobus);
+      if (!AcceptMenuWithoutVideo(0, "VIDEO_TS.IFO", "VIDEO_TS.VOB", FromBigEndian32(mat.vmgm_vobs_sector), read,
+                                  menuChains.get(), menuCells.get()))
+        Fail(VideoManagerMenuMismatch, LayoutCheck::MenuNamedButMissing, "VIDEO_TS.VOB", 0);
+      // The menu's video objects hold no sector: a VOBU address in its map
+      // points at nothing.
+      CheckVideoAddresses(nullptr, menuVobus.get(), 0, "VIDEO_TS.IFO", 0, "VIDEO_TS.VOB");
+    }
     if (managerSectors < Mul32(2, I))
       Fail(VideoManagerSizeError, LayoutCheck::ManagerTooSmall, "VIDEO_TS.IFO", 0, managerSectors, Mul32(2, I));
     // Without a menu the backup copy still lies in the last sectors of the video
     // manager, so the gap goes after the information file: the backup copy then
     // ends at vmg_last_sector, as players and the backup's own definition expect.
+    // A menu accepted without its file holds no sector, so it changes nothing here.
     d = Sub32(managerSectors, I);
   } else {
     if (menuSector == 0) Fail(VideoManagerMenuMismatch, LayoutCheck::MenuNotNamed, "VIDEO_TS.VOB", 0);

@@ -11,6 +11,13 @@
 #   pal-nomenu   PAL, no menus at all (no VIDEO_TS.VOB, no VTS_nn_0.VOB), two
 #                title sets, chapters
 #   ntsc-nomenu  the same in NTSC
+#   pal-jumppad  PAL, as pal-nomenu but authored with jump pads: the video
+#                manager and each title set name a menu of commands only, and
+#                there is no VIDEO_TS.VOB or VTS_nn_0.VOB
+#   pal-vmgm-commands  PAL, as pal-nomenu but the video manager names a menu
+#                of commands only (it jumps to title 1), without VIDEO_TS.VOB
+#   pal-vtsm-commands  PAL, as pal-nomenu but each title set names a menu of
+#                commands only (it jumps to title 1), without VTS_nn_0.VOB
 #
 # Each clip is a few seconds of test pattern and tone, so a folder takes a few
 # seconds to make. OUT_DIR is replaced as a whole, and only once the new folder
@@ -24,17 +31,23 @@ set -euo pipefail
 reuse=0
 if [ "${1:-}" = "--reuse" ]; then reuse=1; shift; fi
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 [--reuse] OUT_DIR [pal-menu|ntsc-menu|pal-nomenu|ntsc-nomenu]" >&2
+  echo "usage: $0 [--reuse] OUT_DIR [pal-menu|ntsc-menu|pal-nomenu|ntsc-nomenu|pal-jumppad|pal-vmgm-commands|pal-vtsm-commands]" >&2
   exit 2
 fi
 out_dir="$1"
 variant="${2:-pal-menu}"
 
+# menus: video (menus that play a clip), none, vmgm-commands or vtsm-commands
+# (menus of commands only, which dvdauthor writes without their menu file).
+jumppad=0
 case "$variant" in
-  pal-menu) standard=pal; menus=1 ;;
-  ntsc-menu) standard=ntsc; menus=1 ;;
-  pal-nomenu) standard=pal; menus=0 ;;
-  ntsc-nomenu) standard=ntsc; menus=0 ;;
+  pal-menu) standard=pal; menus=video ;;
+  ntsc-menu) standard=ntsc; menus=video ;;
+  pal-nomenu) standard=pal; menus=none ;;
+  ntsc-nomenu) standard=ntsc; menus=none ;;
+  pal-jumppad) standard=pal; menus=none; jumppad=1 ;;
+  pal-vmgm-commands) standard=pal; menus=vmgm-commands ;;
+  pal-vtsm-commands) standard=pal; menus=vtsm-commands ;;
   *) echo "unknown variant: $variant" >&2; exit 2 ;;
 esac
 
@@ -78,22 +91,29 @@ clip() {
 clip title1 4 testsrc 440
 clip title2 3 smptebars 660
 clip title3 2 testsrc2 880
-if [ "$menus" = 1 ]; then
+if [ "$menus" = video ]; then
   clip menu 1 rgbtestsrc 330
 fi
 
 # Chapters every second, so each title has several parts of title.
 vmgm=""
 ts_menu=""
-if [ "$menus" = 1 ]; then
-  vmgm='<vmgm><menus><video format="'$standard'"/><pgc entry="title"><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus></vmgm>'
-  ts_menu='<menus><video format="'$standard'"/><pgc entry="root"><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus>'
-else
-  vmgm='<vmgm/>'
-fi
+case "$menus" in
+  video)
+    vmgm='<vmgm><menus><video format="'$standard'"/><pgc entry="title"><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus></vmgm>'
+    ts_menu='<menus><video format="'$standard'"/><pgc entry="root"><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus>'
+    ;;
+  vmgm-commands) vmgm='<vmgm><menus><pgc><pre>jump title 1;</pre></pgc></menus></vmgm>' ;;
+  vtsm-commands)
+    vmgm='<vmgm/>'
+    ts_menu='<menus><pgc entry="root"><pre>jump title 1;</pre></pgc></menus>'
+    ;;
+  *) vmgm='<vmgm/>' ;;
+esac
+if [ "$jumppad" = 1 ]; then jumppad_attribute=yes; else jumppad_attribute=0; fi
 
 cat >"$work/dvd.xml" <<EOF
-<dvdauthor dest="$work/dvd" jumppad="0">
+<dvdauthor dest="$work/dvd" jumppad="$jumppad_attribute">
   $vmgm
   <titleset>
     $ts_menu

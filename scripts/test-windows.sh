@@ -70,7 +70,7 @@ cmake --build "$build_dir" -j "$(jobs_count)"
 
 # The suites' real DVD-Video folders, made here: under Wine the tests have no
 # POSIX shell to run the script themselves, and use folders made beforehand.
-for variant in pal-menu ntsc-menu pal-nomenu ntsc-nomenu; do
+for variant in pal-menu ntsc-menu pal-nomenu ntsc-nomenu pal-jumppad pal-vmgm-commands pal-vtsm-commands; do
   bash "$VIDEODVD_ROOT/scripts/make-sample-dvd.sh" --reuse "$build_dir/samples/$variant" "$variant" >/dev/null
 done
 

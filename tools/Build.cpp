@@ -13,6 +13,7 @@
 #include "quarn/burner/IVideoDVD.h"
 #include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/LayoutOptions.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
 #include "tools/Graft.h"
@@ -48,6 +49,17 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
     if (!risk) *refusing = true;
   }
   return warnings;
+}
+
+// One sentence per menu that the last build of `dvd` laid out without its menu file.
+std::vector<std::string> MenuWithoutVideoNotes(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetMenusWithoutVideo(dvd, nullptr, 0, &count) || count == 0) return {};
+  std::vector<quarn::burner::MenuWithoutVideo> menus(count);
+  quarn::burner::GetMenusWithoutVideo(dvd, menus.data(), count, &count);
+  std::vector<std::string> notes;
+  for (std::uint32_t i = 0; i < count && i < menus.size(); ++i) notes.push_back(MenuWithoutVideoText(menus[i]));
+  return notes;
 }
 
 // "/VIDEO_TS/VTS_01_1.VOB" => true, "/video_ts/vts_01_1.vob" => true (readers
@@ -186,6 +198,9 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   Build build;
   build.plan.folder = folder;
   const auto dvd = quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
+  // Authoring tools write menus of commands only without their menu file
+  // (jump pads, a first-play menu that jumps to a title); players play them.
+  quarn::burner::SetLayoutOptions(dvd.get(), quarn::burner::kLayoutAcceptMenuWithoutVideo);
   const auto load = [&](const std::string& leaveOut) {
     if (pathspecs == nullptr) return LoadFolderTree(folder, followLinksOut, leaveOut, &build.leftOut);
     GraftedTree grafted = BuildGraftedTree(*pathspecs, followLinksOut, leaveOut);
@@ -227,6 +242,7 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
     build.root = quarn::Ref<quarn::burner::IDataFile>::Adopt(root);
     FlattenTree(root, dvd.get(), &build.plan);
     if (build.plan.ok) {
+      build.plan.notes = MenuWithoutVideoNotes(dvd.get());
       build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
                                             &build.plan.warningChecks);
       PlanImage(root, &build.plan);
@@ -320,7 +336,7 @@ void ReportFailure(const Build& build) { std::cerr << FailureText(build.plan, bu
 
 void ReportImageRefusal(const Plan& plan) { std::cerr << ImageRefusalText(plan); }
 
-void ReportWarnings(const Plan& plan) { std::cerr << WarningLines(plan); }
+void ReportWarnings(const Plan& plan) { std::cerr << NoteLines(plan) << WarningLines(plan); }
 
 void ReportLeftOut(const Build& build, const std::string& output) {
   for (const std::string& path : build.leftOut) std::cerr << LeftOutText(path, output);
@@ -360,7 +376,7 @@ int PrepareImage(const Options& options, PreparedImage* prepared, std::ostream& 
     err << FailureText(build.plan, build.failure, build.renames);
     return kExitRefused;
   }
-  err << WarningLines(build.plan);
+  err << NoteLines(build.plan) << WarningLines(build.plan);
   if (build.plan.refusingWarnings && !options.force) {
     err << PlacementRefusalText(build.plan, options.command == "check");
     return kExitRefused;

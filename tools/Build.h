@@ -99,7 +99,9 @@ std::string RefusalMessage(const std::string& messages);
 void ReportFailure(const Build& build);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE", on stderr.
 void ReportImageRefusal(const Plan& plan);
-// One "videodvd: warning: ..." line per placement warning, on stderr.
+// One "videodvd: note: ..." line per note of the layout (a menu laid out
+// without its menu file), then one "videodvd: warning: ..." line per placement
+// warning, on stderr.
 void ReportWarnings(const Plan& plan);
 // One "videodvd: note: left out ..." line per entry of build.leftOut, on stderr.
 void ReportLeftOut(const Build& build, const std::string& output);

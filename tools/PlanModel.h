@@ -34,6 +34,9 @@ struct Plan {
   bool ok = false;
   std::uint32_t code = 0;
   std::vector<PlanItem> items;
+  // What the layout accepted beyond the library's default answer, one
+  // sentence each: a menu laid out without its menu file.
+  std::vector<std::string> notes;
   std::vector<std::string> warnings;
   std::vector<std::string> warningChecks;  // the library's check name of each warning, where it has one
   bool playbackWarnings = false;           // a warning says more than that a file moves

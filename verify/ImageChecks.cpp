@@ -4,6 +4,7 @@
 
 #include "layout/LayoutText.h"
 #include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/LayoutOptions.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/VideoDVDError.h"
 #include "verify/Checks.h"
@@ -68,6 +69,8 @@ void CheckInformationFiles(Session& session) {
     root = Ref<burner::IDataFile>::Adopt(node);
   }
   Ref<burner::IVideoDVD> dvd = Ref<burner::IVideoDVD>::Adopt(burner::Library::CreateVideoDVD());
+  // As check reads a folder: a menu of commands only plays without its menu file.
+  burner::SetLayoutOptions(dvd.get(), burner::kLayoutAcceptMenuWithoutVideo);
   if (!dvd->BuildFromTree(root.get())) {
     burner::LayoutDiagnostic diagnostic{};
     burner::GetLayoutDiagnostic(dvd.get(), &diagnostic);
@@ -116,6 +119,15 @@ void CheckInformationFiles(Session& session) {
       for (std::uint32_t i = 0; i < cells; ++i)
         session.report().titleCells.push_back({candidates[i], categoryBytes[i]});
     }
+  }
+  std::uint32_t menus = 0;
+  burner::GetMenusWithoutVideo(dvd.get(), nullptr, 0, &menus);
+  std::vector<burner::MenuWithoutVideo> menuRecords(menus);
+  burner::GetMenusWithoutVideo(dvd.get(), menuRecords.data(), menus, &menus);
+  for (const burner::MenuWithoutVideo& menu : menuRecords) {
+    // Read as a disc without the menu file, and said so: the menu plays no video.
+    session.Checked(std::string("the menu that ") + menu.namedBy + " names without " + menu.file +
+                    (menu.programChains == 0 ? ": it has no program chains" : ": its program chains hold no cells"));
   }
 
   const std::int64_t origin = session.Start("VIDEO_TS.IFO");

@@ -1,5 +1,6 @@
 #include "tools/render/Messages.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <sstream>
@@ -32,6 +33,20 @@ std::string FailureText(const Plan& plan, const std::string& failure, const std:
 std::string ImageRefusalText(const Plan& plan) {
   return "videodvd: " + Printable(plan.folder) + " cannot be written as a disc image: " + Printable(plan.imageError) +
          "\n";
+}
+
+std::string MenuWithoutVideoText(const quarn::burner::MenuWithoutVideo& menu) {
+  // The library zero-terminates its names; a record from elsewhere ends at its array.
+  const auto name = [](const char(&text)[32]) { return std::string(text, std::find(text, text + 32, '\0')); };
+  return name(menu.namedBy) + " names a menu with no video (" +
+         (menu.programChains == 0 ? "it has no program chains" : "its program chains hold no cells") +
+         "); laid out without " + name(menu.file);
+}
+
+std::string NoteLines(const Plan& plan) {
+  std::string out;
+  for (const std::string& note : plan.notes) out += "videodvd: note: " + Printable(note) + "\n";
+  return out;
 }
 
 std::string WarningLines(const Plan& plan) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quarn/burner/LayerBreak.h"
+#include "quarn/burner/LayoutOptions.h"
 #include "tools/DualLayer.h"
 #include "tools/Folder.h"
 #include "tools/PlanModel.h"
@@ -19,6 +20,12 @@ namespace videodvd_tool {
 std::string FailureText(const Plan& plan, const std::string& failure, const std::vector<Rename>& renames);
 // "videodvd: FOLDER cannot be written as a disc image: SENTENCE".
 std::string ImageRefusalText(const Plan& plan);
+// "VIDEO_TS.IFO names a menu with no video (its program chains hold no
+// cells); laid out without VIDEO_TS.VOB": a menu the layout accepted without
+// its menu file.
+std::string MenuWithoutVideoText(const quarn::burner::MenuWithoutVideo& menu);
+// One "videodvd: note: SENTENCE" line per note of `plan`.
+std::string NoteLines(const Plan& plan);
 // One "videodvd: warning: SENTENCE [check]" line per placement warning.
 std::string WarningLines(const Plan& plan);
 

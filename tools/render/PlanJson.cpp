@@ -89,6 +89,8 @@ void PrintPlanJson(const Plan& plan, std::ostream& out) {
   }
   out << "], \"warnings\": [";
   for (std::size_t i = 0; i < plan.warnings.size(); ++i) out << (i ? ", " : "") << JsonString(plan.warnings[i]);
+  out << "], \"notes\": [";
+  for (std::size_t i = 0; i < plan.notes.size(); ++i) out << (i ? ", " : "") << JsonString(plan.notes[i]);
   out << "], \"message\": " << (plan.message.empty() ? "null" : JsonString(plan.message))
       << ", \"image\": {\"bytes\": " << (plan.ok && plan.imageError.empty() ? std::to_string(ImageBytes(plan)) : "null")
       << ", \"error\": " << (plan.imageError.empty() ? "null" : JsonString(plan.imageError)) << "}";

@@ -13,6 +13,8 @@
 // the previous one. Failures are reported as a false result plus GetLastError
 // (a VideoDVDError code); no exception leaves the object except an allocation
 // failure. One thread at a time: no two builds at once, no GetResultTree during a build.
+// What a build accepts beyond its default answer is set beside this interface
+// (LayoutOptions.h), so that its virtual table stays as it is.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,11 @@
 // relies on: /VIDEO_TS directly under the root, every VIDEO_TS file in one
 // extent, below 1 GiB and named in upper case, every file at the sector its
 // information files name, each information file equal to its backup copy and
-// in another 16-sector block, every VOBU address on a navigation pack.
+// in another 16-sector block, every VOBU address on a navigation pack. The
+// information files are read as the tool's check reads a folder: a menu of
+// commands only named without its menu file is taken as no menu file
+// (kLayoutAcceptMenuWithoutVideo, LayoutOptions.h), one phrase per such menu
+// saying so.
 // Optionally every file of the image is compared byte by byte with a folder.
 //
 // The outcome is a report: the image's file systems and size, one phrase per
