@@ -11,6 +11,12 @@
 
 namespace quarn::verify {
 
+// The file systems a player and other readers look for: UDF, where players
+// find the files ("no-udf", only when no UDF volume was recognised at all, not
+// when one was read with faults), and the ISO 9660 bridge beside it
+// ("iso-bridge-missing", a warning); neither where the reader told why.
+void CheckFileSystems(Session& session);
+
 // True when some file lies under /VIDEO_TS; else a "video-ts" finding (naming
 // a VIDEO_TS folder deeper down, where there is one) and false.
 bool FindVideoTs(Session& session);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,26 @@ constexpr std::int64_t kOneGibibyte = std::int64_t{1} << 30;
 constexpr std::int64_t kInformationLimit = std::int64_t{64} << 20;
 
 }  // namespace
+
+void CheckFileSystems(Session& session) {
+  // A side announced but not read, or behind sectors that cannot be read, has
+  // its own findings; what is unknown is not told as absent.
+  const std::vector<Finding>& findings = session.report().findings;
+  const auto told = [&](const char* prefix) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [&](const Finding& f) { return f.check.rfind(prefix, 0) == 0 || f.check == "read-error"; });
+  };
+  const std::uint32_t sides = session.report().fileSystems;
+  if ((sides & burner::kDiscFileSystemUdf) == 0) {
+    if (!told("udf-"))
+      session.Add(true, "no-udf", "", -1, -1,
+                  "the image has no UDF file system: DVD players find the files through UDF only");
+  } else if ((sides & burner::kDiscFileSystemIso9660) == 0 && !told("iso-")) {
+    session.Add(false, "iso-bridge-missing", "", -1, -1,
+                "the image has no ISO 9660 primary volume descriptor beside UDF: a reader that knows only ISO 9660 "
+                "sees no files");
+  }
+}
 
 bool FindVideoTs(Session& session) {
   const std::vector<File>& files = session.report().files;

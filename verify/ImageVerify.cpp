@@ -13,6 +13,7 @@ Report VerifyImage(burner::IDiscImage* image, const std::string& against, const 
   Report report;
   Session session(&report, image, progress, layerBreak);
   session.ReadFileSystems();
+  CheckFileSystems(session);
   if (FindVideoTs(session)) {
     CheckVideoTsFiles(session);
     CheckInformationFiles(session);

@@ -117,8 +117,14 @@ bool DiscImage::OpenSource(std::shared_ptr<ImageSource> source, const std::strin
   if (volumeSectors_ > imageSectors_) {
     findings_.Add("image-short", "", -1, volumeSectors_, imageSectors_);
   } else if (iso.found && volumeSectors_ < imageSectors_) {
-    // Data past the volume (error-correction data, padding) is harmless to a player.
-    findings_.Add("trailing-data", "", volumeSectors_, volumeSectors_, imageSectors_);
+    const std::int64_t reach = FilesReach();
+    if (reach > volumeSectors_) {
+      // A reader that trusts the volume's size stops before the last files.
+      findings_.Add("iso-volume-short", "", volumeSectors_, volumeSectors_, reach);
+    } else {
+      // Data past the volume (error-correction data, padding) is harmless to a player.
+      findings_.Add("trailing-data", "", volumeSectors_, volumeSectors_, imageSectors_);
+    }
   }
   // The files come from a side read in full where there is one, so that a
   // sector that could not be read does not hide a file the other sides give.
@@ -233,6 +239,18 @@ void DiscImage::Compare(Side& other) {
       if (f.match >= 0) f.fileSystems = side.bit | primary.files[static_cast<std::size_t>(f.match)].fileSystems;
     }
   }
+}
+
+std::int64_t DiscImage::FilesReach() const {
+  std::int64_t reach = 0;
+  for (const Side& side : sides_) {
+    for (const ReadEntry& e : side.read.entries) {
+      for (const DiscImageExtent& extent : e.extents) {
+        if (extent.sector >= 0) reach = std::max(reach, extent.sector + SectorsOf(extent.bytes));
+      }
+    }
+  }
+  return reach;
 }
 
 void DiscImage::CheckExtents() {

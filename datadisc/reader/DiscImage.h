@@ -62,6 +62,8 @@ class DiscImage final : public burner::IDiscImage {
   void Reset();
   Side* SideOf(std::uint32_t fileSystem);
   void Compare(Side& other);
+  // The sector after the last one any side's extents take.
+  std::int64_t FilesReach() const;
   void CheckExtents();
   void CheckOverlaps();
   bool BuildTree();

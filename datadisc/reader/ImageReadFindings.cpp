@@ -86,6 +86,7 @@ const Check kChecks[] = {
     {"extent-past-end", E,
      "{file}: {detail} records an extent ending at sector {actual}, past the image's end at sector {expected}"},
     {"image-short", E, "The volume declares {expected} sectors but the image holds only {actual}"},
+    {"iso-volume-short", E, "The ISO 9660 volume declares {expected} sectors, but its files need {actual}"},
     {"trailing-data", W, "The image holds {actual} sectors, more than the {expected} its volume declares"},
     {"side-file-missing", E, "{file}: {detail}"},
     {"side-file-extent", E, "{file}: {detail} records its data at sector {actual}, not at sector {expected}"},

@@ -148,6 +148,25 @@ TEST_F(VerifyTest, GenisoimageImagesVerifyWithoutErrorsWhereItPlacedTheFilesRigh
   }
 }
 
+// xorriso's ISO 9660 and Joliet, without UDF: no player finds the files.
+TEST_F(VerifyTest, AnImageWithoutUdfIsAnError) {
+  if (!HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  const fs::path folder = Folder("pal-nomenu");
+  SKIP_WITHOUT_SAMPLES(folder);
+  const fs::path image = dir_ / "xorriso.iso";
+  const tooltest::Outcome run = Tool("xorriso -as mkisofs -quiet -J -o " + tooltest::Quote(image.string()) + " " +
+                                     tooltest::Quote(folder.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const VerifyReport report = videodvd_tool::VerifyImage(image.u8string());
+  ASSERT_TRUE(report.readable) << report.failure;
+  EXPECT_EQ(report.fileSystems, (std::vector<std::string>{"ISO 9660", "Joliet"}));
+  const VerifyFinding* noUdf = FindingOf(report, "no-udf");
+  ASSERT_NE(noUdf, nullptr) << Findings(report);
+  EXPECT_TRUE(noUdf->error);
+  EXPECT_EQ(noUdf->text, "the image has no UDF file system: DVD players find the files through UDF only");
+}
+
 // A title set without a menu whose title VOBs start after a gap after its IFO:
 // genisoimage puts VTS_01_1.VOB right after the IFO, where no player looks for
 // it. The tool's image of the same folder has it where the IFO says.

@@ -270,6 +270,101 @@ TEST_F(ImageVerifyTest, BrokenImagesGiveTheFindingOfTheirFault) {
   }
 }
 
+// Images whose file systems a player or a plain ISO 9660 reader cannot use,
+// each made from a good image, with the one file-system finding each gives.
+TEST_F(ImageVerifyTest, FileSystemsAPlayerCannotUseAreTold) {
+  const fs::path folder = Sample("pal-nomenu");
+  if (folder.empty()) return;
+  const fs::path good = WriteImage(folder, "good");
+  const std::vector<std::uint8_t> original = testsupport::ReadWholeFile(good);
+  const std::size_t sectors = original.size() / kSector;
+  const auto zero = [](std::vector<std::uint8_t>* b, std::size_t sector) {
+    std::fill_n(b->begin() + static_cast<std::ptrdiff_t>(sector * kSector), kSector, 0);
+  };
+  // Sector 16's volume space size, little-endian at 80 and big-endian at 84.
+  const auto volumeSize = [](std::vector<std::uint8_t>* b, std::uint32_t size) {
+    for (int i = 0; i < 4; ++i) (*b)[16 * kSector + 80 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    testsupport::PutBe32(b, 16 * kSector + 84, size);
+  };
+  // The sector after the last file: a volume ten sectors shorter leaves those sectors out.
+  std::int64_t reach = 0;
+  {
+    Ref<IImageVerify> clean = NewVerify();
+    ASSERT_TRUE(clean->VerifyPath(good.u8string().c_str(), nullptr));
+    for (std::uint32_t i = 0; i < clean->GetFileCount(); ++i) {
+      quarn::burner::ImageVerifyFile file{};
+      ASSERT_TRUE(clean->GetFile(i, &file));
+      for (std::uint32_t e = 0; e < file.extentCount; ++e) {
+        quarn::burner::DiscImageExtent extent{};
+        ASSERT_TRUE(clean->GetFileExtent(i, e, &extent));
+        reach = std::max(reach, extent.sector + (extent.bytes + static_cast<std::int64_t>(kSector) - 1) /
+                                                    static_cast<std::int64_t>(kSector));
+      }
+    }
+  }
+  const std::int64_t lowered = reach - 10;
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>*)> edit;
+    const char* check;  // "" for none
+    std::int32_t severity;
+    std::int64_t expected;
+    std::int64_t actual;
+    std::uint32_t fileSystems;
+  };
+  constexpr std::uint32_t kUdf = quarn::burner::kDiscFileSystemUdf, kIso = quarn::burner::kDiscFileSystemIso9660,
+                          kJoliet = quarn::burner::kDiscFileSystemJoliet;
+  const Case cases[] = {
+      {"the good image", [](std::vector<std::uint8_t>*) {}, "", 0, -1, -1, kUdf | kIso | kJoliet},
+      {"the UDF recognition sequence and anchors zeroed, ISO 9660 and Joliet kept",
+       [&](std::vector<std::uint8_t>* b) {
+         for (std::size_t at = 16; at < 80; ++at) {
+           const std::string id(b->begin() + static_cast<std::ptrdiff_t>(at * kSector + 1),
+                                b->begin() + static_cast<std::ptrdiff_t>(at * kSector + 6));
+           if (id == "BEA01" || id == "NSR02" || id == "NSR03" || id == "TEA01") zero(b, at);
+         }
+         for (std::size_t at : {std::size_t{256}, sectors - 1, sectors - 257}) zero(b, at);
+       },
+       "no-udf", quarn::burner::kDiscFindingError, -1, -1, kIso | kJoliet},
+      {"the ISO 9660 volume size lowered below the last file's end",
+       [&](std::vector<std::uint8_t>* b) { volumeSize(b, static_cast<std::uint32_t>(lowered)); }, "iso-volume-short",
+       quarn::burner::kDiscFindingError, lowered, reach, kUdf | kIso | kJoliet},
+      {"100 zero sectors after the volume",
+       [](std::vector<std::uint8_t>* b) { b->resize(b->size() + 100 * kSector, 0); }, "trailing-data",
+       quarn::burner::kDiscFindingWarning, static_cast<std::int64_t>(sectors), static_cast<std::int64_t>(sectors) + 100,
+       kUdf | kIso | kJoliet},
+      // The UDF anchor at 256 is what names the volume; the recognition
+      // sequence after the zeroed sector does not hide it.
+      {"the ISO 9660 primary volume descriptor zeroed", [&](std::vector<std::uint8_t>* b) { zero(b, 16); },
+       "iso-bridge-missing", quarn::burner::kDiscFindingWarning, -1, -1, kUdf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes = original;
+    c.edit(&bytes);
+    const fs::path edited = dir_ / "edited.iso";
+    testsupport::WriteWholeFile(edited, bytes);
+    Ref<IImageVerify> verify = NewVerify();
+    ASSERT_TRUE(verify->VerifyPath(edited.u8string().c_str(), nullptr)) << verify->GetFailureText();
+    EXPECT_EQ(verify->GetFileSystems(), c.fileSystems);
+    const std::vector<Finding> findings = FindingsOf(verify.get());
+    // The case's own finding is the only one: the files, information files
+    // and placement are all sound.
+    if (*c.check == '\0') {
+      EXPECT_TRUE(findings.empty()) << Describe(findings);
+      continue;
+    }
+    EXPECT_EQ(findings.size(), 1u) << Describe(findings);
+    if (findings.empty()) continue;
+    const Finding& f = findings[0];
+    EXPECT_EQ(f.check, c.check) << Describe(findings);
+    EXPECT_EQ(f.severity, c.severity) << f.text;
+    EXPECT_EQ(f.expected, c.expected) << f.text;
+    EXPECT_EQ(f.actual, c.actual) << f.text;
+  }
+}
+
 // The comparison with a folder: a byte changed in the image, a file only in
 // the folder and a file only in the image, in those words.
 TEST_F(ImageVerifyTest, AgainstAFolderEveryDifferenceIsAFinding) {

@@ -87,7 +87,9 @@ class IDiscImage : public quarn::ReferenceCounted {
   // The image's length in whole sectors.
   virtual std::int64_t GetImageSectors() = 0;
   // The volume's size as its descriptors declare it (the ISO 9660 volume space
-  // size, else the UDF partition's end), in sectors; -1 when none does.
+  // size, else the UDF partition's end), in sectors; -1 when none does. An
+  // ISO 9660 volume shorter than the image is a finding: "iso-volume-short"
+  // when files lie past it, else "trailing-data".
   virtual std::int64_t GetVolumeSectors() = 0;
 
   virtual std::uint32_t GetFindingCount() = 0;

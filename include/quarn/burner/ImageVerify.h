@@ -4,7 +4,8 @@
 // A run reads what the image reader found (its file systems, their findings,
 // the files with their extents), then the information files through a
 // video-disc object built from the image's tree, then what a standalone player
-// relies on: /VIDEO_TS directly under the root, every VIDEO_TS file in one
+// relies on: a UDF volume (a player finds the files through UDF only) with the
+// ISO 9660 bridge beside it, /VIDEO_TS directly under the root, every VIDEO_TS file in one
 // extent, below 1 GiB and named in upper case, every file at the sector its
 // information files name, each information file equal to its backup copy and
 // in another 16-sector block, every VOBU address on a navigation pack. The
