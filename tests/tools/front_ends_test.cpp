@@ -3,6 +3,7 @@
 // into its source, on a real dvdauthor folder. K3b and Brasero hand over their
 // temporary VIDEO_TS of symbolic links with -f; the programs that run
 // dvdauthor themselves hand over its output folder, which holds the files.
+// Brasero refuses a program that is a symbolic link, so it runs copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ enum class ProbeCheck {
   kExitStatus,      // only that it exits 0
   kK3bVersion,      // the program's name, then two or three numbers
   kBraseroVersion,  // sscanf "mkisofs %d.%d" (2.0 or later) or "genisoimage %d.%d.%d" (1.1.0 or later)
-  kFoundByName,     // no probe: the program is run by its name, found on PATH
+  kFoundByName,     // none in the source the line comes from: the program is run by its name, found on PATH
 };
 
 struct Row {
@@ -41,6 +42,7 @@ struct Row {
   std::string sizeArgs;   // the -print-size run
   std::string imageArgs;  // the image run, OUT standing for the image's path
   std::string label;      // the UDF label the image must carry ("" when the line gives none)
+  bool copies = false;    // run through copies of the tool rather than the links
 };
 
 class FrontEndsTest : public testsupport::SampleFolderTest {
@@ -53,6 +55,10 @@ class FrontEndsTest : public testsupport::SampleFolderTest {
     const fs::path tool = fs::path(VIDEODVD_BINARY_DIR) / "tools" / "videodvd";
     fs::create_symlink(tool, Path("mkisofs"));
     fs::create_symlink(tool, Path("genisoimage"));
+    // Brasero takes no program on PATH that is a symbolic link: it runs copies of the tool.
+    fs::create_directory(Path("copies"));
+    fs::copy_file(tool, Path("copies/mkisofs"));
+    fs::copy_file(tool, Path("copies/genisoimage"));
     // K3b's and Brasero's temporary folder: VIDEO_TS made of links to the files, which lie elsewhere.
     fs::create_directories(Path("links") / "VIDEO_TS");
     for (const fs::directory_entry& file : fs::directory_iterator(sample_ / "VIDEO_TS")) {
@@ -63,34 +69,44 @@ class FrontEndsTest : public testsupport::SampleFolderTest {
     // The folder dvdauthor wrote for the programs that author the disc themselves.
     fs::copy(sample_, Path("dvd"), fs::copy_options::recursive);
   }
-  // Runs the link `name` with `args` in a shell.
-  Outcome Run(const std::string& name, const std::string& args) {
+  // Runs `program` (a link or a copy of the tool in the temporary folder) with `args` in a shell.
+  Outcome Run(const std::string& program, const std::string& args) {
     const std::string n = std::to_string(counter_++);
-    return tooltest::RunBash("SOURCE_DATE_EPOCH=1700000000 " + Quote(Path(name).string()) + " " + args, Path("out" + n),
-                             Path("err" + n));
+    return tooltest::RunBash("SOURCE_DATE_EPOCH=1700000000 " + Quote(Path(program).string()) + " " + args,
+                             Path("out" + n), Path("err" + n));
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(Path(name), std::ios::binary) << text; }
   fs::path Path(const std::string& name) const { return temp_ / name; }
   std::string Q(const std::string& name) const { return Quote(Path(name).string()); }
 
-  // Checks the probe of `row` through the link `name`.
-  void CheckProbe(const Row& row, const std::string& name) {
-    if (row.check == ProbeCheck::kFoundByName) {
+  // Checks the probe of `row` through `program`, the link or copy called `name`.
+  void CheckProbe(const Row& row, const std::string& program, const std::string& name) {
+    if (row.check == ProbeCheck::kFoundByName || row.check == ProbeCheck::kBraseroVersion) {
       const std::string n = std::to_string(counter_++);
-      const Outcome found = tooltest::RunBash("PATH=" + Quote(temp_.path().string()) + " command -v " + name,
-                                              Path("out" + n), Path("err" + n));
+      const Outcome found =
+          tooltest::RunBash("PATH=" + Quote(Path(program).parent_path().string()) + " command -v " + name,
+                            Path("out" + n), Path("err" + n));
       EXPECT_EQ(found.status, 0) << found.err;
-      EXPECT_EQ(found.out, Path(name).string() + "\n");
-      return;
+      EXPECT_EQ(found.out, Path(program).string() + "\n");
+      if (row.check == ProbeCheck::kFoundByName) return;
+      // Brasero's brasero_plugin_test_app: not a symbolic link, a regular file, then the version.
+      EXPECT_FALSE(fs::is_symlink(Path(program)));
+      EXPECT_TRUE(fs::is_regular_file(Path(program)));
     }
-    const Outcome probe = Run(name, row.probe);
+    const Outcome probe = Run(program, row.probe);
     ASSERT_EQ(probe.status, 0) << probe.err;
     std::smatch match;
     if (row.check == ProbeCheck::kK3bVersion) {
-      // MkisofsProgram::scan in K3b's k3bdefaultexternalprograms.cpp.
+      // K3b's MkisofsProgram::scan: the version after the program's name, then -help for the features
+      // it needs for a DVD-Video project.
       ASSERT_TRUE(std::regex_search(probe.out, match, std::regex(R"((mkisofs|genisoimage)\s+(\d+\.\d+(\.\d+)?))")))
           << probe.out;
       EXPECT_EQ(match[1], name);
+      const Outcome features = Run(program, "-help");
+      ASSERT_EQ(features.status, 0) << features.err;
+      for (const char* feature : {"-udf", "-dvd-video"}) {
+        EXPECT_NE(features.out.find(feature), std::string::npos) << feature << " not in: " << features.out;
+      }
     } else if (row.check == ProbeCheck::kBraseroVersion) {
       int major = 0, minor = 0, micro = 0;
       if (name == "mkisofs") {
@@ -139,7 +155,7 @@ TEST_F(FrontEndsTest, EachProgramsProbeAndLinesMakeTheFoldersImage) {
       {"K3b", "-version", ProbeCheck::kK3bVersion, with(k3b, "-print-size -quiet"), with(k3b, "") + " > OUT",
        "K3B_DVD"},
       {"Brasero", "--version", ProbeCheck::kBraseroVersion, with(brasero, "-quiet -print-size"),
-       with(brasero, "-o OUT"), "BRASERO_DVD"},
+       with(brasero, "-o OUT"), "BRASERO_DVD", true},
       // growisofs: growisofs.c (7.1) answers -version by running "mkisofs -version", and passes the
       // options it does not take itself on to the program with the image on standard output. These are
       // what DVDStyler's burn line (src/Config.h, DEF_BURN_CMD: growisofs -V "$VOL_ID" -dvd-compat
@@ -166,14 +182,15 @@ TEST_F(FrontEndsTest, EachProgramsProbeAndLinesMakeTheFoldersImage) {
   };
   // One row through one name; its first failure ends it, not the table.
   const auto check = [&](const Row& row, const std::string& name) {
-    CheckProbe(row, name);
-    const Outcome size = Run(name, row.sizeArgs);
+    const std::string program = row.copies ? "copies/" + name : name;
+    CheckProbe(row, program, name);
+    const Outcome size = Run(program, row.sizeArgs);
     ASSERT_EQ(size.status, 0) << size.err;
     ASSERT_TRUE(std::regex_match(size.out, std::regex("[0-9]+\n"))) << size.out;
     const fs::path iso = Path("image" + std::to_string(counter_) + ".iso");
     std::string imageArgs = row.imageArgs;
     imageArgs.replace(imageArgs.find("OUT"), 3, Quote(iso.string()));
-    const Outcome image = Run(name, imageArgs);
+    const Outcome image = Run(program, imageArgs);
     ASSERT_EQ(image.status, 0) << image.err;
     const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(iso);
     EXPECT_EQ(size.out, std::to_string(bytes.size() / 2048) + "\n");
@@ -199,7 +216,7 @@ TEST_F(FrontEndsTest, EachProgramsProbeAndLinesMakeTheFoldersImage) {
   };
   for (const Row& row : rows) {
     for (const std::string name : {"mkisofs", "genisoimage"}) {
-      SCOPED_TRACE(std::string(row.program) + " through " + name);
+      SCOPED_TRACE(std::string(row.program) + " through " + (row.copies ? "a copy named " : "a link named ") + name);
       check(row, name);
     }
   }
