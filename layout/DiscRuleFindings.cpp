@@ -79,7 +79,8 @@ void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, st
 }
 
 void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
-                                    std::int32_t titleSet, const std::string& ifoName, const std::string& menuFile) {
+                                    const std::vector<std::string>& names, std::int32_t titleSet,
+                                    const std::string& ifoName, const std::string& menuFile) {
   if (vobus == nullptr || video.empty()) return;
   // Each distinct VOBU start once, in ascending order, so that the reads go
   // forward: (sector, its first entry), sorted in a vector, a map may have
@@ -107,8 +108,14 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
     // A VOBU past the video objects is told as VobuOutsideVideo.
     if (file >= video.size()) break;
     // One sector each, VOBUs lie far apart: no read-ahead.
-    const std::int32_t got =
-        video[file]->ReadAt((start - fileStart) * kSectorSize, sector, static_cast<std::int32_t>(kSectorSize));
+    const std::int64_t at = (start - fileStart) * kSectorSize;
+    const std::int32_t got = video[file]->ReadAt(at, sector, static_cast<std::int32_t>(kSectorSize));
+    if (got < 0) {
+      // What was not read is not judged: no navigation pack is claimed missing.
+      NoteFinding(FindingKind::VideoUnreadable, titleSet, static_cast<std::int32_t>(entry + 1),
+                  file < names.size() ? names[file] : "", ifoName, video[file]->GetLastReadError(), at);
+      return;
+    }
     if (got == static_cast<std::int32_t>(kSectorSize) && quarn::burner::IsNavigationPackSector(sector, kSectorSize))
       continue;
     if (missed++ >= kToldPerMap) continue;

@@ -33,6 +33,7 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::NoNavigationPack, "navigation-pack", FindingSeverity::Error},
     {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
     {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
+    {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

@@ -25,6 +25,17 @@ std::string TitleFiles(int titleSet) {
   return TitleSetFile(titleSet, "1.VOB") + " to " + TitleSetFile(titleSet, "9.VOB");
 }
 
+// The system's words for the read failure `code` (Win32 numbering); a
+// phrase of its own when the source gave no code or the system has no words.
+std::string ReadFailureText(std::int64_t code) {
+  std::string text(256, '\0');
+  const std::uint32_t length = quarn::burner::SystemErrorText(static_cast<std::uint32_t>(code), text.data(),
+                                                              static_cast<std::uint32_t>(text.size()));
+  text.resize(length < text.size() ? length : text.size() - 1);
+  if (code == 0 || text.empty()) text = "its source reported a read failure";
+  return text;
+}
+
 }  // namespace
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
@@ -74,14 +85,8 @@ std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
              ", and no other title file holds a whole sector" + where;
     case LayoutCheck::InformationBudget:
       return file + ": its tables ask for more reading than the file can justify" + where;
-    case LayoutCheck::InformationUnreadable: {
-      std::string text(256, '\0');
-      const std::uint32_t length = quarn::burner::SystemErrorText(static_cast<std::uint32_t>(d.actual), text.data(),
-                                                                  static_cast<std::uint32_t>(text.size()));
-      text.resize(length < text.size() ? length : text.size() - 1);
-      if (d.actual == 0 || text.empty()) text = "its source reported a read failure";
-      return file + " could not be read: " + text + where;
-    }
+    case LayoutCheck::InformationUnreadable:
+      return file + " could not be read: " + ReadFailureText(d.actual) + where;
     case LayoutCheck::TitleSetTooSmall:
       return ifo + " gives the title set " + actual + " sectors, but its files need at least " + expected + where;
   }
@@ -149,6 +154,8 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
       return what + " differs from " + f.cause +
              " only in case: disc readers ignore case and cannot tell the two apart";
     }
+    case FindingKind::VideoUnreadable:
+      return std::string(f.file) + " could not be read at byte " + expected + ": " + ReadFailureText(f.actual);
     case FindingKind::StrayTitleSetFile:
       return std::string(f.file) + " in VIDEO_TS belongs to title set " + actual + ", but VIDEO_TS.IFO lists " +
              expected + (f.expected == 1 ? " title set" : " title sets");

@@ -118,6 +118,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   IDataFile* lastTitle = nullptr;
   // The title files present, in order, kept open for the navigation packs.
   std::vector<std::unique_ptr<DVDFileImpl>> titleFiles;
+  std::vector<std::string> titleNames;  // their names
   std::u16string lastTitlePath;
   std::string unreadable;  // the first title file that is there but cannot be read
   bool unreadableFolder = false;
@@ -130,6 +131,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
       lastTitle = title->GetDataFile();
       lastTitlePath = titlePath;
       titleFiles.push_back(std::move(title));
+      titleNames.push_back(FileName(titlePath));
     } else if (unreadable.empty()) {
       // Absent files end nothing; one that is there but unreadable is worth naming.
       const quarn::Ref<IDataFile> node = quarn::Ref<IDataFile>::Adopt(FindDataFile(folder, titlePath.c_str()));
@@ -185,13 +187,13 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
                       info.vts_vobu_admap.get(), number, ifoName, T, "");
   std::vector<DVDFileImpl*> titleVideo;
   for (const std::unique_ptr<DVDFileImpl>& file : titleFiles) titleVideo.push_back(file.get());
-  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, number, ifoName, "");
+  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "");
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   if (hasMenu && m > 0) {
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
-    CheckNavigationPacks(menuVobus.get(), {&menu}, number, ifoName, FileName(menuPath));
+    CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath));
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);

@@ -147,9 +147,12 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Reads the first sector of every VOBU that `vobus` (a map of `ifoName`)
   // names in `video`, the open video files of its video objects in order,
   // each distinct sector once and forward; notes NoNavigationPack for those
-  // that hold none (`menuFile` as for CheckVideoAddresses).
-  void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video, std::int32_t titleSet,
-                            const std::string& ifoName, const std::string& menuFile);
+  // that hold none (`menuFile` as for CheckVideoAddresses). A read that fails
+  // is noted as VideoUnreadable (naming the file of `names`, which gives the
+  // name of each of `video`) and ends the check of the map.
+  void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
+                            const std::vector<std::string>& names, std::int32_t titleSet, const std::string& ifoName,
+                            const std::string& menuFile);
   // Notes BackupSharesBlock for each backup copy in its information file's
   // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
   // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree

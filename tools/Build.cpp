@@ -51,6 +51,18 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
   return warnings;
 }
 
+// The sentence of the first finding of the last build of `dvd` that tells a
+// read that failed (VideoUnreadable); "" when there is none.
+std::string ReadFailureFinding(quarn::burner::IVideoDVD* dvd) {
+  std::uint32_t count = 0;
+  if (!quarn::burner::GetLayoutFindings(dvd, nullptr, 0, &count, nullptr) || count == 0) return {};
+  std::vector<quarn::burner::LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd, findings.data(), count, &count, nullptr);
+  for (std::uint32_t i = 0; i < count && i < findings.size(); ++i)
+    if (findings[i].kind == quarn::burner::FindingKind::VideoUnreadable) return DescribeFinding(findings[i]);
+  return {};
+}
+
 // One sentence per menu that the last build of `dvd` laid out without its menu file.
 std::vector<std::string> MenuWithoutVideoNotes(quarn::burner::IVideoDVD* dvd) {
   std::uint32_t count = 0;
@@ -225,6 +237,13 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
   if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
+  // What could not be read was not judged: the folder is neither valid nor refused.
+  const std::string readFailure = build.plan.ok ? ReadFailureFinding(dvd.get()) : "";
+  if (!readFailure.empty()) {
+    build.plan.ok = false;
+    build.readFailed = true;
+    build.failure = readFailure;
+  }
   quarn::burner::IDataFile* result = nullptr;
   if (!dvd->GetResultTree(&result)) result = nullptr;
   const quarn::Ref<quarn::burner::IDataFile> tree = quarn::Ref<quarn::burner::IDataFile>::Adopt(result);
@@ -288,13 +307,24 @@ Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreada
   Build build = RunBuild(options.folder, options.followLinks, options.upperCase, layered,
                          options.output == "-" ? "" : options.output, nullptr, options.excludeJunk);
   PlanMedium(options, &build);
-  *unreadable = !build.plan.ok && build.diagnostic.check == LayoutCheck::FolderUnreadable;
-  if (*unreadable) {
-    // Which entry, and why: a dangling link, a device, a folder that may not be read.
-    const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
-    build.plan.message = "cannot read folder '" + options.folder + "'" + (why.empty() ? "" : ": " + why);
-  }
+  *unreadable = SourceUnreadable(build);
+  if (*unreadable) build.plan.message = UnreadableFolderText(options, build);
   return build;
+}
+
+bool SourceUnreadable(const Build& build) {
+  const LayoutCheck check = build.diagnostic.check;
+  return build.readFailed ||
+         (!build.plan.ok && (check == LayoutCheck::FolderUnreadable || check == LayoutCheck::InformationUnreadable));
+}
+
+std::string UnreadableFolderText(const Options& options, const Build& build) {
+  // A file whose reading failed: the library's sentence names it and gives the system's reason.
+  if (build.diagnostic.check != LayoutCheck::FolderUnreadable)
+    return "cannot read folder '" + options.folder + "': " + build.failure;
+  // Which entry, and why: a dangling link, a device, a folder that may not be read.
+  const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
+  return "cannot read folder '" + options.folder + "'" + (why.empty() ? "" : ": " + why);
 }
 
 std::string RefusalMessage(const std::string& messages) {
@@ -366,10 +396,8 @@ int PrepareImage(const Options& options, PreparedImage* prepared, std::ostream& 
   }
   for (const std::string& path : build.leftOut) err << LeftOutText(path, options.output);
   ReportJunk(build, err);
-  if (!build.plan.ok && build.diagnostic.check == quarn::burner::LayoutCheck::FolderUnreadable) {
-    const std::string why = WhyFolderUnreadable(options.folder, options.followLinks);
-    err << "videodvd: cannot read folder '" << Printable(options.folder) << "'"
-        << (why.empty() ? "" : ": " + Printable(why)) << "\n";
+  if (SourceUnreadable(build)) {
+    err << "videodvd: " << Printable(UnreadableFolderText(options, build)) << "\n";
     return kExitUsage;
   }
   if (!build.plan.ok) {

@@ -24,6 +24,10 @@ struct Build {
   Plan plan;
   quarn::burner::LayoutDiagnostic diagnostic{};
   std::string failure;  // the sentence for a refused folder
+  // Reading a video file failed where the layout read it (the library's
+  // VideoUnreadable finding): the build is not ok, and `failure` says which
+  // file, where and why.
+  bool readFailed = false;
   quarn::Ref<quarn::burner::IDataFile> root;
   std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
   // The tree paths left out of the folder as the output file ("/VIDEO_TS/old.iso").
@@ -83,7 +87,15 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& finding);
 // output file (map -o) in it. `unreadable`
 // is set when the library could not load the folder; plan.message then says
 // which entry and why.
+// `unreadable` is set too when reading a file of the folder failed (the
+// system's reason in plan.message).
 Build BuildFolderArgument(const Options& options, bool layerBreak, bool* unreadable);
+// Whether the build failed because the folder, or reading one of its files,
+// failed (a status of 2), not because the library refused what it read.
+bool SourceUnreadable(const Build& build);
+// "cannot read folder 'X': ..." for a build that could not read the folder or
+// one of its files: which entry and why, or which file and the system's reason.
+std::string UnreadableFolderText(const Options& options, const Build& build);
 
 // plan and map, after what they show: kExitRefused with the reason on `err`
 // when image would not write the folder without --force (the placement

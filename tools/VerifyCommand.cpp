@@ -250,7 +250,7 @@ int RunVerify(const Options& options) {
                                report.imageSectors, overflow});
   }
   if (!report.readable) {
-    if (json) std::cout << RenderVerifyJson(report);
+    if (json) std::cout << RenderVerifyJson(report, kExitUsage);
     std::error_code error;
     // A folder is what check takes: the one that holds VIDEO_TS, or VIDEO_TS itself.
     const std::string folderHint = std::filesystem::is_directory(std::filesystem::u8path(image), error)
@@ -262,19 +262,19 @@ int RunVerify(const Options& options) {
               << "\n";
     return kExitUsage;
   }
-  std::cout << (json ? RenderVerifyJson(report) : RenderVerifyReport(report));
   // What could not be read was not judged: the image is not known to be good or bad there.
+  const int status = report.readErrors > 0             ? kExitUsage
+                     : report.errors() > 0             ? kExitRefused
+                     : strict && report.warnings() > 0 ? kExitRefused
+                                                       : kExitOk;
+  std::cout << (json ? RenderVerifyJson(report, status) : RenderVerifyReport(report));
   if (report.readErrors > 0) {
     std::cerr << "videodvd: cannot verify all of '" << Printable(image) << "': " << report.readErrors
               << (report.readErrors == 1 ? " read error\n" : " read errors\n");
-    return kExitUsage;
+  } else if (report.errors() == 0 && status == kExitRefused && !json) {
+    std::cerr << "videodvd: --strict: the image has warnings\n";
   }
-  if (report.errors() > 0) return kExitRefused;
-  if (strict && report.warnings() > 0) {
-    if (!json) std::cerr << "videodvd: --strict: the image has warnings\n";
-    return kExitRefused;
-  }
-  return kExitOk;
+  return status;
 }
 
 }  // namespace videodvd_tool

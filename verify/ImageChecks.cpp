@@ -120,9 +120,11 @@ void CheckInformationFiles(Session& session) {
     // Where a writer would put the files is no question here: the image says
     // where they are, and the checks below apply the same rules to the
     // image's own sectors (placement, backup blocks, navigation packs at the
-    // sectors a player reads) and bytes (backup copies).
+    // sectors a player reads) and bytes (backup copies); the navigation packs'
+    // sectors the layout could not read are read again there.
     if (f.kind == burner::FindingKind::FileMoved || f.kind == burner::FindingKind::BackupSharesBlock ||
-        f.kind == burner::FindingKind::NoNavigationPack || f.kind == burner::FindingKind::BackupDiffers)
+        f.kind == burner::FindingKind::NoNavigationPack || f.kind == burner::FindingKind::BackupDiffers ||
+        f.kind == burner::FindingKind::VideoUnreadable)
       continue;
     const std::string folder = f.kind == burner::FindingKind::AmbiguousRootName ? "/" : "/VIDEO_TS/";
     session.Add(f.kind, folder + f.file, f.expected, f.actual, layout_text::DescribeFinding(f));

@@ -36,6 +36,7 @@ TEST(DiscRulesTest, EachFindingKindHasItsStableNameAndSeverity) {
       {FindingKind::NoNavigationPack, "navigation-pack", FindingSeverity::Error},
       {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
       {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
+      {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
       {static_cast<FindingKind>(0), "unknown", FindingSeverity::Error},
       {static_cast<FindingKind>(999), "unknown", FindingSeverity::Error},
   };

@@ -2,7 +2,7 @@
 // IFO builder, built from a node tree and from the folder on disk alike: a
 // backup copy that differs, a backup copy in its information file's block, a
 // VOBU without its navigation pack, a title set file the video manager does
-// not list.
+// not list, a video file whose reading fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +14,10 @@
 
 #include "layout/LayoutTesting.h"
 #include "quarn/burner/DiscRules.h"
+#include "quarn/burner/LayoutDiagnostic.h"
 #include "support/DvdFolder.h"
 #include "support/TempDir.h"
+#include "support/Trees.h"
 
 namespace {
 
@@ -88,6 +90,32 @@ TEST(RuleFindingsTest, TheLayoutAppliesTheDiscRulesToAFolderAndATreeAlike) {
     ASSERT_TRUE(fromFolder->BuildFromFolder(folder.u8string().c_str()));
     EXPECT_EQ(Findings(fromFolder.get()), c.findings);
   }
+}
+
+// A video file whose reading fails where the layout reads a VOBU's first
+// sector is told as that, with the byte where it failed, not as a VOBU without
+// its navigation pack: what was not read is not judged.
+TEST(RuleFindingsTest, AVideoFileThatFailsToBeReadIsNoMissingNavigationPack) {
+  testsupport::DiscShape disc;
+  disc.titleSets.push_back(testsupport::TitleSetShape{});
+  const DiscFiles files = testsupport::MakeDiscFiles(disc);
+  testsupport::NodeRef tree = testsupport::MakeDiscTree(files);
+  testsupport::NodeRef vob = testsupport::Find(tree.get(), "/VIDEO_TS/VTS_01_1.VOB");
+  ASSERT_TRUE(vob);
+  static_cast<testsupport::MemoryStream*>(vob->GetStream())->FailReads(true);
+  DvdRef dvd = NewDvd();
+  ASSERT_TRUE(dvd->BuildFromTree(tree.get()));
+  const std::vector<std::string> findings = Findings(dvd.get());
+  EXPECT_EQ(findings, (std::vector<std::string>{"read-error set 1 item 1 VTS_01_1.VOB by VTS_01_0.IFO: 0 vs 0",
+                                                "backup-block set 0 item 0 VIDEO_TS.BUP by VIDEO_TS.IFO: 3 vs 0"}));
+  std::uint32_t count = 0;
+  std::vector<LayoutFinding> all(4);
+  ASSERT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), all.data(), 4, &count, nullptr));
+  ASSERT_EQ(count, 2u);
+  std::string text(200, '\0');
+  text.resize(quarn::burner::DescribeLayoutFinding(&all[0], text.data(), 200));
+  // A stream gives no system code: the phrase of the library's own.
+  EXPECT_EQ(text, "VTS_01_1.VOB could not be read at byte 0: its source reported a read failure");
 }
 
 // A child of the root that readers cannot tell from VIDEO_TS or AUDIO_TS, its

@@ -1,7 +1,7 @@
 // The exit statuses as one table for every command: each outcome (a valid
 // folder, a refused one, one too large for the medium, one that image writes
 // only with --force, one with a file the image cannot hold, one with a source
-// that cannot be read, a usage error) gives the same status whichever command
+// that cannot be read or whose reading fails, a usage error) gives the same status whichever command
 // meets it; every --json prints exactly one object on every outcome; and check
 // calls a folder valid exactly when image writes it under the same options.
 #include <gtest/gtest.h>
@@ -89,8 +89,9 @@ class ExitStatusTest : public testsupport::SampleFolderTest {
     return folder;
   }
 
-  tooltest::Outcome Tool(const std::vector<std::string>& args) {
-    std::string command = tooltest::ToolCommand();
+  // `prefix` goes ahead of the command (the variables of a preloaded library).
+  tooltest::Outcome Tool(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string command = prefix + tooltest::ToolCommand();
     for (const std::string& arg : args) command += " " + tooltest::Quote(arg);
     return tooltest::RunBash(command, temp_ / "out", temp_ / "err");
   }
@@ -159,8 +160,56 @@ TEST_F(ExitStatusTest, EveryCommandGivesTheStatusOfTheOutcome) {
   }
 }
 
+// A file of the folder that opens but whose reading fails (a damaged disc, a
+// failing drive: support/shim/FailReads.cpp makes its reads fail with EIO) is
+// what cannot be read, whichever command reads it and whichever part of the
+// layout reads it: status 2, and the system's reason said.
+TEST_F(ExitStatusTest, AFileThatFailsToBeReadGivesStatus2) {
+#ifndef VIDEODVD_FAIL_READS_LIBRARY
+  GTEST_SKIP() << "reads are made to fail through LD_PRELOAD, which this system's build does not offer";
+#else
+  const fs::path folder = Folder(FolderCases().front());
+  const auto failing = [](const fs::path& file, const std::string& ranges) {
+    // A sanitizer's run-time wants to be loaded first; the shim goes ahead of it.
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" VIDEODVD_FAIL_READS_FILE=" +
+           tooltest::Quote(file.string()) + " VIDEODVD_FAIL_READS_RANGES=" + ranges +
+           " LD_PRELOAD=" + tooltest::Quote(VIDEODVD_FAIL_READS_LIBRARY) + " ";
+  };
+  const char* const files[] = {
+      "VIDEO_TS.IFO",  // the video manager's tables
+      "VTS_01_0.IFO",  // a title set's tables
+      "VTS_01_1.VOB",  // a title video's first VOBU, read for its navigation pack
+      "VIDEO_TS.VOB",  // the video manager's menu, read likewise
+  };
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    const std::string prefix = failing(folder / "VIDEO_TS" / name, "0-2048");
+    for (const std::vector<std::string>& args : Commands(folder)) {
+      SCOPED_TRACE(Shown(args));
+      const tooltest::Outcome run = Tool(args, prefix);
+      EXPECT_EQ(run.status, kUsage) << run.out << run.err;
+      // The reason, on stderr, or in the JSON object's message.
+      const std::string told = args.back() == "--json" ? json::parse(run.out).value("message", "") : run.err;
+      EXPECT_NE(told.find("cannot read folder '" + folder.string() + "': " + name + " could not be read"),
+                std::string::npos)
+          << run.out << run.err;
+      EXPECT_NE(told.find("Input/output error"), std::string::npos) << run.out << run.err;
+    }
+  }
+  // The layout reads only the first sector of each VOBU; image copies the rest
+  // and finds the failure there.
+  const tooltest::Outcome copied = Tool({"image", folder.string(), "-o", (temp_ / "copied.iso").string()},
+                                        failing(folder / "VIDEO_TS" / "VTS_01_1.VOB", "4096-6144"));
+  EXPECT_EQ(copied.status, kUsage) << copied.err;
+  EXPECT_NE(copied.err.find("VTS_01_1.VOB"), std::string::npos) << copied.err;
+  EXPECT_NE(copied.err.find("Input/output error"), std::string::npos) << copied.err;
+  // Read without failures, the same folder is valid: the statuses above came from the failed reads.
+  EXPECT_EQ(Tool({"check", folder.string()}).status, kOk);
+#endif
+}
+
 // Whatever the outcome, a program that asked for JSON reads one object from
-// stdout, on one line; check's and size's say their status.
+// stdout, on one line; check's, verify's and size's say their status.
 TEST_F(ExitStatusTest, EveryJsonPrintsExactlyOneObject) {
   std::vector<std::vector<std::string>> runs;
   for (const FolderCase& c : FolderCases()) {
@@ -174,9 +223,12 @@ TEST_F(ExitStatusTest, EveryJsonPrintsExactlyOneObject) {
     runs.push_back({command, valid, "--json", "--media", "dvd10"});
     runs.push_back({command, valid, "--json", "--no-such-option"});
   }
-  const fs::path good = temp_ / "good.iso";
+  const fs::path good = temp_ / "good.iso", forced = temp_ / "forced.iso";
   ASSERT_EQ(Tool({"image", valid, "-o", good.string()}).status, kOk);
+  ASSERT_EQ(Tool({"image", Folder(FolderCases()[4]).string(), "-o", forced.string(), "--force"}).status, kOk);
   runs.push_back({"verify", good.string(), "--json"});
+  runs.push_back({"verify", forced.string(), "--json"});
+  runs.push_back({"verify", (Folder(FolderCases().front()) / "VIDEO_TS" / "VIDEO_TS.IFO").string(), "--json"});
   runs.push_back({"verify", missing, "--json"});
   runs.push_back({"verify", good.string(), "--json", "--media", "dvd10"});
   for (const std::vector<std::string>& args : runs) {
@@ -196,6 +248,10 @@ TEST_F(ExitStatusTest, EveryJsonPrintsExactlyOneObject) {
     }
     if (object.contains("exit")) {
       EXPECT_EQ(object.at("exit").get<int>(), run.status) << run.out;
+    }
+    // Every status of check and verify is said; size's when it refuses.
+    if (args[0] == "verify") {
+      EXPECT_TRUE(object.contains("exit")) << run.out;
     }
     // check and size say why they refused.
     if (args[0] == "check" || (args[0] == "size" && run.status != kOk)) {

@@ -135,6 +135,7 @@ TEST_F(ReadErrorToolTest, WhatCannotBeReadIsToldAsThatAndTheStatusIs2) {
   EXPECT_EQ(json.status, 2) << json.err;
   const nlohmann::json report = nlohmann::json::parse(json.out);
   EXPECT_EQ(report["ok"], false);
+  EXPECT_EQ(report["exit"], 2);
   ASSERT_EQ(report["findings"].size(), 1u) << json.out;
   EXPECT_EQ(report["findings"][0]["check"], "read-error");
   EXPECT_EQ(report["findings"][0]["severity"], "error");

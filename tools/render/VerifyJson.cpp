@@ -8,10 +8,10 @@
 
 namespace videodvd_tool {
 
-std::string RenderVerifyJson(const VerifyReport& report) {
+std::string RenderVerifyJson(const VerifyReport& report, int status) {
   std::ostringstream out;
   out << "{\"image\": " << JsonString(report.image)
-      << ", \"ok\": " << (report.readable && report.errors() == 0 ? "true" : "false");
+      << ", \"ok\": " << (report.readable && report.errors() == 0 ? "true" : "false") << ", \"exit\": " << status;
   if (!report.readable) {
     out << ", \"error\": " << JsonString(report.failure) << "}\n";
     return out.str();

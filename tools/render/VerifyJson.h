@@ -1,5 +1,6 @@
 // verify --json: the report as one JSON object on one line, its separators
-// written by hand as the README shows them.
+// written by hand as the README shows them; "exit" is `status`, the status the
+// command exits with.
 #pragma once
 
 #include <string>
@@ -8,6 +9,6 @@
 
 namespace videodvd_tool {
 
-std::string RenderVerifyJson(const VerifyReport& report);
+std::string RenderVerifyJson(const VerifyReport& report, int status);
 
 }  // namespace videodvd_tool

@@ -28,15 +28,16 @@ enum class FindingSeverity : std::uint32_t {
 // "vobu-outside-video", "menu-empty", "title-file-unreadable",
 // "ambiguous-name" (AmbiguousName and AmbiguousRootName), "backup-differs",
 // "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
-// "stray-title-set-file". A static string, never null: "unknown" for a value
+// "stray-title-set-file", "read-error" (VideoUnreadable). A static string, never null: "unknown" for a value
 // this library does not know.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a
 // title pointer to no or another title set, a cell or VOBU past its video, a
-// title file that cannot be read, a VOBU without its navigation pack (a player
-// reads other bytes than the information files describe), and a backup copy
-// that differs from its information file (the backup is what a player falls
+// title file that cannot be read, a video sector whose reading fails, a VOBU
+// without its navigation pack (a player reads other bytes than the
+// information files describe), and a backup copy that differs from its
+// information file (the backup is what a player falls
 // back on when the information file cannot be read, so a different one plays
 // another disc or none). Warnings: a backup copy in its information file's
 // 16-sector block (the disc plays, but one damaged block, the unit a drive

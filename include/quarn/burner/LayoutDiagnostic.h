@@ -148,6 +148,14 @@ enum class FindingKind : std::uint32_t {
   // apart. `cause` is the one the layout takes (named exactly so), or, when
   // none is, another of them. `actual` is 1 when `file` is a folder, else 0.
   AmbiguousRootName = 13,
+  // Reading `file` (a video file of title set `titleSet`, or VIDEO_TS.VOB)
+  // failed at byte `expected`, the first sector of the VOBU that entry `item`
+  // of a VOBU address map of `namedBy` names: `actual` is the system's code
+  // for it (Win32 numbering, see SystemErrorText), 0 when its source gave
+  // none. No navigation pack is claimed missing there, and the map's later
+  // VOBUs are not read. The disc is not known to be good or bad: a program
+  // tells it as what cannot be read.
+  VideoUnreadable = 14,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the

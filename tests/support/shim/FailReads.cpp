@@ -11,7 +11,8 @@
 // bytes and runs into them returns the bytes before them, as the kernel gives
 // a short read before a bad block. Every other read, of this file or another,
 // goes to the system unchanged. read, pread and their fortified and 64-bit
-// forms are covered; nothing else is (the tool reads files through them).
+// forms are covered, and the in-kernel copies that read the file (splice and
+// copy_file_range from it, as the image writer copies a file); nothing else is.
 // Linux and other systems with LD_PRELOAD and dlsym(RTLD_NEXT) only.
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -128,6 +129,20 @@ ssize_t FailingPread(const char* name, int fd, void* buffer, size_t count, off_t
   return next(fd, buffer, static_cast<size_t>(allowed), offset);
 }
 
+// A copy inside the kernel of `count` bytes from `fd` (at `*offset`, or at its
+// position when `offset` is null), cut as a read is: the bytes the copy may
+// move, or -1 with errno EIO.
+long long CutCopy(int fd, const loff_t* offset, size_t count) {
+  if (!IsTheFile(fd)) return static_cast<long long>(count);
+  const int saved = errno;
+  const off_t at = offset != nullptr ? static_cast<off_t>(*offset) : ::lseek(fd, 0, SEEK_CUR);
+  errno = saved;
+  return Cut(fd, at, count);
+}
+
+using SpliceFunction = ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int);
+using CopyRangeFunction = ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int);
+
 }  // namespace
 
 // The build hides every symbol by default; these must be seen to stand in for the system's.
@@ -144,6 +159,23 @@ VIDEODVD_INTERPOSED ssize_t pread(int fd, void* buffer, size_t count, off_t offs
 }
 VIDEODVD_INTERPOSED ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
   return FailingPread("pread64", fd, buffer, count, offset);
+}
+
+VIDEODVD_INTERPOSED ssize_t splice(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count,
+                                   unsigned int flags) {
+  static const SpliceFunction next = Next<SpliceFunction>("splice");
+  const long long allowed = CutCopy(in, inOffset, count);
+  if (allowed < 0) return -1;
+  if (allowed == 0 && count > 0) return 0;
+  return next(in, inOffset, out, outOffset, static_cast<size_t>(allowed), flags);
+}
+VIDEODVD_INTERPOSED ssize_t copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count,
+                                            unsigned int flags) {
+  static const CopyRangeFunction next = Next<CopyRangeFunction>("copy_file_range");
+  const long long allowed = CutCopy(in, inOffset, count);
+  if (allowed < 0) return -1;
+  if (allowed == 0 && count > 0) return 0;
+  return next(in, inOffset, out, outOffset, static_cast<size_t>(allowed), flags);
 }
 
 }  // extern "C"
