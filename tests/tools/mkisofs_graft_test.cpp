@@ -16,6 +16,7 @@
 #include "support/ImageCheck.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "tools/FrontEndImage.h"
 #include "tools/ToolShell.h"
 
 namespace {
@@ -114,24 +115,8 @@ TEST_F(MkisofsGraftTest, K3bAndBraseroGraftedTreesWriteTheSamplesImage) {
       imageArgs.replace(imageArgs.find("OUT"), 3, Quote(iso.string()));
       const Outcome image = Run(program, imageArgs);
       ASSERT_EQ(image.status, 0) << image.err;
-      const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(iso);
-      EXPECT_EQ(size.out, std::to_string(bytes.size() / 2048) + "\n");
-      const testsupport::ParsedImage parsed = testsupport::ParseImage(bytes);
-      for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
-      EXPECT_EQ(parsed.udf.count("/VIDEO_TS/VIDEO_TS.tmp"), 0u) << "excluded";
-      for (const std::string& name : files_) {
-        const auto found = parsed.udf.find("/VIDEO_TS/" + name);
-        ASSERT_NE(found, parsed.udf.end()) << name;
-        const std::vector<std::uint8_t> want = testsupport::ReadWholeFile(sample_ / "VIDEO_TS" / name);
-        ASSERT_EQ(found->second.size, want.size()) << name;
-        EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + found->second.sector * 2048)) << name;
-      }
-      const Outcome verify =
-          tooltest::RunBash(tooltest::ToolCommand() + " verify " + Quote(iso.string()), Path("vout"), Path("verr"));
-      EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
-#if VIDEODVD_HAVE_DVDREAD
-      testsupport::CheckWithLibdvdread(iso, sample_ / "VIDEO_TS");
-#endif
+      tooltest::ExpectFrontEndImage(iso, size.out, sample_ / "VIDEO_TS", files_, temp_.path(), "",
+                                    {"/VIDEO_TS/VIDEO_TS.tmp"});
       fs::remove(iso);
     }
   }
