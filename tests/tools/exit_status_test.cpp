@@ -275,6 +275,7 @@ TEST_F(ExitStatusTest, CheckAgreesWithImage) {
       {"a DVD+R DL whose layer 0 holds three quarters", {"--media", "dvd+r-dl", "--layer0-sectors", "1209"}},
       {"--follow-links", {"--follow-links"}},
       {"--uppercase", {"--uppercase"}},
+      {"--exclude-junk", {"--exclude-junk"}},
   };
   std::vector<fs::path> folders;
   for (const FolderCase& c : FolderCases()) {
@@ -298,6 +299,12 @@ TEST_F(ExitStatusTest, CheckAgreesWithImage) {
   }
   fs::rename(lower / "VIDEO_TS", lower / "video_ts");
   folders.push_back(lower);
+  // Files that do not belong on the disc: named in a warning, written unless left out.
+  const fs::path junk = temp_ / "junk";
+  testsupport::CopySample(Sample("pal-menu"), junk);
+  std::ofstream(junk / "AUDIO_TS" / "Thumbs.db") << "thumbnails";
+  std::ofstream(junk / "VIDEO_TS" / "VTS_01_0.IFO.bak") << "an editor's copy";
+  folders.push_back(junk);
 
   int refusedBoth = 0, writtenBoth = 0;
   for (const fs::path& folder : folders) {
