@@ -176,7 +176,9 @@ std::string FolderArgumentProblem(const std::string& folder) {
          "': " + (std::filesystem::exists(path, error) ? "not a folder" : "no such folder");
 }
 
-void ReportJunk(const Build& build, std::ostream& err) { err << JunkText(build.junk, build.junkLeftOut); }
+void ReportJunk(const Build& build, std::ostream& err, const std::string& leaveOut) {
+  err << JunkText(build.junk, build.junkLeftOut, leaveOut);
+}
 
 void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   quarn::Ref<quarn::burner::IDataDisc> disc =
@@ -395,7 +397,8 @@ int PrepareImage(const Options& options, PreparedImage* prepared, std::ostream& 
     return kExitUsage;
   }
   for (const std::string& path : build.leftOut) err << LeftOutText(path, options.output);
-  ReportJunk(build, err);
+  // genisoimage's command line leaves names out with -m.
+  ReportJunk(build, err, options.mkisofsFront ? "-m NAME" : "--exclude-junk");
   if (SourceUnreadable(build)) {
     err << "videodvd: " << Printable(UnreadableFolderText(options, build)) << "\n";
     return kExitUsage;

@@ -119,7 +119,8 @@ void ReportWarnings(const Plan& plan);
 void ReportLeftOut(const Build& build, const std::string& output);
 // The one line naming build.junk, on stderr: a warning, or the note that
 // --exclude-junk left them out; nothing when there are none.
-void ReportJunk(const Build& build, std::ostream& err = std::cerr);
+// The files of build.junk in one warning, naming `leaveOut` as the option that leaves them out.
+void ReportJunk(const Build& build, std::ostream& err = std::cerr, const std::string& leaveOut = "--exclude-junk");
 
 // What image and size decide before a byte is written, and what image writes from.
 struct PreparedImage {

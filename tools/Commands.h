@@ -39,6 +39,7 @@ struct Options {
   bool upperCase = false;                      // --uppercase: record the upper-case names
   bool excludeJunk = false;                    // --exclude-junk: leave Thumbs.db, *.bak, ... out (JunkFiles)
   bool genisoimageTotals = false;
+  bool mkisofsFront = false;  // run under genisoimage's command line (the mkisofs front)
   std::string against;  // verify --against: the folder the image was made from              // mkisofs without -quiet:
                         // genisoimage's lines of totals on stderr
   // mkisofs -A, -sysid, -publisher, -preparer, -volset: what image records beside

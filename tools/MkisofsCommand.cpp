@@ -139,6 +139,7 @@ int RunMkisofs(const std::vector<std::string>& args, const std::string& name) {
   options.media = "dvd9";
   // genisoimage leaves the layer break to the burning program.
   options.planLayerBreak = false;
+  options.mkisofsFront = true;
   bool verbose = false;
   bool quiet = false;
   std::vector<const IgnoredOption*> ignored;

@@ -187,6 +187,8 @@ TEST_F(FolderTest, JunkFilesAreNamedInOneWarningAndLeftOutOnRequest) {
   for (const std::string& path : sorted) names += (names.empty() ? "" : ", ") + path;
   const std::string warning =
       "videodvd: warning: 7 files do not belong on a DVD-Video disc: " + names + " (--exclude-junk leaves them out)\n";
+  const std::string frontWarning =
+      "videodvd: warning: 7 files do not belong on a DVD-Video disc: " + names + " (-m NAME leaves them out)\n";
   const std::string note = "videodvd: note: left out 7 files that do not belong on a DVD-Video disc: " + names + "\n";
   const std::string tool = tooltest::ToolCommand();
   const fs::path iso = temp_ / "junk.iso";
@@ -203,6 +205,8 @@ TEST_F(FolderTest, JunkFilesAreNamedInOneWarningAndLeftOutOnRequest) {
       {"check " + Quote(copy.string()) + " --exclude-junk", note},
       {"plan " + Quote(copy.string()) + " --exclude-junk", note},
       {"size " + Quote(copy.string()) + " --exclude-junk", note},
+      // The front names its own way of leaving a name out.
+      {"mkisofs -quiet -print-size " + Quote(copy.string()), frontWarning},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.command);

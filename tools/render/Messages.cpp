@@ -128,14 +128,14 @@ std::string LeftOutText(const std::string& treePath, const std::string& output) 
   return "videodvd: note: left out " + Printable(treePath) + ": it is the output file '" + Printable(output) + "'\n";
 }
 
-std::string JunkText(const std::vector<std::string>& junk, bool leftOut) {
+std::string JunkText(const std::vector<std::string>& junk, bool leftOut, const std::string& leaveOut) {
   if (junk.empty()) return "";
   const std::string files = junk.size() == 1 ? "1 file" : std::to_string(junk.size()) + " files";
   std::string names;
   for (std::size_t i = 0; i < junk.size(); ++i) names += (i ? ", " : "") + Printable(junk[i]);
   if (leftOut) return "videodvd: note: left out " + files + " that do not belong on a DVD-Video disc: " + names + "\n";
   return "videodvd: warning: " + files + (junk.size() == 1 ? " does" : " do") +
-         " not belong on a DVD-Video disc: " + names + " (--exclude-junk leaves " + (junk.size() == 1 ? "it" : "them") +
+         " not belong on a DVD-Video disc: " + names + " (" + leaveOut + " leaves " + (junk.size() == 1 ? "it" : "them") +
          " out)\n";
 }
 

@@ -61,10 +61,12 @@ std::string StandardOutputIsSourceText(const std::string& treePath);
 // (under its own name or another) is no part of what is made from the folder.
 std::string LeftOutText(const std::string& treePath, const std::string& output);
 // "videodvd: warning: 2 files do not belong on a DVD-Video disc: /Thumbs.db,
-// /VIDEO_TS/dvdauthor.xml (--exclude-junk leaves them out)", or with `leftOut`
-// "videodvd: note: left out 2 files that do not belong on a DVD-Video disc:
-// ..."; "" when `junk` is empty.
-std::string JunkText(const std::vector<std::string>& junk, bool leftOut);
+// /VIDEO_TS/dvdauthor.xml (--exclude-junk leaves them out)", `leaveOut` naming
+// the option that leaves them out on the command line at hand, or with
+// `leftOut` "videodvd: note: left out 2 files that do not belong on a
+// DVD-Video disc: ..."; "" when `junk` is empty.
+std::string JunkText(const std::vector<std::string>& junk, bool leftOut,
+                     const std::string& leaveOut = "--exclude-junk");
 // "videodvd: wrote FILE (N bytes, N sectors, label LABEL)".
 std::string ImageWrittenText(const std::string& shown, std::uint64_t bytes, const std::string& label);
 // "videodvd: layer break at sector N: CELL; layer 0 N sectors, layer 1 N sectors of a MEDIUM (layer 0 holds N)".
