@@ -97,16 +97,22 @@ void DataDisc::KeepPlan(const ImageResult& result) {
   for (int i = 0; i < 4; ++i) recordedLabels_[i] = result.labels[i];
 }
 
+ImageOptions DataDisc::OptionsOfImage(const burner::ImageWriteOptions* options) const {
+  ImageOptions image;
+  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
+  image.volumeLabel = volumeLabel_;
+  image.mode = mode_;
+  image.videoTsShift = videoTsShift_;
+  image.identifiers = identifiers_;
+  return image;
+}
+
 bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   KeepPlan(ImageResult{});
   if (bytes == nullptr) return Outcome(false, failure::NoPlaceForSize());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
-  ImageOptions image;
-  image.volumeLabel = volumeLabel_;
-  image.mode = mode_;
-  image.videoTsShift = videoTsShift_;
-  image.identifiers = identifiers_;
+  const ImageOptions image = OptionsOfImage(nullptr);
   ImageResult result;
   const bool planned = PlanDiscImage(root_, image, &result);
   KeepPlan(result);
@@ -153,13 +159,8 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
   const std::string source = SourceHeldAt(root_, utf8Path);
   if (!source.empty()) return Outcome(false, failure::DestinationIsSource(utf8Path, source));
-  ImageOptions image;
-  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
+  ImageOptions image = OptionsOfImage(options);
   image.destination = utf8Path;
-  image.volumeLabel = volumeLabel_;
-  image.mode = mode_;
-  image.videoTsShift = videoTsShift_;
-  image.identifiers = identifiers_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   KeepPlan(result);
@@ -171,15 +172,10 @@ bool DataDisc::WriteImageTo(burner::ImageSink sink, void* sinkContext, const cha
   if (sink == nullptr) return Outcome(false, failure::NoDestinationGiven());
   if (root_ == nullptr) return Outcome(false, failure::NoTree());
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
-  ImageOptions image;
-  if (options != nullptr) static_cast<burner::ImageWriteOptions&>(image) = *options;
+  ImageOptions image = OptionsOfImage(options);
   image.destination = utf8Name != nullptr && *utf8Name != '\0' ? utf8Name : "the output";
   image.sink = sink;
   image.sinkContext = sinkContext;
-  image.volumeLabel = volumeLabel_;
-  image.mode = mode_;
-  image.videoTsShift = videoTsShift_;
-  image.identifiers = identifiers_;
   ImageResult result;
   const bool ok = WriteDiscImage(root_, image, &result);
   return Outcome(ok, {result.error, std::move(result.message)});

@@ -59,6 +59,9 @@ class DataDisc final : public burner::IDataDisc {
   bool Outcome(bool ok, ImageFailure failure);
   // Keeps what the plan of `result` says readers will see.
   void KeepPlan(const ImageResult& result);
+  // What every plan and write of this object takes: the caller's `options`
+  // (none: the defaults), and the label, mode, shift and identifiers set here.
+  ImageOptions OptionsOfImage(const burner::ImageWriteOptions* options) const;
 
   std::int32_t mode_ = 0;
   burner::IDataFile* root_ = nullptr;  // one reference
