@@ -34,6 +34,10 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
     {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
     {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
+    {FindingKind::CellAddress, "cell-address", FindingSeverity::Error},
+    {FindingKind::CellIdsDiffer, "cell-address", FindingSeverity::Error},
+    {FindingKind::NavigationPackAddress, "navigation-pack-data", FindingSeverity::Error},
+    {FindingKind::NavigationPackLink, "navigation-pack-data", FindingSeverity::Error},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

@@ -324,4 +324,12 @@ bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t ca
   return true;
 }
 
+bool GetNavigationPacksRead(IVideoDVD* dvd, std::uint64_t* count) {
+  if (dvd == nullptr || count == nullptr) return false;
+  const auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  *count = object->navigationPacksRead();
+  return true;
+}
+
 }  // namespace quarn::burner

@@ -187,13 +187,17 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
                       info.vts_vobu_admap.get(), number, ifoName, T, "");
   std::vector<DVDFileImpl*> titleVideo;
   for (const std::unique_ptr<DVDFileImpl>& file : titleFiles) titleVideo.push_back(file.get());
-  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "");
+  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "", {info.vts_pgcit.get()});
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   if (hasMenu && m > 0) {
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
-    CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath));
+    // The menu's cells play from its own video objects.
+    std::unique_ptr<PGCI_UT> menuChains;
+    if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
+    CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath),
+                         MenuChainTables(menuChains.get()));
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);

@@ -78,6 +78,7 @@ void VideoDVD::ReleaseRecords() {
   findings_.clear();
   menusWithoutVideo_.clear();
   comparedStarts_ = 0;
+  navigationPacksRead_ = 0;
   titleSetStarts_.clear();
   titlePointers_.clear();
   model_.Clear();
@@ -105,6 +106,7 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
     findings_.clear();
     menusWithoutVideo_.clear();
     model_.Clear();
+    navigationPacksRead_ = 0;
     return false;
   }
   if (HasFiller()) {

@@ -32,6 +32,7 @@ class IfoFileImpl;
 struct C_ADT;
 struct PGCI_UT;
 struct VOBU_ADMAP;
+struct VTS_PGCIT;
 
 // A file's start as an information file names it, noted by the layout for the
 // findings (FindingKind::FileMoved). The sector counts from the first sector of title set
@@ -149,10 +150,19 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // each distinct sector once and forward; notes NoNavigationPack for those
   // that hold none (`menuFile` as for CheckVideoAddresses). A read that fails
   // is noted as VideoUnreadable (naming the file of `names`, which gives the
-  // name of each of `video`) and ends the check of the map.
+  // name of each of `video`) and ends the check of the map. The packs found
+  // are held against the map (NavigationPackAddress, NavigationPackLink), and
+  // the cells of the program chains of `chains` (the tables whose cells play
+  // these video objects) against the map and their packs (CellAddress,
+  // CellIdsDiffer).
   void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                             const std::vector<std::string>& names, std::int32_t titleSet, const std::string& ifoName,
-                            const std::string& menuFile);
+                            const std::string& menuFile, const std::vector<const VTS_PGCIT*>& chains);
+  // The program chain tables of a menu's language units, each distinct unit
+  // once, in the order of their search pointers; none for a null table.
+  static std::vector<const VTS_PGCIT*> MenuChainTables(const PGCI_UT* chains);
+  // The sectors CheckNavigationPacks read in the last build.
+  std::uint64_t navigationPacksRead() const { return navigationPacksRead_; }
   // Notes BackupSharesBlock for each backup copy in its information file's
   // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
   // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree
@@ -231,6 +241,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
+  std::uint64_t navigationPacksRead_ = 0;
   DiscModel model_;
   std::uint32_t layoutOptions_ = 0;
   std::vector<quarn::burner::MenuWithoutVideo> menusWithoutVideo_;

@@ -156,7 +156,10 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     std::unique_ptr<VOBU_ADMAP> menuVobus;
     const bool menuRead = information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
-    CheckNavigationPacks(menuVobus.get(), {&menu}, {"VIDEO_TS.VOB"}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
+    std::unique_ptr<PGCI_UT> menuChains;
+    if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
+    CheckNavigationPacks(menuVobus.get(), {&menu}, {"VIDEO_TS.VOB"}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB",
+                         MenuChainTables(menuChains.get()));
     model_.managerMenuSector = FromBigEndian32(mat.vmgm_vobs_sector);
     if (menuRead) model_.managerMenuVobus = std::move(menuVobus);
   }

@@ -30,6 +30,9 @@ enum class FindingSeverity : std::uint32_t {
 // "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
 // "stray-title-set-file", "read-error" (VideoUnreadable). A static string, never null: "unknown" for a value
 // this library does not know.
+// "cell-address" (CellAddress and CellIdsDiffer), "navigation-pack-data"
+// (NavigationPackAddress and NavigationPackLink): errors, a player that
+// follows the cell or the pack reads from a sector where no unit starts.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a
