@@ -22,6 +22,7 @@
 #include "quarn/burner/LayoutOptions.h"
 #include "quarn/burner/Library.h"
 #include "support/ImageCheck.h"
+#include "support/PlayerCheck.h"
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
@@ -109,6 +110,20 @@ Ref<quarn::burner::IVideoDVD> NewDvd() {
   quarn::burner::SetLayoutOptions(dvd.get(), quarn::burner::kLayoutAcceptMenuWithoutVideo);
   return dvd;
 }
+
+// Every title cell of both title sets starts 7 sectors into its first VOBU
+// (the VOBU map unchanged).
+void StartEveryTitleCellIntoItsVobu(const fs::path& folder) {
+  for (int set : {1, 2})
+    EditInformation(folder, set, [](Bytes& ifo) {
+      for (const auto& chain : TitleCells(ifo))
+        for (const std::size_t cell : chain)
+          PutBe32(&ifo, cell + kFirstVobuStart, Be32(ifo, cell + kFirstVobuStart) + 7);
+    });
+}
+
+// The first title navigation pack's next-VOBU link 3 sectors off.
+void MoveTheFirstNextLink(const fs::path& folder) { AddToVideo(folder, "VTS_01_1.VOB", 0, kDsiNext, 3); }
 
 struct Told {
   std::string check;
@@ -200,14 +215,7 @@ TEST_F(CellAddressTest, CellsAndPacksThatMissTheirVobusAreFoundInTheFolderAndInI
   const Case cases[] = {
       {"the sample as it is", [](const fs::path&) {}, {}},
       {"every title cell starting 7 sectors into its VOBU",
-       [](const fs::path& d) {
-         for (int set : {1, 2})
-           EditInformation(d, set, [](Bytes& ifo) {
-             for (const auto& chain : TitleCells(ifo))
-               for (const std::size_t cell : chain)
-                 PutBe32(&ifo, cell + kFirstVobuStart, Be32(ifo, cell + kFirstVobuStart) + 7);
-           });
-       },
+       StartEveryTitleCellIntoItsVobu,
        {{"cell-address", "cell 1 " + title1 +
                              " gives sector 7 as its first VOBU start, but no VOBU of the map starts there (the VOBU "
                              "before it starts at sector 0)"},
@@ -229,7 +237,7 @@ TEST_F(CellAddressTest, CellsAndPacksThatMissTheirVobusAreFoundInTheFolderAndInI
          "VOBU start, but no VOBU of the map starts there (the VOBU before it starts at sector 330)"},
         {"cell-address", "1 more cells of VTS_02_0.IFO do not fit the VOBUs of the title video"}}},
       {"the first navigation pack's next-VOBU link 3 sectors off",
-       [](const fs::path& d) { AddToVideo(d, "VTS_01_1.VOB", 0, kDsiNext, 3); },
+       MoveTheFirstNextLink,
        {{"navigation-pack-data",
          pack0 + " names sector 37 as its next VOBU, but the map's next VOBU starts at sector 34"}}},
       {"a cell's last VOBU start one sector into its VOBU",
@@ -327,6 +335,43 @@ TEST_F(CellAddressTest, SoundSamplesAndTheirImagesGiveNoneOfTheseFindings) {
                                  " navigation packs, read once in disc order: their block numbers and links against "
                                  "the VOBU address maps, and the cells' VOBU addresses and ids";
       EXPECT_NE(std::find(checked.begin(), checked.end(), phrase), checked.end());
+    }
+  }
+}
+
+// What a player does with the images of the two edits: libdvdnav stops on
+// every title whose cells start inside a VOBU, and on the title whose first
+// pack links elsewhere; the sample's image plays.
+TEST_F(CellAddressTest, LibdvdnavStopsOnTheImagesOfBothEditsAndPlaysTheSample) {
+  if (!testsupport::HaveDvdnavPlayer()) GTEST_SKIP() << "the libdvdnav player is not built (libdvdnav missing)";
+  const fs::path sample = Sample("pal-menu");
+  if (sample.empty()) return;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::vector<int> titles;  // titles played
+    bool plays;
+  } cases[] = {
+      {"the sample as it is", [](const fs::path&) {}, {1, 2, 3}, true},
+      {"every title cell starting 7 sectors into its VOBU", StartEveryTitleCellIntoItsVobu, {1, 2, 3}, false},
+      {"the first navigation pack's next-VOBU link 3 sectors off", MoveTheFirstNextLink, {1}, false},
+  };
+  int copies = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path copy = dir_ / ("played" + std::to_string(copies++));
+    testsupport::CopySample(sample, copy);
+    c.edit(copy);
+    const fs::path image = WriteImage(copy, "played" + std::to_string(copies));
+    for (const int title : c.titles) {
+      SCOPED_TRACE("title " + std::to_string(title));
+      const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, testsupport::PlayTitle(title));
+      ASSERT_NE(played.exitCode, -1) << played.output;
+      if (c.plays) {
+        EXPECT_EQ(played.exitCode, 0) << played.output;
+      } else {
+        EXPECT_NE(played.exitCode, 0) << played.output;
+      }
     }
   }
 }
