@@ -125,6 +125,14 @@ void StartEveryTitleCellIntoItsVobu(const fs::path& folder) {
 // The first title navigation pack's next-VOBU link 3 sectors off.
 void MoveTheFirstNextLink(const fs::path& folder) { AddToVideo(folder, "VTS_01_1.VOB", 0, kDsiNext, 3); }
 
+// The first cell of title set 2's menu starts one sector into its VOBU.
+void StartTheMenuCellIntoItsVobu(const fs::path& folder) {
+  EditInformation(folder, 2, [](Bytes& ifo) {
+    const std::size_t cell = MenuCells(ifo)[0][0];
+    PutBe32(&ifo, cell + kFirstVobuStart, Be32(ifo, cell + kFirstVobuStart) + 1);
+  });
+}
+
 struct Told {
   std::string check;
   std::string text;
@@ -265,13 +273,8 @@ TEST_F(CellAddressTest, CellsAndPacksThatMissTheirVobusAreFoundInTheFolderAndInI
        [](const fs::path& d) { AddToVideo(d, "VTS_01_1.VOB", 0, kDsiUnitEnd, -3); },
        {{"navigation-pack-data", pack0 + " says its VOBU ends at sector 30, but the VOBU ends at sector 33, before "
                                          "the next VOBU or at the video's end"}}},
-      {"a menu cell starting one sector into its VOBU",
-       [](const fs::path& d) {
-         EditInformation(d, 2, [](Bytes& ifo) {
-           const std::size_t cell = MenuCells(ifo)[0][0];
-           PutBe32(&ifo, cell + kFirstVobuStart, Be32(ifo, cell + kFirstVobuStart) + 1);
-         });
-       },
+      {"title set 2's menu cell starting one sector into its VOBU",
+       StartTheMenuCellIntoItsVobu,
        {{"cell-address",
          "cell 1 of program chain 1 of VTS_02_0.IFO (the menu video (VTS_02_0.VOB)) gives sector 1 "
          "as its first VOBU start, but no VOBU of the map starts there (the VOBU before it starts at "
@@ -339,10 +342,11 @@ TEST_F(CellAddressTest, SoundSamplesAndTheirImagesGiveNoneOfTheseFindings) {
   }
 }
 
-// What a player does with the images of the two edits: libdvdnav stops on
-// every title whose cells start inside a VOBU, and on the title whose first
-// pack links elsewhere; the sample's image plays.
-TEST_F(CellAddressTest, LibdvdnavStopsOnTheImagesOfBothEditsAndPlaysTheSample) {
+// What a player does with the images of three of the edits: libdvdnav stops
+// on every title whose cells start inside a VOBU, on the title whose first
+// pack links elsewhere and on the menu whose cell starts inside a VOBU; the
+// sample's image plays them.
+TEST_F(CellAddressTest, LibdvdnavStopsOnTheImagesOfThreeEditsAndPlaysTheSample) {
   if (!testsupport::HaveDvdnavPlayer()) GTEST_SKIP() << "the libdvdnav player is not built (libdvdnav missing)";
   const fs::path sample = Sample("pal-menu");
   if (sample.empty()) return;
@@ -350,11 +354,14 @@ TEST_F(CellAddressTest, LibdvdnavStopsOnTheImagesOfBothEditsAndPlaysTheSample) {
     const char* what;
     std::function<void(const fs::path&)> edit;
     std::vector<int> titles;  // titles played
+    std::string menu;         // the menu called once each title has started, if any
     bool plays;
   } cases[] = {
-      {"the sample as it is", [](const fs::path&) {}, {1, 2, 3}, true},
-      {"every title cell starting 7 sectors into its VOBU", StartEveryTitleCellIntoItsVobu, {1, 2, 3}, false},
-      {"the first navigation pack's next-VOBU link 3 sectors off", MoveTheFirstNextLink, {1}, false},
+      {"the sample as it is", [](const fs::path&) {}, {1, 2, 3}, "", true},
+      {"the sample's title set 2 root menu", [](const fs::path&) {}, {3}, "root", true},
+      {"every title cell starting 7 sectors into its VOBU", StartEveryTitleCellIntoItsVobu, {1, 2, 3}, "", false},
+      {"the first navigation pack's next-VOBU link 3 sectors off", MoveTheFirstNextLink, {1}, "", false},
+      {"title set 2's menu cell starting one sector into its VOBU", StartTheMenuCellIntoItsVobu, {3}, "root", false},
   };
   int copies = 0;
   for (const auto& c : cases) {
@@ -365,7 +372,9 @@ TEST_F(CellAddressTest, LibdvdnavStopsOnTheImagesOfBothEditsAndPlaysTheSample) {
     const fs::path image = WriteImage(copy, "played" + std::to_string(copies));
     for (const int title : c.titles) {
       SCOPED_TRACE("title " + std::to_string(title));
-      const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, testsupport::PlayTitle(title));
+      testsupport::PlayRequest request = testsupport::PlayTitle(title);
+      request.menu = c.menu;
+      const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, request);
       ASSERT_NE(played.exitCode, -1) << played.output;
       if (c.plays) {
         EXPECT_EQ(played.exitCode, 0) << played.output;
