@@ -163,8 +163,8 @@ void CheckInformationFiles(Session& session) {
   std::uint64_t packs = 0;
   if (burner::GetNavigationPacksRead(dvd.get(), &packs))
     session.Checked(std::to_string(packs) +
-                    " navigation packs, read once in disc order: their block numbers and links against the VOBU "
-                    "address maps, and the cells' VOBU addresses and ids");
+                    " navigation packs as check reads them, each once through the image's files: their block numbers "
+                    "and links against the VOBU address maps, and the cells' VOBU addresses and ids");
   CheckLayerBreak(session, dvd.get(), origin);
 }
 

@@ -335,7 +335,8 @@ TEST_F(CellAddressTest, SoundSamplesAndTheirImagesGiveNoneOfTheseFindings) {
         if (IsNewCheck(t.check) || t.check == "navigation-pack") verified.push_back(t);
       EXPECT_EQ(verified, std::vector<Told>{}) << Describe(verified);
       const std::string phrase = std::to_string(packs) +
-                                 " navigation packs, read once in disc order: their block numbers and links against "
+                                 " navigation packs as check reads them, each once through the image's files: their "
+                                 "block numbers and links against "
                                  "the VOBU address maps, and the cells' VOBU addresses and ids";
       EXPECT_NE(std::find(checked.begin(), checked.end(), phrase), checked.end());
     }
