@@ -159,23 +159,23 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
         const std::size_t firstAt = startAt(first);
         const bool firstOnStart = firstAt < firstEntry.size() && firstEntry[firstAt].first == first;
         if (!firstOnStart)
-          tell(FindingKind::CellAddress, item, videoName, "first VOBU start", first, startBefore(firstAt), -1);
+          tell(FindingKind::CellAddress, item, videoName, "first VOBU start", first, startBefore(firstAt), 0);
         const std::size_t lastAt = startAt(lastStart);
         const bool lastOnStart = lastAt < firstEntry.size() && firstEntry[lastAt].first == lastStart;
         if (!lastOnStart) {
-          tell(FindingKind::CellAddress, item, videoName, "last VOBU start", lastStart, startBefore(lastAt), -1);
+          tell(FindingKind::CellAddress, item, videoName, "last VOBU start", lastStart, startBefore(lastAt), 0);
         } else if (lastStart < first) {
           // Told once: a first VOBU start off the map is the cause.
-          if (firstOnStart) tell(FindingKind::CellAddress, item, videoName, "last VOBU start", lastStart, first, -1);
+          if (firstOnStart) tell(FindingKind::CellAddress, item, videoName, "last VOBU start", lastStart, first, 0);
         } else {
           const std::int64_t due =
               lastAt + 1 < firstEntry.size() ? std::int64_t{firstEntry[lastAt + 1].first} - 1 : videoSectors - 1;
-          if (last != due) tell(FindingKind::CellAddress, item, videoName, "last sector", last, due, -1);
+          if (last != due) tell(FindingKind::CellAddress, item, videoName, "last sector", last, due, 0);
         }
         // An interleaved cell (bit 2 of its category's first byte) names the end of its first ILVU.
         const std::int64_t ilvuEnd = FromBigEndian32(cell.first_ilvu_end_sector);
         if ((cell.cell_category[0] & 0x04) != 0 && (ilvuEnd < first || ilvuEnd > last))
-          tell(FindingKind::CellAddress, item, videoName, "first ILVU end", ilvuEnd, -1, -1);
+          tell(FindingKind::CellAddress, item, videoName, "first ILVU end", ilvuEnd, -1, 0);
         if (firstOnStart && c < chain->cell_position.size()) {
           const PGC_CellPosition& position = chain->cell_position[c];
           cellPacks.emplace_back(static_cast<std::uint32_t>(first), item,

@@ -166,7 +166,8 @@ enum class FindingKind : std::uint32_t {
   // last sector the sector before the next VOBU start (or the video's last
   // sector), an interleaved cell's first ILVU end a sector of the cell.
   // `expected` is the sector that fits (for a VOBU start the one before, if
-  // any), -1 when there is none. Only the first few of a table are told one by
+  // any; for a last VOBU start before the first, the first), -1 when there is
+  // none; `causeBytes` is 0. Only the first few of a table are told one by
   // one; then one finding with `item` 0 counts the `actual` further ones.
   CellAddress = 15,
   // Cell `item` (as for CellAddress) is VOB `expected` / 256, cell `expected`
