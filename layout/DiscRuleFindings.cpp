@@ -192,7 +192,8 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
   std::size_t missed = 0;
   std::size_t nextCell = 0;  // the first of cellPacks not yet held against its pack
   for (std::size_t unit = 0; unit < firstEntry.size(); ++unit) {
-    const auto [start, entry] = firstEntry[unit];
+    const std::uint32_t start = firstEntry[unit].first;
+    const std::uint32_t entry = firstEntry[unit].second;
     // The layout counts each video file in whole sectors, back to back.
     while (file < video.size()) {
       const std::int64_t sectors = video[file]->GetSize() / kSectorSize;
