@@ -76,7 +76,7 @@ void PutBE32(std::string& bytes, std::size_t offset, std::uint32_t value);
 struct VmgTitle {
   std::uint8_t playbackType = 0x3C;
   std::uint8_t angleCount = 1;
-  std::uint16_t chapterCount = 4;
+  std::uint16_t chapterCount = 2;  // as many as the default part-of-title table holds
   std::uint16_t parentalMask = 0;
   std::uint8_t titleSetNumber = 1;
   std::uint8_t titleSetTitleNumber = 1;
@@ -126,7 +126,7 @@ struct PttChapter {
 
 struct PgcSpec {
   std::uint8_t programCount = 2;
-  std::uint8_t cellCount = 1;
+  std::uint8_t cellCount = 2;  // one for each default program
   bool commandTable = true;  // the parts written, each with the entries its count names
   bool programMap = true;
   bool cellPlayback = true;
