@@ -85,15 +85,14 @@ void VideoDVD::CheckProgramChains(const VTS_PGCIT* chains, std::int32_t titleSet
       const std::int64_t room = RoomOf(table.offset, table.entryBytes, table.count, offsets);
       if (room < table.count) note(FindingKind::ChainTableShort, chain, table.count, room, table.table);
     }
-    // Cells are numbered from 1; each program starts after the one before.
+    // Cells are numbered from 1; each program starts after the one before
+    // (whose entry cell may itself lie outside the chain).
     std::int64_t previous = 0;
     for (std::size_t p = 0; p < pgc->program_map.size(); ++p) {
       const std::int64_t entry = pgc->program_map[p];
-      if (entry == 0 || entry > cells) {
+      if (entry == 0 || entry > cells)
         note(FindingKind::ProgramEntryCell, p + 1, entry, cells, static_cast<std::int64_t>(chain));
-        continue;
-      }
-      if (entry <= previous)
+      else if (entry <= previous)
         note(FindingKind::ProgramEntryCell, p + 1, entry, previous, static_cast<std::int64_t>(chain));
       previous = entry;
     }
