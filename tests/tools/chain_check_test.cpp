@@ -57,13 +57,14 @@ TEST_F(ChainCheckTest, CheckAndVerifyTellTheSameFindingAndAPlayerFailsWhereItIsA
     std::string finding;  // the sentence and its check name
     PlayRequest play;
     bool playerFails;
+    bool lsdvdFails = false;  // lsdvd, which lists every title's chapters, crashes on it
   };
   const Case cases[] = {
       {"chapter 1 of title 1 in program chain 99",
        [](const fs::path& d) { testsupport::SetChapter(d, 1, 1, 1, 99, 1); },
        "chapter 1 of title 1 of VTS_01_0.IFO names program chain 99, but the title set has 2 program chains "
        "[chapter-target]",
-       PlayTitle(1), true},
+       PlayTitle(1), true, true},
       {"chapter 3 of title 2 at program 9 of its chain",
        [](const fs::path& d) { testsupport::SetChapter(d, 1, 2, 3, 2, 9); },
        "chapter 3 of title 2 of VTS_01_0.IFO names program 9 of its program chain, which has 3 programs "
@@ -119,6 +120,11 @@ TEST_F(ChainCheckTest, CheckAndVerifyTellTheSameFindingAndAPlayerFailsWhereItIsA
   const fs::path sample = Sample("pal-menu");
   if (sample.empty()) return;
   const bool player = testsupport::HaveDvdnavPlayer();
+  const bool lsdvd = HaveTool("lsdvd");
+  if (lsdvd) {
+    const Outcome listed = Bash("lsdvd " + Quote(ForcedImage(sample).string()));
+    EXPECT_EQ(listed.status, 0) << listed.err;
+  }
   if (player) {
     // The sample as it is plays wherever an edit below is played.
     const fs::path image = ForcedImage(sample);
@@ -142,6 +148,9 @@ TEST_F(ChainCheckTest, CheckAndVerifyTellTheSameFindingAndAPlayerFailsWhereItIsA
     EXPECT_EQ(verify.status, 1) << verify.out;
     EXPECT_NE(verify.out.find("error: " + c.finding + "\n"), std::string::npos) << verify.out;
 
+    if (lsdvd && c.lsdvdFails) {
+      EXPECT_NE(Bash("lsdvd " + Quote(image.string())).status, 0);
+    }
     if (!player) continue;
     const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, c.play);
     if (c.playerFails)
