@@ -34,6 +34,11 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
     {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
     {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
+    {FindingKind::ChapterChainMissing, "chapter-target", FindingSeverity::Error},
+    {FindingKind::ChapterProgramMissing, "chapter-target", FindingSeverity::Error},
+    {FindingKind::ProgramEntryCell, "program-entry-cell", FindingSeverity::Error},
+    {FindingKind::ChainTableShort, "cell-count", FindingSeverity::Error},
+    {FindingKind::TitleSearchDisagrees, "title-search", FindingSeverity::Error},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

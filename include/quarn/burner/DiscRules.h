@@ -28,8 +28,11 @@ enum class FindingSeverity : std::uint32_t {
 // "vobu-outside-video", "menu-empty", "title-file-unreadable",
 // "ambiguous-name" (AmbiguousName and AmbiguousRootName), "backup-differs",
 // "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
-// "stray-title-set-file", "read-error" (VideoUnreadable). A static string, never null: "unknown" for a value
-// this library does not know.
+// "stray-title-set-file", "read-error" (VideoUnreadable),
+// "chapter-target" (ChapterChainMissing and ChapterProgramMissing),
+// "program-entry-cell" (ProgramEntryCell), "cell-count" (ChainTableShort),
+// "title-search" (TitleSearchDisagrees). A static string, never null:
+// "unknown" for a value this library does not know.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a
@@ -44,7 +47,12 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // corrects errors in, loses both copies), an ambiguous name (in VIDEO_TS or
 // in the root) and an empty menu file (readers may differ, players skip
 // them), a stray title set file (no information file names it; a reader that
-// counts files miscounts). Error for a value this library does not know.
+// counts files miscounts). Errors too: a chapter that names a program chain
+// or program that is not there, a program whose entry cell lies outside its
+// chain or before the previous program's, a chain table shorter than its
+// count, and a title search pointer whose title or chapter count its title
+// set does not hold (a player starts no chapter there, or reads another
+// table's bytes as cells). Error for a value this library does not know.
 QUARN_VIDEODVD_API FindingSeverity GetFindingSeverity(FindingKind kind);
 
 // True when the `bytes` bytes at `sector` are one sector (kSectorSize bytes)
