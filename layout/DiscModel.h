@@ -25,6 +25,9 @@ struct TitleSetModel {
   // The menu's VOBU address map, read aside; null when the title set has no
   // menu or the map could not be read.
   std::unique_ptr<VOBU_ADMAP> menuVobus;
+  // The menu's program chains (VTSM_PGCI_UT), read aside; null when the title
+  // set names none or they could not be read.
+  std::unique_ptr<PGCI_UT> menuChains;
 };
 
 struct DiscModel {
@@ -33,12 +36,16 @@ struct DiscModel {
   // when it could not be read).
   std::uint32_t managerMenuSector = 0;
   std::unique_ptr<VOBU_ADMAP> managerMenuVobus;
+  // The video manager's menu program chains (VMGM_PGCI_UT); null as for a
+  // title set's menuChains.
+  std::unique_ptr<PGCI_UT> managerMenuChains;
   // Title set n at position n - 1, as the layout numbers them.
   std::vector<TitleSetModel> titleSets;
 
   void Clear() {
     managerMenuSector = 0;
     managerMenuVobus.reset();
+    managerMenuChains.reset();
     titleSets.clear();
   }
 };

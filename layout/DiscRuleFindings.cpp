@@ -50,6 +50,20 @@ int TitleSetOfName(const char* name) {
   return (name[4] - '0') * 10 + (name[5] - '0');
 }
 
+// The entries of `entryBytes` bytes each that fit between the chain's table
+// at `offset` (from its first byte) and the next of its tables; `count` when
+// none follows. Entries past it lie in another table: they are told as the
+// chain's short table, not judged as cells.
+std::size_t RoomOf(const PGC_Header& header, std::uint16_t offset, std::size_t entryBytes, std::size_t count) {
+  const std::uint16_t offsets[4] = {
+      FromBigEndian16(header.command_table_offset), FromBigEndian16(header.program_map_offset),
+      FromBigEndian16(header.cell_playback_offset), FromBigEndian16(header.cell_position_offset)};
+  std::uint32_t next = 0;
+  for (const std::uint16_t other : offsets)
+    if (other > offset && (next == 0 || other < next)) next = other;
+  return next == 0 ? count : std::min<std::size_t>(count, (next - offset) / entryBytes);
+}
+
 }  // namespace
 
 void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, std::int32_t titleSet,
@@ -149,7 +163,11 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
       // A chain that several search pointers name is one chain.
       if (chain == nullptr || std::find(seen.begin(), seen.end(), chain) != seen.end()) continue;
       seen.push_back(chain);
-      const std::size_t count = std::min<std::size_t>(chain->cell_playback.size(), 255);
+      const std::size_t count =
+          RoomOf(chain->header, FromBigEndian16(chain->header.cell_playback_offset), sizeof(PGC_CellPlayback),
+                 std::min<std::size_t>(chain->cell_playback.size(), 255));
+      const std::size_t positions = RoomOf(chain->header, FromBigEndian16(chain->header.cell_position_offset),
+                                           sizeof(PGC_CellPosition), chain->cell_position.size());
       for (std::size_t c = 0; c < count; ++c) {
         const PGC_CellPlayback& cell = chain->cell_playback[c];
         const std::int32_t item = chainNumber * 256 + static_cast<std::int32_t>(c + 1);
@@ -176,7 +194,7 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
         const std::int64_t ilvuEnd = FromBigEndian32(cell.first_ilvu_end_sector);
         if ((cell.cell_category[0] & 0x04) != 0 && (ilvuEnd < first || ilvuEnd > last))
           tell(FindingKind::CellAddress, item, videoName, "first ILVU end", ilvuEnd, -1, 0);
-        if (firstOnStart && c < chain->cell_position.size()) {
+        if (firstOnStart && c < positions) {
           const PGC_CellPosition& position = chain->cell_position[c];
           cellPacks.emplace_back(static_cast<std::uint32_t>(first), item,
                                  std::int64_t{FromBigEndian16(position.vob_id)} * 256 + position.cell_id[0]);

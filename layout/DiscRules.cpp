@@ -38,6 +38,11 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::CellIdsDiffer, "cell-address", FindingSeverity::Error},
     {FindingKind::NavigationPackAddress, "navigation-pack-data", FindingSeverity::Error},
     {FindingKind::NavigationPackLink, "navigation-pack-data", FindingSeverity::Error},
+    {FindingKind::ChapterChainMissing, "chapter-target", FindingSeverity::Error},
+    {FindingKind::ChapterProgramMissing, "chapter-target", FindingSeverity::Error},
+    {FindingKind::ProgramEntryCell, "program-entry-cell", FindingSeverity::Error},
+    {FindingKind::ChainTableShort, "cell-count", FindingSeverity::Error},
+    {FindingKind::TitleSearchDisagrees, "title-search", FindingSeverity::Error},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

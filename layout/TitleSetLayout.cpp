@@ -191,11 +191,11 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
+  std::unique_ptr<PGCI_UT> menuChains;
+  if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
   if (hasMenu && m > 0) {
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
     // The menu's cells play from its own video objects.
-    std::unique_ptr<PGCI_UT> menuChains;
-    if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
     CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath),
                          MenuChainTables(menuChains.get()));
   }
@@ -209,6 +209,11 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   // What the later questions need of this title set, kept as read.
   const auto at = static_cast<std::size_t>(number - 1);
   if (model_.titleSets.size() <= at) model_.titleSets.resize(at + 1);
-  model_.titleSets[at].menuVobus = menuRead ? std::move(menuVobus) : nullptr;
-  model_.titleSets[at].information = information.TakeInfo();
+  TitleSetModel& kept = model_.titleSets[at];
+  kept.menuVobus = menuRead ? std::move(menuVobus) : nullptr;
+  kept.menuChains = std::move(menuChains);
+  kept.information = information.TakeInfo();
+  CheckMenuChains(kept.menuChains.get(), number, ifoName, FileName(menuPath));
+  CheckProgramChains(kept.information->vts_pgcit.get(), number, ifoName, "");
+  CheckChapters(*kept.information, number, ifoName);
 }

@@ -31,8 +31,9 @@ class DVDFileImpl;
 class IfoFileImpl;
 struct C_ADT;
 struct PGCI_UT;
-struct VOBU_ADMAP;
 struct VTS_PGCIT;
+struct VTSI;
+struct VOBU_ADMAP;
 
 // A file's start as an information file names it, noted by the layout for the
 // findings (FindingKind::FileMoved). The sector counts from the first sector of title set
@@ -163,6 +164,22 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   static std::vector<const VTS_PGCIT*> MenuChainTables(const PGCI_UT* chains);
   // The sectors CheckNavigationPacks read in the last build.
   std::uint64_t navigationPacksRead() const { return navigationPacksRead_; }
+  // Notes ChainTableShort and ProgramEntryCell for the program chains of
+  // `chains` (a title set's titles', or one language unit of a menu when
+  // `menuFile` names the menu's video file), a table of the information file
+  // `ifoName` of title set `titleSet` (0 for the video manager).
+  void CheckProgramChains(const VTS_PGCIT* chains, std::int32_t titleSet, const std::string& ifoName,
+                          const std::string& menuFile);
+  // CheckProgramChains for each distinct language unit of `menus`.
+  void CheckMenuChains(const PGCI_UT* menus, std::int32_t titleSet, const std::string& ifoName,
+                       const std::string& menuFile);
+  // Notes ChapterChainMissing and ChapterProgramMissing for the chapters of
+  // every title of `info`, the information file `ifoName` of title set `titleSet`.
+  void CheckChapters(const VTSI& info, std::int32_t titleSet, const std::string& ifoName);
+  // Compares each title search pointer's title number and chapter count with
+  // the part-of-title table of its title set in the disc model, after the
+  // title set layouts (TitleSearchDisagrees).
+  void CheckTitleSearch();
   // Notes BackupSharesBlock for each backup copy in its information file's
   // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
   // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree
@@ -236,7 +253,8 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   struct TitlePointer {
     std::uint32_t titleSet;
     std::uint32_t start;
-    std::uint32_t titleNumber;  // the title's number within its title set
+    std::uint32_t titleNumber;   // the title's number within its title set
+    std::uint32_t chapterCount;  // its parts of title
   };
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;

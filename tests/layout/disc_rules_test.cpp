@@ -37,6 +37,11 @@ TEST(DiscRulesTest, EachFindingKindHasItsStableNameAndSeverity) {
       {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
       {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
       {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
+      {FindingKind::ChapterChainMissing, "chapter-target", FindingSeverity::Error},
+      {FindingKind::ChapterProgramMissing, "chapter-target", FindingSeverity::Error},
+      {FindingKind::ProgramEntryCell, "program-entry-cell", FindingSeverity::Error},
+      {FindingKind::ChainTableShort, "cell-count", FindingSeverity::Error},
+      {FindingKind::TitleSearchDisagrees, "title-search", FindingSeverity::Error},
       {static_cast<FindingKind>(0), "unknown", FindingSeverity::Error},
       {static_cast<FindingKind>(999), "unknown", FindingSeverity::Error},
   };

@@ -137,6 +137,8 @@ std::string ProgramChain(const PgcSpec& chain, const std::vector<std::uint32_t>&
       std::optional<std::uint32_t> next;
       if (n + 1 < static_cast<std::size_t>(chain.cellCount))
         next = n + 1 < chain.cellStarts.size() ? chain.cellStarts[n + 1] : 0;
+      // Cells that start together (the default) each run to the map's end.
+      if (next && *next <= start) next.reset();
       const auto [lastStart, lastSector] = CellEnd(vobus, start, next);
       PutBE32(cell, 8, start);
       // An interleaved cell's first ILVU: the whole cell.

@@ -28,11 +28,13 @@ enum class FindingSeverity : std::uint32_t {
 // "vobu-outside-video", "menu-empty", "title-file-unreadable",
 // "ambiguous-name" (AmbiguousName and AmbiguousRootName), "backup-differs",
 // "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
-// "stray-title-set-file", "read-error" (VideoUnreadable). A static string, never null: "unknown" for a value
+// "stray-title-set-file", "read-error" (VideoUnreadable),
+// "chapter-target" (ChapterChainMissing and ChapterProgramMissing),
+// "program-entry-cell" (ProgramEntryCell), "cell-count" (ChainTableShort),
+// "title-search" (TitleSearchDisagrees), "cell-address" (CellAddress and
+// CellIdsDiffer), "navigation-pack-data" (NavigationPackAddress and
+// NavigationPackLink). A static string, never null: "unknown" for a value
 // this library does not know.
-// "cell-address" (CellAddress and CellIdsDiffer), "navigation-pack-data"
-// (NavigationPackAddress and NavigationPackLink): errors, a player that
-// follows the cell or the pack reads from a sector where no unit starts.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a
@@ -47,7 +49,12 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // corrects errors in, loses both copies), an ambiguous name (in VIDEO_TS or
 // in the root) and an empty menu file (readers may differ, players skip
 // them), a stray title set file (no information file names it; a reader that
-// counts files miscounts). Error for a value this library does not know.
+// counts files miscounts). Errors too: a chapter that names a program chain
+// or program that is not there, a program whose entry cell lies outside its
+// chain or before the previous program's, a chain table shorter than its
+// count, and a title search pointer whose title or chapter count its title
+// set does not hold (a player starts no chapter there, or reads another
+// table's bytes as cells). Error for a value this library does not know.
 QUARN_VIDEODVD_API FindingSeverity GetFindingSeverity(FindingKind kind);
 
 // True when the `bytes` bytes at `sector` are one sector (kSectorSize bytes)
