@@ -135,7 +135,21 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
     CopyCause(findings_.back(), field);
     findings_.back().causeBytes = sector;
   };
+  // What each distinct VOBU start held, then each entry of the map, for a
+  // reader of an image that would read the same sectors again.
+  std::vector<std::uint8_t> held(firstEntry.size(), 0);
+  const auto keepHeld = [&] {
+    std::vector<std::uint8_t>& entries = unitPacks_[{titleSet, menuFile.empty() ? 0 : 1}];
+    entries.assign(vobus->entries.size(), 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::uint32_t sector = FromBigEndian32(vobus->entries[i].vobu_start_sector);
+      const auto at = std::lower_bound(firstEntry.begin(), firstEntry.end(), std::make_pair(sector, std::uint32_t{0}));
+      if (at != firstEntry.end() && at->first == sector)
+        entries[i] = held[static_cast<std::size_t>(at - firstEntry.begin())];
+    }
+  };
   const auto tellCounted = [&] {
+    keepHeld();
     for (const auto& [kind, count] : counted) {
       if (count <= kToldPerMap) continue;
       NoteFinding(kind, titleSet, 0, videoName, ifoName, static_cast<std::int64_t>(count - kToldPerMap), -1);
@@ -234,7 +248,10 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
     ++navigationPacksRead_;
     const std::size_t cellsHere = nextCell;
     while (nextCell < cellPacks.size() && std::get<0>(cellPacks[nextCell]) == start) ++nextCell;
-    if (got != static_cast<std::int32_t>(kSectorSize) || !quarn::burner::IsNavigationPackSector(sector, kSectorSize)) {
+    const bool holds =
+        got == static_cast<std::int32_t>(kSectorSize) && quarn::burner::IsNavigationPackSector(sector, kSectorSize);
+    held[unit] = holds ? 1 : 2;
+    if (!holds) {
       if (missed++ >= kToldPerMap) continue;
       NoteFinding(FindingKind::NoNavigationPack, titleSet, static_cast<std::int32_t>(entry + 1), ifoName, ifoName,
                   start, -1);

@@ -79,6 +79,7 @@ void VideoDVD::ReleaseRecords() {
   menusWithoutVideo_.clear();
   comparedStarts_ = 0;
   navigationPacksRead_ = 0;
+  unitPacks_.clear();
   titleSetStarts_.clear();
   titlePointers_.clear();
   model_.Clear();
@@ -107,6 +108,7 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
     menusWithoutVideo_.clear();
     model_.Clear();
     navigationPacksRead_ = 0;
+    unitPacks_.clear();
     return false;
   }
   if (HasFiller()) {

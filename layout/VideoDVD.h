@@ -164,6 +164,10 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   static std::vector<const VTS_PGCIT*> MenuChainTables(const PGCI_UT* chains);
   // The sectors CheckNavigationPacks read in the last build.
   std::uint64_t navigationPacksRead() const { return navigationPacksRead_; }
+  // What CheckNavigationPacks found at the first sector of each VOBU that
+  // VideoUnitStarts lists, in its order (see GetVideoUnitPacks): their number,
+  // the first `capacity` stored into `out`.
+  std::size_t VideoUnitPacks(std::uint8_t* out, std::size_t capacity) const;
   // Notes ChainTableShort and ProgramEntryCell for the program chains of
   // `chains` (a title set's titles', or one language unit of a menu when
   // `menuFile` names the menu's video file), a table of the information file
@@ -260,6 +264,9 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
   std::uint64_t navigationPacksRead_ = 0;
+  // (title set, 1 for a menu) => per entry of its VOBU address map what the
+  // first sector held: 1 a navigation pack, 2 none, 0 not read.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint8_t>> unitPacks_;
   DiscModel model_;
   std::uint32_t layoutOptions_ = 0;
   std::vector<quarn::burner::MenuWithoutVideo> menusWithoutVideo_;

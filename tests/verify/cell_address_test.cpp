@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "datadisc/reader/DiscImage.h"
+#include "datadisc/reader/ImageSource.h"
 #include "quarn/burner/DiscRules.h"
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/ImageVerify.h"
@@ -382,6 +387,100 @@ TEST_F(CellAddressTest, LibdvdnavStopsOnTheImagesOfThreeEditsAndPlaysTheSample) 
       } else {
         EXPECT_NE(played.exitCode, 0) << played.output;
       }
+    }
+  }
+}
+
+// An image in memory that counts how often each of its sectors is read.
+class CountingSource final : public quarn::datadisc::ImageSource {
+ public:
+  CountingSource(Bytes image, std::map<std::int64_t, int>* reads)
+      : ImageSource(static_cast<std::int64_t>(image.size())), image_(std::move(image)), reads_(reads) {}
+
+ protected:
+  quarn::platform::ErrorCode ReadBytes(std::int64_t offset, void* buffer, std::size_t count) override {
+    if (count == 0) return quarn::platform::kSuccess;
+    const std::int64_t last = (offset + static_cast<std::int64_t>(count) - 1) / static_cast<std::int64_t>(kSector);
+    for (std::int64_t sector = offset / static_cast<std::int64_t>(kSector); sector <= last; ++sector)
+      ++(*reads_)[sector];
+    std::memcpy(buffer, image_.data() + offset, count);
+    return quarn::platform::kSuccess;
+  }
+
+ private:
+  Bytes image_;
+  std::map<std::int64_t, int>* reads_;
+};
+
+// The verification of `image` over a source that counts the reads of each
+// sector into `*reads`; its findings' checks into `*checks`, the image sector
+// of each file into `*sectors`.
+void VerifyCounted(const Bytes& image, std::map<std::int64_t, int>* reads, std::vector<std::string>* checks,
+                   std::map<std::string, std::int64_t>* sectors) {
+  auto* opened = new quarn::datadisc::DiscImage();
+  opened->AddRef();
+  const Ref<quarn::burner::IDiscImage> reader = Ref<quarn::burner::IDiscImage>::Adopt(opened);
+  ASSERT_TRUE(opened->OpenSource(std::make_shared<CountingSource>(image, reads), "counted.iso"));
+  Ref<quarn::burner::IImageVerify> verify =
+      Ref<quarn::burner::IImageVerify>::Adopt(quarn::burner::Library::CreateImageVerify());
+  ASSERT_TRUE(verify->Verify(reader.get(), nullptr));
+  for (std::uint32_t i = 0; i < verify->GetFindingCount(); ++i) {
+    quarn::burner::ImageVerifyFinding f{};
+    ASSERT_TRUE(verify->GetFinding(i, &f));
+    checks->push_back(f.check);
+  }
+  for (std::uint32_t i = 0; i < verify->GetFileCount(); ++i) {
+    quarn::burner::ImageVerifyFile file{};
+    quarn::burner::DiscImageExtent extent{};
+    if (verify->GetFile(i, &file) && verify->GetFileExtent(i, 0, &extent)) (*sectors)[file.path] = extent.sector;
+  }
+}
+
+// Verify reads the first sector of each VOBU once: the layout's reading
+// through the image's files serves the navigation-pack check too when the
+// files lie where the information files name them.
+TEST_F(CellAddressTest, VerifyReadsTheFirstSectorOfEachVobuOnce) {
+  for (const char* variant : {"pal-menu", "ntsc-nomenu"}) {
+    SCOPED_TRACE(variant);
+    const fs::path folder = Sample(variant);
+    if (folder.empty()) return;
+    Ref<quarn::burner::IVideoDVD> dvd = NewDvd();
+    ASSERT_TRUE(dvd->BuildFromFolder(folder.u8string().c_str()));
+    std::uint32_t count = 0;
+    quarn::burner::GetVideoUnitStarts(dvd.get(), nullptr, 0, &count);
+    std::vector<quarn::burner::VideoUnitStart> units(count);
+    quarn::burner::GetVideoUnitStarts(dvd.get(), units.data(), count, &count);
+    ASSERT_GT(count, 0u);
+    const Bytes image = testsupport::ReadWholeFile(WriteImage(folder, variant));
+
+    std::map<std::int64_t, int> reads;
+    std::vector<std::string> checks;
+    std::map<std::string, std::int64_t> sectors;
+    VerifyCounted(image, &reads, &checks, &sectors);
+    EXPECT_EQ(checks, std::vector<std::string>{});
+    const std::int64_t origin = sectors["/VIDEO_TS/VIDEO_TS.IFO"];
+    ASSERT_GT(origin, 0);
+    for (const quarn::burner::VideoUnitStart& unit : units)
+      EXPECT_EQ(reads[origin + unit.sector], 1)
+          << "title set " << unit.titleSet << (unit.menu ? " menu" : "") << " entry " << unit.entry;
+
+    // Title set 1's information file and backup name its title video one
+    // sector late: the layout reads its VOBUs elsewhere than a player, so
+    // the navigation-pack check reads them again where a player reads them.
+    Bytes shifted = image;
+    for (const char* name : {"/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_0.BUP"}) {
+      const std::size_t at = static_cast<std::size_t>(sectors[name]) * kSector + 0xC4;
+      PutBe32(&shifted, at, Be32(shifted, at) + 1);
+    }
+    std::map<std::int64_t, int> shiftedReads;
+    std::vector<std::string> shiftedChecks;
+    std::map<std::string, std::int64_t> unused;
+    VerifyCounted(shifted, &shiftedReads, &shiftedChecks, &unused);
+    EXPECT_NE(std::find(shiftedChecks.begin(), shiftedChecks.end(), "navigation-pack"), shiftedChecks.end());
+    for (const quarn::burner::VideoUnitStart& unit : units) {
+      if (unit.titleSet != 1 || unit.menu != 0) continue;
+      // One sector later than named before: VTS_01_1.VOB's sector where the map now points.
+      EXPECT_GE(shiftedReads[origin + unit.sector + 1], 1) << "entry " << unit.entry;
     }
   }
 }

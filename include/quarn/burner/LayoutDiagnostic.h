@@ -312,4 +312,13 @@ QUARN_VIDEODVD_API bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* sta
 // or `count` is null or `dvd` is not an object made by Library::CreateVideoDVD.
 QUARN_VIDEODVD_API bool GetNavigationPacksRead(IVideoDVD* dvd, std::uint64_t* count);
 
+// What the last successful build read at the first sector of each VOBU that
+// GetVideoUnitStarts lists, in the same order: 1 a navigation pack, 2 none
+// (or not a whole sector), 0 not read (past the video files the layout reads
+// the VOBU from, after a read that failed, or in a map the layout does not
+// read). The sector read is the unit's sector within those files, laid back
+// to back in whole sectors. Copied and counted as GetVideoUnitStarts does.
+QUARN_VIDEODVD_API bool GetVideoUnitPacks(IVideoDVD* dvd, std::uint8_t* found, std::uint32_t capacity,
+                                          std::uint32_t* count);
+
 }  // namespace quarn::burner
