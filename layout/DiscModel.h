@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ifo/PGCI_UT.h"
 #include "ifo/VOBU_ADMAP.h"
 #include "ifo/VTSIfoFileImpl.h"
 #include "quarn/burner/LayerBreak.h"
@@ -25,6 +26,11 @@ struct TitleSetModel {
   // The menu's VOBU address map, read aside; null when the title set has no
   // menu or the map could not be read.
   std::unique_ptr<VOBU_ADMAP> menuVobus;
+  // The menu's program chains (VTSM_PGCI_UT), read aside; null when the
+  // title set names none or they could not be read. And the bytes of the menu
+  // file, -1 when there is none.
+  std::unique_ptr<PGCI_UT> menuChains;
+  std::int64_t menuBytes = -1;
 };
 
 struct DiscModel {
@@ -35,11 +41,20 @@ struct DiscModel {
   std::unique_ptr<VOBU_ADMAP> managerMenuVobus;
   // Title set n at position n - 1, as the layout numbers them.
   std::vector<TitleSetModel> titleSets;
+  // The titles of the title search table, the first-play program chain and
+  // the menu's program chains (VMGM_PGCI_UT) of the video manager; a chain
+  // or table is null when the video manager names none or it could not be read.
+  std::uint32_t titleCount = 0;
+  std::unique_ptr<PGC> firstPlay;
+  std::unique_ptr<PGCI_UT> managerMenuChains;
 
   void Clear() {
     managerMenuSector = 0;
     managerMenuVobus.reset();
     titleSets.clear();
+    titleCount = 0;
+    firstPlay.reset();
+    managerMenuChains.reset();
   }
 };
 

@@ -34,6 +34,9 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
     {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
     {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
+    {FindingKind::CommandTargetMissing, "command-target", FindingSeverity::Error},
+    {FindingKind::CommandUnknown, "command-unknown", FindingSeverity::Warning},
+    {FindingKind::MenuReachedEmpty, "menu-reached-empty", FindingSeverity::Error},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

@@ -206,5 +206,8 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const auto at = static_cast<std::size_t>(number - 1);
   if (model_.titleSets.size() <= at) model_.titleSets.resize(at + 1);
   model_.titleSets[at].menuVobus = menuRead ? std::move(menuVobus) : nullptr;
+  std::unique_ptr<PGCI_UT> menuChains;
+  if (information.ReadMenuProgramChains(&menuChains)) model_.titleSets[at].menuChains = std::move(menuChains);
+  model_.titleSets[at].menuBytes = hasMenu ? menu.GetSize() : -1;
   model_.titleSets[at].information = information.TakeInfo();
 }

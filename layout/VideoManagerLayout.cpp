@@ -34,6 +34,7 @@ bool VideoDVD::LayoutDisc() {
     titleSetStarts_ = titleSetStarts;
     LayoutTitleSets(folder.get(), titleSetStarts);
     CheckTitlePointers();
+    CheckCommands();
   } catch (const InvalidDVDStructureException& failure) {
     lastError_ = failure.code;
     return false;
@@ -90,6 +91,13 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
                                           title.title_set_title_number[0]});
   }
   titleSetStarts.assign(distinct.begin(), distinct.end());
+
+  // What the command check needs, kept as read.
+  model_.titleCount = static_cast<std::uint32_t>(info->tt_srpt->titles.size());
+  std::unique_ptr<PGC> firstPlay;
+  if (information.ReadFirstPlayChain(&firstPlay)) model_.firstPlay = std::move(firstPlay);
+  std::unique_ptr<PGCI_UT> managerMenuChains;
+  if (information.ReadMenuProgramChains(&managerMenuChains)) model_.managerMenuChains = std::move(managerMenuChains);
 
   const VMGI_MAT& mat = *info->vmgi_mat;
   const std::int32_t titleSetCount = mat.title_set_count[1];

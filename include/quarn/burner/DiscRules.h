@@ -28,8 +28,10 @@ enum class FindingSeverity : std::uint32_t {
 // "vobu-outside-video", "menu-empty", "title-file-unreadable",
 // "ambiguous-name" (AmbiguousName and AmbiguousRootName), "backup-differs",
 // "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
-// "stray-title-set-file", "read-error" (VideoUnreadable). A static string, never null: "unknown" for a value
-// this library does not know.
+// "stray-title-set-file", "read-error" (VideoUnreadable), "command-target"
+// (CommandTargetMissing), "command-unknown" (CommandUnknown),
+// "menu-reached-empty" (MenuReachedEmpty). A static string, never null:
+// "unknown" for a value this library does not know.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a
@@ -44,7 +46,11 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // corrects errors in, loses both copies), an ambiguous name (in VIDEO_TS or
 // in the root) and an empty menu file (readers may differ, players skip
 // them), a stray title set file (no information file names it; a reader that
-// counts files miscounts). Error for a value this library does not know.
+// counts files miscounts). Navigation commands: a command whose target is
+// not on the disc and a command that reaches a menu whose menu file is empty
+// are errors (a player that runs it stops there); a command of an unknown
+// opcode is a warning (a static reading cannot tell what it does; a player
+// may skip it). Error for a value this library does not know.
 QUARN_VIDEODVD_API FindingSeverity GetFindingSeverity(FindingKind kind);
 
 // True when the `bytes` bytes at `sector` are one sector (kSectorSize bytes)
