@@ -30,7 +30,7 @@ need_packages() {
 # build warns and goes without).
 BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev libcli11-dev help2man)
 # Peers used by the integration tests (they skip with a reason when absent).
-PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev genisoimage xorriso udftools librsvg2-bin libxml2-utils p7zip-full)
+PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev libdvdnav-dev genisoimage xorriso udftools librsvg2-bin libxml2-utils p7zip-full)
 # The locale sources that the progress test compiles a German locale from.
 PEER_PACKAGES+=(locales)
 

@@ -17,6 +17,7 @@
 
 #include "quarn/burner/Media.h"
 #include "support/ImageCheck.h"
+#include "support/PlayerCheck.h"
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
@@ -133,6 +134,13 @@ TEST_F(VerifyTest, OurImagesOfEverySampleAndGapVariantVerifyClean) {
     const VerifyReport against = videodvd_tool::VerifyImage(image.u8string(), Against(folder));
     EXPECT_TRUE(against.findings.empty()) << Findings(against);
     EXPECT_GE(against.bytesRead, fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB"));
+    // A player gets through it from the first-play chain and through title 1.
+    if (testsupport::HaveDvdnavPlayer()) {
+      for (const testsupport::PlayRequest& request : {testsupport::PlayRequest{}, testsupport::PlayTitle(1)}) {
+        const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, request);
+        EXPECT_EQ(played.exitCode, 0) << "title " << request.title << ": " << played.output;
+      }
+    }
   }
 }
 
@@ -165,6 +173,13 @@ TEST_F(VerifyTest, AnImageWithoutUdfIsAnError) {
   ASSERT_NE(noUdf, nullptr) << Findings(report);
   EXPECT_TRUE(noUdf->error);
   EXPECT_EQ(noUdf->text, "the image has no UDF file system: DVD players find the files through UDF only");
+
+  // A player cannot open it; the tool's image of the same folder plays.
+  if (!testsupport::HaveDvdnavPlayer()) GTEST_SKIP() << "libdvdnav is not installed";
+  const testsupport::PlayResult ours = testsupport::PlayWithDvdnav(OurImage(folder), testsupport::PlayTitle(1));
+  EXPECT_EQ(ours.exitCode, 0) << ours.output;
+  const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, testsupport::PlayTitle(1));
+  EXPECT_NE(played.exitCode, 0) << played.output;
 }
 
 // A title set without a menu whose title VOBs start after a gap after its IFO:

@@ -16,6 +16,7 @@
 #include "quarn/burner/ImageVerify.h"
 #include "quarn/burner/Library.h"
 #include "support/ImageCheck.h"
+#include "support/PlayerCheck.h"
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
@@ -312,11 +313,12 @@ TEST_F(ImageVerifyTest, FileSystemsAPlayerCannotUseAreTold) {
     std::int64_t expected;
     std::int64_t actual;
     std::uint32_t fileSystems;
+    bool playable;  // libdvdnav plays title 1 (players read UDF only)
   };
   constexpr std::uint32_t kUdf = quarn::burner::kDiscFileSystemUdf, kIso = quarn::burner::kDiscFileSystemIso9660,
                           kJoliet = quarn::burner::kDiscFileSystemJoliet;
   const Case cases[] = {
-      {"the good image", [](std::vector<std::uint8_t>*) {}, "", 0, -1, -1, kUdf | kIso | kJoliet},
+      {"the good image", [](std::vector<std::uint8_t>*) {}, "", 0, -1, -1, kUdf | kIso | kJoliet, true},
       {"the UDF recognition sequence and anchors zeroed, ISO 9660 and Joliet kept",
        [&](std::vector<std::uint8_t>* b) {
          for (std::size_t at = 16; at < 80; ++at) {
@@ -326,18 +328,18 @@ TEST_F(ImageVerifyTest, FileSystemsAPlayerCannotUseAreTold) {
          }
          for (std::size_t at : {std::size_t{256}, sectors - 1, sectors - 257}) zero(b, at);
        },
-       "no-udf", quarn::burner::kDiscFindingError, -1, -1, kIso | kJoliet},
+       "no-udf", quarn::burner::kDiscFindingError, -1, -1, kIso | kJoliet, false},
       {"the ISO 9660 volume size lowered below the last file's end",
        [&](std::vector<std::uint8_t>* b) { volumeSize(b, static_cast<std::uint32_t>(lowered)); }, "iso-volume-short",
-       quarn::burner::kDiscFindingError, lowered, reach, kUdf | kIso | kJoliet},
+       quarn::burner::kDiscFindingError, lowered, reach, kUdf | kIso | kJoliet, true},
       {"100 zero sectors after the volume",
        [](std::vector<std::uint8_t>* b) { b->resize(b->size() + 100 * kSector, 0); }, "trailing-data",
        quarn::burner::kDiscFindingWarning, static_cast<std::int64_t>(sectors), static_cast<std::int64_t>(sectors) + 100,
-       kUdf | kIso | kJoliet},
+       kUdf | kIso | kJoliet, true},
       // The UDF anchor at 256 is what names the volume; the recognition
       // sequence after the zeroed sector does not hide it.
       {"the ISO 9660 primary volume descriptor zeroed", [&](std::vector<std::uint8_t>* b) { zero(b, 16); },
-       "iso-bridge-missing", quarn::burner::kDiscFindingWarning, -1, -1, kUdf},
+       "iso-bridge-missing", quarn::burner::kDiscFindingWarning, -1, -1, kUdf, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -345,6 +347,10 @@ TEST_F(ImageVerifyTest, FileSystemsAPlayerCannotUseAreTold) {
     c.edit(&bytes);
     const fs::path edited = dir_ / "edited.iso";
     testsupport::WriteWholeFile(edited, bytes);
+    if (testsupport::HaveDvdnavPlayer()) {
+      const testsupport::PlayResult played = testsupport::PlayWithDvdnav(edited, testsupport::PlayTitle(1));
+      EXPECT_EQ(played.exitCode == 0, c.playable) << played.output;
+    }
     Ref<IImageVerify> verify = NewVerify();
     ASSERT_TRUE(verify->VerifyPath(edited.u8string().c_str(), nullptr)) << verify->GetFailureText();
     EXPECT_EQ(verify->GetFileSystems(), c.fileSystems);
