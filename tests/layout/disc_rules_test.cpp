@@ -37,6 +37,9 @@ TEST(DiscRulesTest, EachFindingKindHasItsStableNameAndSeverity) {
       {FindingKind::StrayTitleSetFile, "stray-title-set-file", FindingSeverity::Warning},
       {FindingKind::AmbiguousRootName, "ambiguous-name", FindingSeverity::Warning},
       {FindingKind::VideoUnreadable, "read-error", FindingSeverity::Error},
+      {FindingKind::CommandTargetMissing, "command-target", FindingSeverity::Error},
+      {FindingKind::CommandUnknown, "command-unknown", FindingSeverity::Warning},
+      {FindingKind::MenuReachedEmpty, "menu-reached-empty", FindingSeverity::Error},
       {static_cast<FindingKind>(0), "unknown", FindingSeverity::Error},
       {static_cast<FindingKind>(999), "unknown", FindingSeverity::Error},
   };

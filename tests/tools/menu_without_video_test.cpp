@@ -80,8 +80,10 @@ void ReadEveryTitle(const fs::path& image) {
 #endif
 
 TEST_F(MenuWithoutVideoToolTest, CheckTakesTheFolderWithANoteAndTheImagePlays) {
-  const std::vector<Disc> discs = {
-      {"pal-jumppad", {0, 1, 2}}, {"pal-vmgm-commands", {0}}, {"pal-vtsm-commands", {1, 2}}};
+  // The jump pad disc is not among them: its first-play command jumps to a
+  // root menu that its title set does not have, which check refuses (see
+  // JumpPadDiscIsRefusedForItsFirstPlayCommand).
+  const std::vector<Disc> discs = {{"pal-vmgm-commands", {0}}, {"pal-vtsm-commands", {1, 2}}};
   for (const Disc& disc : discs) {
     SCOPED_TRACE(disc.variant);
     const fs::path folder = Sample(disc.variant);
@@ -131,6 +133,18 @@ TEST_F(MenuWithoutVideoToolTest, CheckTakesTheFolderWithANoteAndTheImagePlays) {
     ReadEveryTitle(image);
 #endif
   }
+}
+
+TEST_F(MenuWithoutVideoToolTest, JumpPadDiscIsRefusedForItsFirstPlayCommand) {
+  const fs::path folder = Sample("pal-jumppad");
+  if (folder.empty()) return;
+  const Outcome check = Bash(tooltest::ToolCommand() + " check " + Quote(folder.string()));
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_EQ(check.err, Note(0) + Note(1) + Note(2) +
+                           "videodvd: warning: JumpSS VTSM 1:1 root (first-play chain pre command 1 of VIDEO_TS.IFO) "
+                           "names what the disc does not have [command-target]\n"
+                           "videodvd: refused: a player may not play this disc (image --force writes it all the "
+                           "same)\n");
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+// The navigation commands of a real disc (made by ffmpeg and dvdauthor),
+// edited a few bytes at a time in the information file and its backup alike:
+// a command whose target is not there, an unknown opcode, an empty menu file
+// that a command reaches and one that nothing reaches. Each gives its finding
+// through the folder's layout and through the image's verification, and where
+// the finding is an error a real player (libdvdnav) stops on the image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "quarn/burner/DiscRules.h"
+#include "quarn/burner/IDataDisc.h"
+#include "quarn/burner/ImageVerify.h"
+#include "quarn/burner/LayoutDiagnostic.h"
+#include "quarn/burner/LayoutOptions.h"
+#include "quarn/burner/Library.h"
+#include "support/PlayerCheck.h"
+#include "support/SampleEdits.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::Ref;
+using quarn::burner::FindingKind;
+using quarn::burner::IImageVerify;
+using quarn::burner::IVideoDVD;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+// Replaces the one command `from` of `stem`.IFO and `stem`.BUP in `folder`
+// with `to`: the command must be there exactly once in each.
+void ReplaceCommand(const fs::path& folder, const std::string& stem, const std::string& from, const std::string& to) {
+  for (const char* extension : {".IFO", ".BUP"}) {
+    const fs::path path = folder / "VIDEO_TS" / (stem + extension);
+    std::string bytes = ReadAll(path);
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << path;
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos) << path;
+    bytes.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+}
+
+bool IsCommandKind(FindingKind kind) {
+  return kind == FindingKind::CommandTargetMissing || kind == FindingKind::CommandUnknown ||
+         kind == FindingKind::MenuReachedEmpty || kind == FindingKind::MenuEmpty;
+}
+
+// The findings of the commands and empty menus of the layout of `folder`, each
+// as "check set item file by namedBy: cause actual vs expected".
+std::vector<std::string> FolderFindings(const fs::path& folder, std::uint32_t options = 0,
+                                        std::vector<std::string>* sentences = nullptr) {
+  Ref<IVideoDVD> dvd = Ref<IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
+  EXPECT_TRUE(quarn::burner::SetLayoutOptions(dvd.get(), options));
+  EXPECT_TRUE(dvd->BuildFromFolder(folder.u8string().c_str())) << std::hex << dvd->GetLastError();
+  std::uint32_t count = 0;
+  EXPECT_TRUE(quarn::burner::GetLayoutFindings(dvd.get(), nullptr, 0, &count, nullptr));
+  std::vector<quarn::burner::LayoutFinding> findings(count);
+  quarn::burner::GetLayoutFindings(dvd.get(), findings.data(), count, &count, nullptr);
+  std::vector<std::string> lines;
+  for (const quarn::burner::LayoutFinding& f : findings) {
+    if (!IsCommandKind(f.kind)) continue;
+    lines.push_back(std::string(quarn::burner::FindingCheckName(f.kind)) + " set " + std::to_string(f.titleSet) +
+                    " item " + std::to_string(f.item) + " " + f.file + " by " + f.namedBy + ": " + f.cause + " " +
+                    std::to_string(f.actual) + " vs " + std::to_string(f.expected));
+    if (sentences != nullptr) {
+      std::string text(300, '\0');
+      text.resize(quarn::burner::DescribeLayoutFinding(&f, text.data(), 300));
+      sentences->push_back(text);
+    }
+  }
+  return lines;
+}
+
+class CommandFindingsTest : public testsupport::SampleFolderTest {
+ protected:
+  fs::path Copy(const std::string& variant, const std::string& name) {
+    const fs::path original = Sample(variant);
+    if (original.empty()) return {};
+    const fs::path copy = dir_ / name;
+    testsupport::CopySample(original, copy);
+    return copy;
+  }
+
+  // The image of `folder` as the library lays it out and writes it.
+  fs::path WriteImage(const fs::path& folder, const std::string& name) {
+    Ref<IVideoDVD> dvd = Ref<IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
+    EXPECT_TRUE(dvd->BuildFromFolder(folder.u8string().c_str())) << std::hex << dvd->GetLastError();
+    quarn::burner::IDataFile* root = nullptr;
+    EXPECT_TRUE(dvd->GetResultTree(&root));
+    Ref<quarn::burner::IDataFile> tree = Ref<quarn::burner::IDataFile>::Adopt(root);
+    Ref<quarn::burner::IDataDisc> disc = Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+    disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+    disc->SetRoot(tree.get());
+    quarn::burner::ImageWriteOptions options;
+    options.timestamp = 1700000000;
+    const fs::path image = dir_ / (name + ".iso");
+    EXPECT_TRUE(disc->WriteImage(image.u8string().c_str(), &options)) << disc->GetImageErrorText();
+    return image;
+  }
+
+  testsupport::TempDir dir_;
+};
+
+// The verification's findings of `image`, each as "check severity", and their sentences.
+std::vector<std::string> ImageFindings(const fs::path& image, std::string* text) {
+  Ref<IImageVerify> verify = Ref<IImageVerify>::Adopt(quarn::burner::Library::CreateImageVerify());
+  EXPECT_TRUE(verify->VerifyPath(image.u8string().c_str(), nullptr)) << verify->GetFailureText();
+  std::vector<std::string> findings;
+  for (std::uint32_t i = 0; i < verify->GetFindingCount(); ++i) {
+    quarn::burner::ImageVerifyFinding f{};
+    EXPECT_TRUE(verify->GetFinding(i, &f));
+    findings.push_back(std::string(f.check) + (f.severity == quarn::burner::kDiscFindingError ? " error" : " warning"));
+    *text += std::string(f.text) + "\n";
+  }
+  return findings;
+}
+
+bool Has(const std::vector<std::string>& list, const std::string& item) {
+  for (const std::string& entry : list)
+    if (entry == item) return true;
+  return false;
+}
+
+const std::string kExit = Bytes({0x30, 0x01, 0, 0, 0, 0, 0, 0});
+const std::string kJumpTitle1 = Bytes({0x30, 0x02, 0, 0, 0, 0x01, 0, 0});
+const std::string kCallManagerTitleMenu = Bytes({0x30, 0x08, 0, 0, 0x01, 0x42, 0, 0});
+const std::string kLinkChain1 = Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x01});
+
+TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndThePlayerAgrees) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::vector<std::string> folder;  // the layout's findings of commands and empty menus
+    std::string sentence;             // of the first of them
+    std::string imageFinding;         // the check and severity the image's verification gives
+    std::string absentFromImage;      // one it does not give
+    int play;                         // the title libdvdnav plays (0: from the first-play chain); -1: not played
+    bool playerFails;
+  };
+  const Case cases[] = {
+      {"the title menu's post command jumps to title 5 of 3",
+       [](const fs::path& f) { ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x30, 0x02, 0, 0, 0, 0x05, 0, 0})); },
+       {"command-target set 0 item 1 VIDEO_TS.IFO by menu chain 1 post: JumpTT 5 5 vs 3"},
+       "JumpTT 5 (menu chain 1 post command 1 of VIDEO_TS.IFO) names what the disc does not have (it has 3)",
+       "command-target error", "", 0, true},
+      {"the title menu's post command links to chain 12 of 1",
+       [](const fs::path& f) { ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C})); },
+       {"command-target set 0 item 1 VIDEO_TS.IFO by menu chain 1 post: LinkPGCN 12 12 vs 1"},
+       "LinkPGCN 12 (menu chain 1 post command 1 of VIDEO_TS.IFO) names what the disc does not have (it has 1)",
+       "command-target error", "", 0, true},
+      {"a chapter menu's pre command links to chain 12 of 2",
+       [](const fs::path& f) { ReplaceCommand(f, "VTS_01_0", kLinkChain1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C})); },
+       {"command-target set 1 item 1 VTS_01_0.IFO by menu chain 2 pre: LinkPGCN 12 12 vs 2"},
+       "LinkPGCN 12 (menu chain 2 pre command 1 of VTS_01_0.IFO) names what the disc does not have (it has 2)",
+       "command-target error", "", -1, false},
+      {"a title's post command of an unknown jump operation",
+       [](const fs::path& f) { ReplaceCommand(f, "VTS_02_0", kExit, Bytes({0x30, 0x0F, 0, 0, 0, 0, 0, 0})); },
+       {"command-unknown set 2 item 1 VTS_02_0.IFO by title chain 1 post: 30 0f 00 00 00 00 00 00 0 vs 0"},
+       "title chain 1 post command 1 of VTS_02_0.IFO is no command a player knows (30 0f 00 00 00 00 00 00)",
+       "command-unknown warning", "command-target error", 3, false},
+      {"title 2 calls the root menu of its title set, whose menu file is empty",
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VTS_01_0", kCallManagerTitleMenu, Bytes({0x30, 0x08, 0, 0, 0x01, 0x83, 0, 0}));
+         testsupport::ResizeVideoTsFile(f, "VTS_01_0.VOB", 0);
+       },
+       {"menu-reached-empty set 1 item 1 VTS_01_0.VOB by title chain 2 post: CallSS VTSM root 0 vs 1"},
+       "VTS_01_0.VOB holds no whole sector (0 bytes), but CallSS VTSM root (title chain 2 post command 1 of "
+       "VTS_01_0.IFO) goes to its menu",
+       "menu-reached-empty error", "menu-empty warning", 2, true},
+      {"the same empty menu file, which no command reaches",
+       [](const fs::path& f) { testsupport::ResizeVideoTsFile(f, "VTS_01_0.VOB", 0); },
+       {"menu-empty set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO:  0 vs 0"},
+       "VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu", "menu-empty warning",
+       "menu-reached-empty error", 2, false},
+  };
+
+  const fs::path good = Copy("pal-menu", "good");
+  if (good.empty()) return;
+  EXPECT_TRUE(FolderFindings(good).empty());
+  const fs::path goodImage = WriteImage(good, "good");
+  const bool player = testsupport::HaveDvdnavPlayer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / ("case" + std::to_string(&c - cases));
+    testsupport::CopySample(good, folder);
+    c.edit(folder);
+    std::vector<std::string> sentences;
+    EXPECT_EQ(FolderFindings(folder, 0, &sentences), c.folder);
+    ASSERT_FALSE(sentences.empty());
+    EXPECT_EQ(sentences.front(), c.sentence);
+
+    const fs::path image = WriteImage(folder, "case" + std::to_string(&c - cases));
+    std::string text;
+    const std::vector<std::string> findings = ImageFindings(image, &text);
+    EXPECT_TRUE(Has(findings, c.imageFinding)) << text;
+    if (!c.absentFromImage.empty()) {
+      EXPECT_FALSE(Has(findings, c.absentFromImage)) << text;
+    }
+    EXPECT_NE(text.find(c.sentence), std::string::npos) << text;
+
+    if (c.play < 0) continue;
+    if (!player) {
+      std::cout << "[  SKIPPED ] libdvdnav's player was not built: " << c.what << " not played\n";
+      continue;
+    }
+    const testsupport::PlayResult edited = testsupport::PlayWithDvdnav(image, testsupport::PlayTitle(c.play));
+    const testsupport::PlayResult unedited = testsupport::PlayWithDvdnav(goodImage, testsupport::PlayTitle(c.play));
+    EXPECT_EQ(unedited.exitCode, 0) << unedited.output;
+    if (c.playerFails) {
+      EXPECT_NE(edited.exitCode, 0) << edited.output;
+    } else {
+      EXPECT_EQ(edited.exitCode, 0) << edited.output;
+    }
+  }
+}
+
+// The real dvdauthor discs of the suites: their commands give no finding,
+// except the jump pad disc, whose first-play command jumps to a root menu that
+// its title set does not have (its one menu chain is a chapter menu), and on
+// which libdvdnav stops with an assertion.
+TEST_F(CommandFindingsTest, TheDvdauthorDiscsGiveNoCommandFindingButTheJumpPadsMissingRootMenu) {
+  struct Disc {
+    const char* variant;
+    std::vector<std::string> findings;
+  };
+  const Disc discs[] = {
+      {"pal-menu", {}},
+      {"ntsc-menu", {}},
+      {"pal-nomenu", {}},
+      {"ntsc-nomenu", {}},
+      {"pal-vmgm-commands", {}},
+      {"pal-vtsm-commands", {}},
+      {"pal-jumppad",
+       {"command-target set 0 item 1 VIDEO_TS.IFO by first-play chain pre: JumpSS VTSM 1:1 root 3 vs -1"}},
+  };
+  for (const Disc& disc : discs) {
+    SCOPED_TRACE(disc.variant);
+    const fs::path folder = Sample(disc.variant);
+    if (folder.empty()) return;
+    EXPECT_EQ(FolderFindings(folder, quarn::burner::kLayoutAcceptMenuWithoutVideo), disc.findings);
+    if (!testsupport::HaveDvdnavPlayer()) continue;
+    const testsupport::PlayResult played = testsupport::PlayWithDvdnav(folder);
+    if (disc.findings.empty()) {
+      EXPECT_EQ(played.exitCode, 0) << played.output;
+    } else {
+      EXPECT_NE(played.exitCode, 0) << played.output;
+    }
+  }
+}
+
+}  // namespace
