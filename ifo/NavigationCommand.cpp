@@ -1,6 +1,10 @@
 #include "ifo/NavigationCommand.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "ifo/NavigationPack.h"
+#include "quarn/burner/Sector.h"
 
 namespace {
 
@@ -166,7 +170,8 @@ void ApplyTarget(const std::uint8_t* b, const Row& row, NavigationCommand& comma
         command.known = false;
         return;
       }
-      if (row.titleSet.count != 0) text += " " + std::to_string(command.titleSet) + ":" + std::to_string(command.second);
+      if (row.titleSet.count != 0)
+        text += " " + std::to_string(command.titleSet) + ":" + std::to_string(command.second);
       text += command.number == 3 && row.target == CommandTarget::TitleSetMenu ? " root" : std::string(" ") + menu;
       break;
     }
@@ -300,4 +305,32 @@ NavigationCommand DecodeNavigationCommand(const std::uint8_t* b) {
     command.text = Hex(b);
   }
   return command;
+}
+
+std::vector<ButtonCommand> NavigationPackButtonCommands(const std::uint8_t* s) {
+  std::vector<ButtonCommand> buttons;
+  if (!IsNavigationPack(s)) return buttons;
+  // The presentation control information follows the private stream 2
+  // packet's start code, length and substream byte (IsNavigationPack checked
+  // that they lie inside the sector).
+  const std::size_t system = 14 + (s[13] & 0x07);
+  const std::size_t pci = system + 6 + ((std::size_t{s[system + 4]} << 8) | s[system + 5]) + 7;
+  // In it: the general information (60 bytes), the angle information (36),
+  // then the highlight information: its status (2 bits at its start), the
+  // button count (byte 17), and after the colours (24 bytes from byte 22) the
+  // 36 button entries of 18 bytes, each ending in its 8-byte command.
+  constexpr std::size_t kHighlight = 96;
+  constexpr std::size_t kButtons = kHighlight + 22 + 24;
+  constexpr std::size_t kEntry = 18;
+  constexpr std::uint32_t kMostButtons = 36;
+  if (pci + kButtons + kMostButtons * kEntry > quarn::burner::kSectorSize) return buttons;
+  if ((s[pci + kHighlight + 1] & 0x03) == 0) return buttons;
+  const std::uint32_t count = s[pci + kHighlight + 17];
+  for (std::uint32_t i = 0; i < count && i < kMostButtons; ++i) {
+    ButtonCommand button;
+    button.button = i + 1;
+    std::memcpy(button.bytes, s + pci + kButtons + i * kEntry + 10, 8);
+    buttons.push_back(button);
+  }
+  return buttons;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What a command's target is; the numbers that name it are in NavigationCommand.
 enum class CommandTarget : std::uint8_t {
@@ -50,3 +51,18 @@ NavigationCommand DecodeNavigationCommand(const std::uint8_t* bytes);
 // The menu's name of a menu id ("title", "root", "subpicture", "audio",
 // "angle", "chapter"); null for another id.
 const char* MenuIdName(std::uint32_t menuId);
+
+// One button of the highlight information of a navigation pack: its number
+// (from 1) and the command a player runs when it is pressed.
+struct ButtonCommand {
+  std::uint32_t button = 0;
+  std::uint8_t bytes[8] = {};
+};
+
+// The commands of the buttons that the presentation control information of
+// the navigation pack at `sector` (one sector of kSectorSize bytes) holds: the
+// first `btn_ns` of its 36 button entries, when its highlight status says it
+// has highlight information. None for a null pointer, a sector that is no
+// navigation pack, or one without highlight information. Every byte read lies
+// inside the sector.
+std::vector<ButtonCommand> NavigationPackButtonCommands(const std::uint8_t* sector);

@@ -7,13 +7,17 @@
 // A jump or call to a menu of a domain that has no menus at all (no menu
 // program chain table) is not told: authoring tools write one at the end of a
 // title of a disc without menus, where a player ends playback.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
+#include "fileaccess/DVDFile.h"
 #include "ifo/BigEndian.h"
 #include "ifo/NavigationCommand.h"
 #include "layout/VideoDVD.h"
+#include "quarn/burner/Sector.h"
 
 using quarn::burner::FindingKind;
 
@@ -29,9 +33,9 @@ struct CommandPlace {
   bool titleDomain = false;           // the title chains of a title set
   const VTS_PGCIT* chains = nullptr;  // the chain table of the domain; null for the first-play chain
   const PGC* chain = nullptr;
-  std::uint32_t chainNumber = 0;      // from 1
-  std::string list;                   // "title chain 2", "menu unit 1 chain 3", "first-play chain"
-  std::string file;                   // the information file
+  std::uint32_t chainNumber = 0;  // from 1
+  std::string list;               // "title chain 2", "menu unit 1 chain 3", "first-play chain"
+  std::string file;               // the information file
 };
 
 // True when a chain of `table` is the entry of menu `menuId`.
@@ -69,9 +73,7 @@ std::string MenuFileOf(std::int32_t titleSet) {
   return name;
 }
 
-void CopyText(char (&field)[32], const std::string& text) {
-  std::snprintf(field, sizeof field, "%s", text.c_str());
-}
+void CopyText(char (&field)[32], const std::string& text) { std::snprintf(field, sizeof field, "%s", text.c_str()); }
 
 }  // namespace
 
@@ -93,8 +95,8 @@ void VideoDVD::CheckCommands() {
       return;
     }
     ++tally.told;
-    NoteFinding(kind, place.titleSet, static_cast<std::int32_t>(index + 1), place.file, place.list + " " + list,
-                actual, expected);
+    NoteFinding(kind, place.titleSet, static_cast<std::int32_t>(index + 1), place.file, place.list + " " + list, actual,
+                expected);
     CopyText(findings_.back().cause, cause);
   };
 
@@ -170,42 +172,60 @@ void VideoDVD::CheckCommands() {
     return true;
   };
 
+  // Command `i` (from 0) of list `list` at `place`.
+  const auto readCommand = [&](const CommandPlace& place, const char* list, std::size_t i, const PGC_Command& bytes) {
+    const NavigationCommand command = DecodeNavigationCommand(bytes.bytes);
+    if (!command.known) {
+      tell(FindingKind::CommandUnknown, place, list, i, command.text, 0, 0);
+      return;
+    }
+    std::int64_t count = -1;
+    if (!targetThere(command, place, &count)) {
+      const std::int64_t named = command.target == CommandTarget::TitleSetChapter ? command.second : command.number;
+      tell(FindingKind::CommandTargetMissing, place, list, i, command.targetText,
+           command.target == CommandTarget::FirstPlay ? 0 : named, count);
+      return;
+    }
+    // A menu of a title set that is there, whose menu file holds no sector.
+    if (command.target != CommandTarget::TitleSetMenu) return;
+    const std::int32_t set = command.titleSet != 0 ? static_cast<std::int32_t>(command.titleSet) : place.titleSet;
+    if (set == 0 || reachedEmpty.count(set) != 0) return;
+    const TitleSetModel& target = model.titleSets[static_cast<std::size_t>(set - 1)];
+    if (target.menuChains == nullptr || target.menuBytes < 0 ||
+        target.menuBytes >= static_cast<std::int64_t>(quarn::burner::kSectorSize))
+      return;
+    reachedEmpty.insert(set);
+    for (quarn::burner::LayoutFinding& finding : findings_) {
+      if (finding.kind != FindingKind::MenuEmpty || finding.titleSet != set) continue;
+      finding = quarn::burner::LayoutFinding{};
+      finding.kind = FindingKind::MenuReachedEmpty;
+      finding.titleSet = set;
+      finding.item = static_cast<std::int32_t>(i + 1);
+      CopyText(finding.file, MenuFileOf(set));
+      CopyText(finding.namedBy, place.list + " " + list);
+      CopyText(finding.cause, command.targetText);
+      finding.actual = target.menuBytes;
+      finding.expected = place.titleSet;
+      break;
+    }
+  };
   const auto readList = [&](const CommandPlace& place, const char* list, const std::vector<PGC_Command>& commands) {
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const NavigationCommand command = DecodeNavigationCommand(commands[i].bytes);
-      if (!command.known) {
-        tell(FindingKind::CommandUnknown, place, list, i, command.text, 0, 0);
-        continue;
-      }
-      std::int64_t count = -1;
-      if (!targetThere(command, place, &count)) {
-        const std::int64_t named = command.target == CommandTarget::TitleSetChapter ? command.second : command.number;
-        tell(FindingKind::CommandTargetMissing, place, list, i, command.targetText,
-             command.target == CommandTarget::FirstPlay ? 0 : named, count);
-        continue;
-      }
-      // A menu of a title set that is there, whose menu file holds no sector.
-      if (command.target != CommandTarget::TitleSetMenu) continue;
-      const std::int32_t set = command.titleSet != 0 ? static_cast<std::int32_t>(command.titleSet) : place.titleSet;
-      if (set == 0 || reachedEmpty.count(set) != 0) continue;
-      const TitleSetModel& target = model.titleSets[static_cast<std::size_t>(set - 1)];
-      if (target.menuChains == nullptr || target.menuBytes < 0 ||
-          target.menuBytes >= static_cast<std::int64_t>(quarn::burner::kSectorSize))
-        continue;
-      reachedEmpty.insert(set);
-      for (quarn::burner::LayoutFinding& finding : findings_) {
-        if (finding.kind != FindingKind::MenuEmpty || finding.titleSet != set) continue;
-        finding = quarn::burner::LayoutFinding{};
-        finding.kind = FindingKind::MenuReachedEmpty;
-        finding.titleSet = set;
-        finding.item = static_cast<std::int32_t>(i + 1);
-        CopyText(finding.file, MenuFileOf(set));
-        CopyText(finding.namedBy, place.list + " " + list);
-        CopyText(finding.cause, command.targetText);
-        finding.actual = target.menuBytes;
-        finding.expected = place.titleSet;
-        break;
-      }
+    for (std::size_t i = 0; i < commands.size(); ++i) readCommand(place, list, i, commands[i]);
+  };
+  // The buttons of a menu run in one of its chains, which the static reading
+  // does not tell: links within a chain are not judged, a chain number is
+  // judged against the chains of the menu's one language unit.
+  const auto readButtons = [&](CommandPlace place, const PGCI_UT* menus, const std::vector<MenuButton>& buttons) {
+    place.chains = nullptr;
+    if (menus != nullptr && !menus->language_units.empty()) {
+      const VTS_PGCIT* unit = menus->language_units.front().unit.get();
+      bool one = true;
+      for (const PGCI_LU& other : menus->language_units) one = one && other.unit.get() == unit;
+      if (one) place.chains = unit;
+    }
+    for (const MenuButton& button : buttons) {
+      place.list = "menu VOBU " + std::to_string(button.vobu);
+      readCommand(place, "button", button.button - 1, button.command);
     }
   };
 
@@ -248,11 +268,13 @@ void VideoDVD::CheckCommands() {
   readChain(manager);
   manager.chain = nullptr;
   readMenus(manager, model.managerMenuChains.get());
+  readButtons(manager, model.managerMenuChains.get(), model.managerMenuButtons);
   for (std::size_t s = 0; s < model.titleSets.size(); ++s) {
     CommandPlace place;
     place.titleSet = static_cast<std::int32_t>(s + 1);
     place.file = FileOf(place.titleSet);
     readMenus(place, model.titleSets[s].menuChains.get());
+    readButtons(place, model.titleSets[s].menuChains.get(), model.titleSets[s].menuButtons);
     place.titleDomain = true;
     const VTSI* information = model.titleSets[s].information.get();
     if (information != nullptr) readTable(place, information->vts_pgcit.get(), "title ");
@@ -262,4 +284,38 @@ void VideoDVD::CheckCommands() {
     if (tally.untold == 0) continue;
     NoteFinding(key.second, key.first, 0, FileOf(key.first), "", tally.untold, 0);
   }
+}
+
+std::vector<MenuButton> VideoDVD::ReadMenuButtons(const VOBU_ADMAP* vobus, DVDFileImpl& menu) {
+  std::vector<MenuButton> buttons;
+  if (vobus == nullptr) return buttons;
+  // Each distinct VOBU start once, ascending, so that the reads go forward.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts(vobus->entries.size());
+  for (std::size_t i = 0; i < vobus->entries.size(); ++i)
+    starts[i] = {FromBigEndian32(vobus->entries[i].vobu_start_sector), static_cast<std::uint32_t>(i + 1)};
+  std::sort(starts.begin(), starts.end());
+  starts.erase(
+      std::unique(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+      starts.end());
+  const std::int64_t sectors = menu.GetSize() / quarn::burner::kSectorSize;
+  std::set<std::uint64_t> seen;
+  std::uint8_t sector[quarn::burner::kSectorSize];
+  for (const auto& [start, entry] : starts) {
+    if (start >= sectors) break;
+    const std::int32_t got = menu.ReadAt(std::int64_t{start} * quarn::burner::kSectorSize, sector,
+                                         static_cast<std::int32_t>(quarn::burner::kSectorSize));
+    if (got != static_cast<std::int32_t>(quarn::burner::kSectorSize)) break;
+    for (const ButtonCommand& button : NavigationPackButtonCommands(sector)) {
+      std::uint64_t key = 0;
+      for (std::uint8_t byte : button.bytes) key = (key << 8) | byte;
+      if (!seen.insert(key).second) continue;
+      if (buttons.size() >= kMostMenuButtons) return buttons;
+      MenuButton kept;
+      kept.vobu = entry;
+      kept.button = button.button;
+      std::memcpy(kept.command.bytes, button.bytes, sizeof kept.command.bytes);
+      buttons.push_back(kept);
+    }
+  }
+  return buttons;
 }

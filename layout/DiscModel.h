@@ -18,6 +18,15 @@
 #include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
 
+// A command of a menu button, read from the menu's navigation packs; each
+// distinct command once, with the VOBU address map entry (from 1) and the
+// button (from 1) where it was first found.
+struct MenuButton {
+  std::uint32_t vobu = 0;
+  std::uint32_t button = 0;
+  PGC_Command command{};
+};
+
 // One title set as its information file VTS_nn_0.IFO describes it.
 struct TitleSetModel {
   // The parsed tables (the title search, program chains, cells and the title
@@ -31,6 +40,7 @@ struct TitleSetModel {
   // file, -1 when there is none.
   std::unique_ptr<PGCI_UT> menuChains;
   std::int64_t menuBytes = -1;
+  std::vector<MenuButton> menuButtons;
 };
 
 struct DiscModel {
@@ -47,6 +57,7 @@ struct DiscModel {
   std::uint32_t titleCount = 0;
   std::unique_ptr<PGC> firstPlay;
   std::unique_ptr<PGCI_UT> managerMenuChains;
+  std::vector<MenuButton> managerMenuButtons;
 
   void Clear() {
     managerMenuSector = 0;
@@ -55,6 +66,7 @@ struct DiscModel {
     titleCount = 0;
     firstPlay.reset();
     managerMenuChains.reset();
+    managerMenuButtons.clear();
   }
 };
 

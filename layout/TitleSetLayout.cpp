@@ -190,10 +190,12 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "");
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
+  std::vector<MenuButton> menuButtons;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   if (hasMenu && m > 0) {
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
     CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath));
+    menuButtons = ReadMenuButtons(menuVobus.get(), menu);
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
@@ -209,5 +211,6 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   std::unique_ptr<PGCI_UT> menuChains;
   if (information.ReadMenuProgramChains(&menuChains)) model_.titleSets[at].menuChains = std::move(menuChains);
   model_.titleSets[at].menuBytes = hasMenu ? menu.GetSize() : -1;
+  model_.titleSets[at].menuButtons = std::move(menuButtons);
   model_.titleSets[at].information = information.TakeInfo();
 }

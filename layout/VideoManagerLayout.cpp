@@ -165,6 +165,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     const bool menuRead = information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
     CheckNavigationPacks(menuVobus.get(), {&menu}, {"VIDEO_TS.VOB"}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
+    model_.managerMenuButtons = ReadMenuButtons(menuVobus.get(), menu);
     model_.managerMenuSector = FromBigEndian32(mat.vmgm_vobs_sector);
     if (menuRead) model_.managerMenuVobus = std::move(menuVobus);
   }

@@ -111,8 +111,7 @@ std::vector<std::vector<std::string>> CommandsOfChains(const std::string& ifo, s
       const std::uint32_t pre = Be16(ifo, commands);
       const std::uint32_t count = post ? Be16(ifo, commands + 2) : pre;
       const std::size_t first = commands + 8 + (post ? 8 * pre : 0);
-      for (std::uint32_t c = 0; c < count; ++c)
-        list.push_back(ifo.substr(first + 8 * c, 8));
+      for (std::uint32_t c = 0; c < count; ++c) list.push_back(ifo.substr(first + 8 * c, 8));
     }
     chains.push_back(list);
   }
@@ -143,27 +142,66 @@ TEST_F(DvdauthorCommandTest, TheDecoderReadsTheCommandsDvdauthorWritesForItsOwnL
     Expected last;
   };
   const Row rows[] = {
-      {Manager, " entry=\"title\"", "jump title 2;", "", {"JumpTT 2"},
+      {Manager,
+       " entry=\"title\"",
+       "jump title 2;",
+       "",
+       {"JumpTT 2"},
        {true, "JumpTT 2", CommandTarget::Title, 2, 0, 0, "JumpTT 2"}},
-      {Manager, "", "jump titleset 1 menu;", "", {"JumpSS VTSM 1:1 root"},
+      {Manager,
+       "",
+       "jump titleset 1 menu;",
+       "",
+       {"JumpSS VTSM 1:1 root"},
        {true, "JumpSS VTSM 1:1 root", CommandTarget::TitleSetMenu, 3, 1, 1, "JumpSS VTSM 1:1 root"}},
-      {Manager, "", "g1 = 5; jump vmgm menu 1;", "", {"g1 = 5", "JumpSS VMGM PGC 1"},
+      {Manager,
+       "",
+       "g1 = 5; jump vmgm menu 1;",
+       "",
+       {"g1 = 5", "JumpSS VMGM PGC 1"},
        {true, "JumpSS VMGM PGC 1", CommandTarget::ManagerChain, 1, 0, 0, "JumpSS VMGM PGC 1"}},
-      {TitleSetMenu, " entry=\"root\"", "jump menu 2;", "", {"LinkPGCN 2"},
+      {TitleSetMenu,
+       " entry=\"root\"",
+       "jump menu 2;",
+       "",
+       {"LinkPGCN 2"},
        {true, "LinkPGCN 2", CommandTarget::Chain, 2, 0, 0, "LinkPGCN 2"}},
-      {TitleSetMenu, "", "jump vmgm menu entry title;", "", {"JumpSS VMGM title"},
+      {TitleSetMenu,
+       "",
+       "jump vmgm menu entry title;",
+       "",
+       {"JumpSS VMGM title"},
        {true, "JumpSS VMGM title", CommandTarget::ManagerMenu, 2, 0, 0, "JumpSS VMGM title"}},
-      {TitleSetMenu, " entry=\"ptt\"", "jump title 1 chapter 2;", "", {"JumpVTS_PTT 1:2"},
+      {TitleSetMenu,
+       " entry=\"ptt\"",
+       "jump title 1 chapter 2;",
+       "",
+       {"JumpVTS_PTT 1:2"},
        {true, "JumpVTS_PTT 1:2", CommandTarget::TitleSetChapter, 1, 2, 0, "JumpVTS_PTT 1:2"}},
-      {TitleSetMenu, "", "jump title 2;", "", {"JumpVTS_TT 2"},
+      {TitleSetMenu,
+       "",
+       "jump title 2;",
+       "",
+       {"JumpVTS_TT 2"},
        {true, "JumpVTS_TT 2", CommandTarget::TitleSetTitle, 2, 0, 0, "JumpVTS_TT 2"}},
-      {TitleSetMenu, "", "g2 = 7; exit;", "", {"g2 = 7", "Exit"},
-       {true, "Exit", CommandTarget::None, 0, 0, 0, ""}},
-      {Title, "", "g0 = 3; if (g0 == 3) jump chapter 2;", "", {"g0 = 3", "if (g0 == 3) LinkPTTN 2"},
+      {TitleSetMenu, "", "g2 = 7; exit;", "", {"g2 = 7", "Exit"}, {true, "Exit", CommandTarget::None, 0, 0, 0, ""}},
+      {Title,
+       "",
+       "g0 = 3; if (g0 == 3) jump chapter 2;",
+       "",
+       {"g0 = 3", "if (g0 == 3) LinkPTTN 2"},
        {true, "if (g0 == 3) LinkPTTN 2", CommandTarget::Chapter, 2, 0, 0, "LinkPTTN 2"}},
-      {Title, "", "", "call vmgm menu;", {"CallSS VMGM title"},
+      {Title,
+       "",
+       "",
+       "call vmgm menu;",
+       {"CallSS VMGM title"},
        {true, "CallSS VMGM title", CommandTarget::ManagerMenu, 2, 0, 0, "CallSS VMGM title"}},
-      {Title, "", "", "call menu entry root;", {"CallSS VTSM root"},
+      {Title,
+       "",
+       "",
+       "call menu entry root;",
+       {"CallSS VTSM root"},
        {true, "CallSS VTSM root", CommandTarget::TitleSetMenu, 3, 0, 0, "CallSS VTSM root"}},
   };
 
@@ -201,9 +239,46 @@ TEST_F(DvdauthorCommandTest, TheDecoderReadsTheCommandsDvdauthorWritesForItsOwnL
     for (const std::string& bytes : chains[at])
       texts.push_back(DecodeNavigationCommand(reinterpret_cast<const std::uint8_t*>(bytes.data())).text);
     EXPECT_EQ(texts, row.texts);
-    if (!chains[at].empty())
-      ExpectDecoded(reinterpret_cast<const std::uint8_t*>(chains[at].back().data()), row.last);
+    if (!chains[at].empty()) ExpectDecoded(reinterpret_cast<const std::uint8_t*>(chains[at].back().data()), row.last);
   }
+}
+
+// The button commands of a navigation pack: none in a menu pack without
+// highlight information; the first button-count entries once its highlight
+// status is set; none in a sector that is no navigation pack.
+TEST_F(DvdauthorCommandTest, TheButtonCommandsOfANavigationPackAreItsFirstButtonCountEntries) {
+  const fs::path sample = Sample("pal-menu");
+  if (sample.empty()) return;
+  std::string sector = ReadAll(sample / "VIDEO_TS" / "VIDEO_TS.VOB").substr(0, 2048);
+  ASSERT_EQ(sector.size(), 2048u);
+  const auto commands = [&sector]() {
+    std::vector<std::string> texts;
+    for (const ButtonCommand& button :
+         NavigationPackButtonCommands(reinterpret_cast<const std::uint8_t*>(sector.data())))
+      texts.push_back(std::to_string(button.button) + " " + DecodeNavigationCommand(button.bytes).text);
+    return texts;
+  };
+  EXPECT_TRUE(commands().empty());
+  // dvdauthor's pack: the presentation control information from byte 0x2d,
+  // its highlight information from 96 bytes in, the button entries from 142.
+  constexpr std::size_t kPci = 0x2D;
+  sector[kPci + 97] = 0x01;  // highlight status: new highlight information
+  sector[kPci + 113] = 2;    // two buttons
+  const std::uint8_t first[8] = {0x30, 0x02, 0, 0, 0, 0x05, 0, 0};
+  const std::uint8_t second[8] = {0x20, 0x04, 0, 0, 0, 0, 0, 0x03};
+  const std::uint8_t third[8] = {0x30, 0x01, 0, 0, 0, 0, 0, 0};
+  sector.replace(kPci + 142 + 10, 8, reinterpret_cast<const char*>(first), 8);
+  sector.replace(kPci + 142 + 18 + 10, 8, reinterpret_cast<const char*>(second), 8);
+  sector.replace(kPci + 142 + 36 + 10, 8, reinterpret_cast<const char*>(third), 8);
+  EXPECT_EQ(commands(), (std::vector<std::string>{"1 JumpTT 5", "2 LinkPGCN 3"}));
+  sector[kPci + 113] = 3;
+  EXPECT_EQ(commands(), (std::vector<std::string>{"1 JumpTT 5", "2 LinkPGCN 3", "3 Exit"}));
+  sector[kPci + 97] = 0x00;
+  EXPECT_TRUE(commands().empty());
+  sector[kPci + 97] = 0x01;
+  sector[3] = 0x00;  // no pack start code: no navigation pack
+  EXPECT_TRUE(commands().empty());
+  EXPECT_TRUE(NavigationPackButtonCommands(nullptr).empty());
 }
 
 }  // namespace

@@ -157,25 +157,57 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
   };
   const Case cases[] = {
       {"the title menu's post command jumps to title 5 of 3",
-       [](const fs::path& f) { ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x30, 0x02, 0, 0, 0, 0x05, 0, 0})); },
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x30, 0x02, 0, 0, 0, 0x05, 0, 0}));
+       },
        {"command-target set 0 item 1 VIDEO_TS.IFO by menu chain 1 post: JumpTT 5 5 vs 3"},
        "JumpTT 5 (menu chain 1 post command 1 of VIDEO_TS.IFO) names what the disc does not have (it has 3)",
-       "command-target error", "", 0, true},
+       "command-target error",
+       "",
+       0,
+       true},
       {"the title menu's post command links to chain 12 of 1",
-       [](const fs::path& f) { ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C})); },
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C}));
+       },
        {"command-target set 0 item 1 VIDEO_TS.IFO by menu chain 1 post: LinkPGCN 12 12 vs 1"},
        "LinkPGCN 12 (menu chain 1 post command 1 of VIDEO_TS.IFO) names what the disc does not have (it has 1)",
-       "command-target error", "", 0, true},
+       "command-target error",
+       "",
+       0,
+       true},
       {"a chapter menu's pre command links to chain 12 of 2",
-       [](const fs::path& f) { ReplaceCommand(f, "VTS_01_0", kLinkChain1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C})); },
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VTS_01_0", kLinkChain1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C}));
+       },
        {"command-target set 1 item 1 VTS_01_0.IFO by menu chain 2 pre: LinkPGCN 12 12 vs 2"},
        "LinkPGCN 12 (menu chain 2 pre command 1 of VTS_01_0.IFO) names what the disc does not have (it has 2)",
+       "command-target error",
+       "",
+       -1,
+       false},
+      {"a button of the title menu's first navigation pack jumps to title 5 of 3",
+       [](const fs::path& f) {
+         // dvdauthor's pack: the presentation control information from byte
+         // 0x2d; the highlight status, the button count, the first button's command.
+         testsupport::OverwriteVideoTsBytes(f, "VIDEO_TS.VOB", 0x2D + 97, Bytes({0x01}));
+         testsupport::OverwriteVideoTsBytes(f, "VIDEO_TS.VOB", 0x2D + 113, Bytes({0x01}));
+         testsupport::OverwriteVideoTsBytes(f, "VIDEO_TS.VOB", 0x2D + 142 + 10,
+                                            Bytes({0x30, 0x02, 0, 0, 0, 0x05, 0, 0}));
+       },
+       {"command-target set 0 item 1 VIDEO_TS.IFO by menu VOBU 1 button: JumpTT 5 5 vs 3"},
+       "JumpTT 5 (menu VOBU 1 button command 1 of VIDEO_TS.IFO) names what the disc does not have (it has 3)",
        "command-target error", "", -1, false},
       {"a title's post command of an unknown jump operation",
-       [](const fs::path& f) { ReplaceCommand(f, "VTS_02_0", kExit, Bytes({0x30, 0x0F, 0, 0, 0, 0, 0, 0})); },
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VTS_02_0", kExit, Bytes({0x30, 0x0F, 0, 0, 0, 0, 0, 0}));
+       },
        {"command-unknown set 2 item 1 VTS_02_0.IFO by title chain 1 post: 30 0f 00 00 00 00 00 00 0 vs 0"},
        "title chain 1 post command 1 of VTS_02_0.IFO is no command a player knows (30 0f 00 00 00 00 00 00)",
-       "command-unknown warning", "command-target error", 3, false},
+       "command-unknown warning",
+       "command-target error",
+       3,
+       false},
       {"title 2 calls the root menu of its title set, whose menu file is empty",
        [](const fs::path& f) {
          ReplaceCommand(f, "VTS_01_0", kCallManagerTitleMenu, Bytes({0x30, 0x08, 0, 0, 0x01, 0x83, 0, 0}));
@@ -184,12 +216,18 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        {"menu-reached-empty set 1 item 1 VTS_01_0.VOB by title chain 2 post: CallSS VTSM root 0 vs 1"},
        "VTS_01_0.VOB holds no whole sector (0 bytes), but CallSS VTSM root (title chain 2 post command 1 of "
        "VTS_01_0.IFO) goes to its menu",
-       "menu-reached-empty error", "menu-empty warning", 2, true},
+       "menu-reached-empty error",
+       "menu-empty warning",
+       2,
+       true},
       {"the same empty menu file, which no command reaches",
        [](const fs::path& f) { testsupport::ResizeVideoTsFile(f, "VTS_01_0.VOB", 0); },
        {"menu-empty set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO:  0 vs 0"},
-       "VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu", "menu-empty warning",
-       "menu-reached-empty error", 2, false},
+       "VTS_01_0.VOB holds no whole sector (0 bytes), but VTS_01_0.IFO names a menu",
+       "menu-empty warning",
+       "menu-reached-empty error",
+       2,
+       false},
   };
 
   const fs::path good = Copy("pal-menu", "good");
