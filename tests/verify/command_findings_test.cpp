@@ -142,7 +142,25 @@ bool Has(const std::vector<std::string>& list, const std::string& item) {
 const std::string kExit = Bytes({0x30, 0x01, 0, 0, 0, 0, 0, 0});
 const std::string kJumpTitle1 = Bytes({0x30, 0x02, 0, 0, 0, 0x01, 0, 0});
 const std::string kCallManagerTitleMenu = Bytes({0x30, 0x08, 0, 0, 0x01, 0x42, 0, 0});
+const std::string kJumpTitleSetTitle1 = Bytes({0x30, 0x03, 0, 0, 0, 0x01, 0, 0});
 const std::string kLinkChain1 = Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x01});
+
+// What libdvdnav does with an edited image, against the unedited one.
+enum class Player {
+  NotPlayed,   // nothing that the player test starts reaches the command
+  Plays,       // plays as far as on the unedited image
+  Fails,       // ends with an error or an assertion
+  StopsEarly,  // stops at the command, having played fewer blocks
+};
+
+// The blocks the player says it played ("327 blocks, 4 cells, ..."); -1 when it does not say.
+long BlocksPlayed(const std::string& output) {
+  const std::size_t at = output.rfind(" blocks, ");
+  if (at == std::string::npos) return -1;
+  std::size_t start = at;
+  while (start > 0 && output[start - 1] >= '0' && output[start - 1] <= '9') --start;
+  return start == at ? -1 : std::stol(output.substr(start, at - start));
+}
 
 TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndThePlayerAgrees) {
   struct Case {
@@ -152,8 +170,9 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
     std::string sentence;             // of the first of them
     std::string imageFinding;         // the check and severity the image's verification gives
     std::string absentFromImage;      // one it does not give
-    int play;                         // the title libdvdnav plays (0: from the first-play chain); -1: not played
-    bool playerFails;
+    int play;                         // the title libdvdnav plays (0: from the first-play chain)
+    const char* menu;                 // the menu it calls then, if any
+    Player player;                    // what it does on the edited image
   };
   const Case cases[] = {
       {"the title menu's post command jumps to title 5 of 3",
@@ -165,7 +184,8 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        "command-target error",
        "",
        0,
-       true},
+       "",
+       Player::Fails},
       {"the title menu's post command links to chain 12 of 1",
        [](const fs::path& f) {
          ReplaceCommand(f, "VIDEO_TS", kJumpTitle1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C}));
@@ -175,7 +195,8 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        "command-target error",
        "",
        0,
-       true},
+       "",
+       Player::Fails},
       {"a chapter menu's pre command links to chain 12 of 2",
        [](const fs::path& f) {
          ReplaceCommand(f, "VTS_01_0", kLinkChain1, Bytes({0x20, 0x04, 0, 0, 0, 0, 0, 0x0C}));
@@ -184,8 +205,31 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        "LinkPGCN 12 (menu chain 2 pre command 1 of VTS_01_0.IFO) names what the disc does not have (it has 2)",
        "command-target error",
        "",
-       -1,
-       false},
+       0,
+       "",
+       Player::NotPlayed},
+      {"the root menu's post command jumps to chapter 9 of title 1, which has 4",
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VTS_01_0", kJumpTitleSetTitle1, Bytes({0x30, 0x05, 0, 0x09, 0, 0x01, 0, 0}));
+       },
+       {"command-target set 1 item 1 VTS_01_0.IFO by menu chain 1 post: JumpVTS_PTT 1:9 9 vs 4"},
+       "JumpVTS_PTT 1:9 (menu chain 1 post command 1 of VTS_01_0.IFO) names what the disc does not have (it has 4)",
+       "command-target error",
+       "",
+       1,
+       "root",
+       Player::StopsEarly},
+      {"a chapter menu's pre command links to cell 9 of its chain, which has none",
+       [](const fs::path& f) {
+         ReplaceCommand(f, "VTS_01_0", kLinkChain1, Bytes({0x20, 0x07, 0, 0, 0, 0, 0, 0x09}));
+       },
+       {"command-target set 1 item 1 VTS_01_0.IFO by menu chain 2 pre: LinkCN 9 9 vs 0"},
+       "LinkCN 9 (menu chain 2 pre command 1 of VTS_01_0.IFO) names what the disc does not have (it has 0)",
+       "command-target error",
+       "",
+       0,
+       "",
+       Player::NotPlayed},
       {"a button of the title menu's first navigation pack jumps to title 5 of 3",
        [](const fs::path& f) {
          // dvdauthor's pack: the presentation control information from byte
@@ -197,7 +241,11 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        },
        {"command-target set 0 item 1 VIDEO_TS.IFO by menu VOBU 1 button: JumpTT 5 5 vs 3"},
        "JumpTT 5 (menu VOBU 1 button command 1 of VIDEO_TS.IFO) names what the disc does not have (it has 3)",
-       "command-target error", "", -1, false},
+       "command-target error",
+       "",
+       0,
+       "",
+       Player::NotPlayed},
       {"a title's post command of an unknown jump operation",
        [](const fs::path& f) {
          ReplaceCommand(f, "VTS_02_0", kExit, Bytes({0x30, 0x0F, 0, 0, 0, 0, 0, 0}));
@@ -207,7 +255,8 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        "command-unknown warning",
        "command-target error",
        3,
-       false},
+       "",
+       Player::Plays},
       {"title 2 calls the root menu of its title set, whose menu file is empty",
        [](const fs::path& f) {
          ReplaceCommand(f, "VTS_01_0", kCallManagerTitleMenu, Bytes({0x30, 0x08, 0, 0, 0x01, 0x83, 0, 0}));
@@ -219,7 +268,8 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        "menu-reached-empty error",
        "menu-empty warning",
        2,
-       true},
+       "",
+       Player::Fails},
       {"the same empty menu file, which no command reaches",
        [](const fs::path& f) { testsupport::ResizeVideoTsFile(f, "VTS_01_0.VOB", 0); },
        {"menu-empty set 1 item 0 VTS_01_0.VOB by VTS_01_0.IFO:  0 vs 0"},
@@ -227,7 +277,8 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
        "menu-empty warning",
        "menu-reached-empty error",
        2,
-       false},
+       "",
+       Player::Plays},
   };
 
   const fs::path good = Copy("pal-menu", "good");
@@ -254,18 +305,31 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
     }
     EXPECT_NE(text.find(c.sentence), std::string::npos) << text;
 
-    if (c.play < 0) continue;
+    if (c.player == Player::NotPlayed) continue;
     if (!player) {
       std::cout << "[  SKIPPED ] libdvdnav's player was not built: " << c.what << " not played\n";
       continue;
     }
-    const testsupport::PlayResult edited = testsupport::PlayWithDvdnav(image, testsupport::PlayTitle(c.play));
-    const testsupport::PlayResult unedited = testsupport::PlayWithDvdnav(goodImage, testsupport::PlayTitle(c.play));
+    testsupport::PlayRequest request = testsupport::PlayTitle(c.play);
+    request.menu = c.menu;
+    const testsupport::PlayResult edited = testsupport::PlayWithDvdnav(image, request);
+    const testsupport::PlayResult unedited = testsupport::PlayWithDvdnav(goodImage, request);
     EXPECT_EQ(unedited.exitCode, 0) << unedited.output;
-    if (c.playerFails) {
-      EXPECT_NE(edited.exitCode, 0) << edited.output;
-    } else {
-      EXPECT_EQ(edited.exitCode, 0) << edited.output;
+    switch (c.player) {
+      case Player::Fails:
+        EXPECT_NE(edited.exitCode, 0) << edited.output;
+        break;
+      case Player::Plays:
+        EXPECT_EQ(edited.exitCode, 0) << edited.output;
+        EXPECT_EQ(BlocksPlayed(edited.output), BlocksPlayed(unedited.output)) << edited.output;
+        break;
+      case Player::StopsEarly:
+        EXPECT_EQ(edited.exitCode, 0) << edited.output;
+        EXPECT_GT(BlocksPlayed(edited.output), 0) << edited.output;
+        EXPECT_LT(BlocksPlayed(edited.output), BlocksPlayed(unedited.output)) << edited.output << unedited.output;
+        break;
+      case Player::NotPlayed:
+        break;
     }
   }
 }
