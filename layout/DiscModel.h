@@ -35,10 +35,11 @@ struct TitleSetModel {
   // The menu's VOBU address map, read aside; null when the title set has no
   // menu or the map could not be read.
   std::unique_ptr<VOBU_ADMAP> menuVobus;
-  // The menu's program chains (VTSM_PGCI_UT), read aside; null when the
-  // title set names none or they could not be read. And the bytes of the menu
-  // file, -1 when there is none.
+  // The menu's program chains (VTSM_PGCI_UT), read aside; null when the title
+  // set names none or they could not be read.
   std::unique_ptr<PGCI_UT> menuChains;
+  // The bytes of the menu file, -1 when there is none, and the commands of
+  // its buttons.
   std::int64_t menuBytes = -1;
   std::vector<MenuButton> menuButtons;
 };
@@ -49,23 +50,25 @@ struct DiscModel {
   // when it could not be read).
   std::uint32_t managerMenuSector = 0;
   std::unique_ptr<VOBU_ADMAP> managerMenuVobus;
+  // The video manager's menu program chains (VMGM_PGCI_UT); null as for a
+  // title set's menuChains.
+  std::unique_ptr<PGCI_UT> managerMenuChains;
   // Title set n at position n - 1, as the layout numbers them.
   std::vector<TitleSetModel> titleSets;
-  // The titles of the title search table, the first-play program chain and
-  // the menu's program chains (VMGM_PGCI_UT) of the video manager; a chain
-  // or table is null when the video manager names none or it could not be read.
+  // The titles of the title search table, the first-play program chain (null
+  // when the video manager names none or it could not be read) and the
+  // commands of the video manager's menu buttons.
   std::uint32_t titleCount = 0;
   std::unique_ptr<PGC> firstPlay;
-  std::unique_ptr<PGCI_UT> managerMenuChains;
   std::vector<MenuButton> managerMenuButtons;
 
   void Clear() {
     managerMenuSector = 0;
     managerMenuVobus.reset();
+    managerMenuChains.reset();
     titleSets.clear();
     titleCount = 0;
     firstPlay.reset();
-    managerMenuChains.reset();
     managerMenuButtons.clear();
   }
 };

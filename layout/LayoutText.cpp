@@ -36,6 +36,11 @@ std::string ReadFailureText(std::int64_t code) {
   return text;
 }
 
+// "1 cell", "4 cells".
+std::string Count(std::int64_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
@@ -159,6 +164,33 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
     case FindingKind::StrayTitleSetFile:
       return std::string(f.file) + " in VIDEO_TS belongs to title set " + actual + ", but VIDEO_TS.IFO lists " +
              expected + (f.expected == 1 ? " title set" : " title sets");
+    case FindingKind::ChapterChainMissing:
+      return "chapter " + item + " of title " + std::to_string(f.causeBytes) + " of " + f.file +
+             " names program chain " + actual + ", but the title set has " + Count(f.expected, "program chain");
+    case FindingKind::ChapterProgramMissing:
+      return "chapter " + item + " of title " + std::to_string(f.causeBytes) + " of " + f.file + " names program " +
+             actual + " of its program chain, which has " + Count(f.expected, "program");
+    case FindingKind::ProgramEntryCell: {
+      const std::string chain = "program " + item + " of " + (f.cause[0] != '\0' ? "menu " : "") + "program chain " +
+                                std::to_string(f.causeBytes) + " of " + f.file + " enters at cell " + actual;
+      if (f.actual == 0 || f.actual > f.expected) return chain + ", but the chain has " + Count(f.expected, "cell");
+      return chain + ", not after cell " + expected + " where program " + std::to_string(f.item - 1) + " enters";
+    }
+    case FindingKind::ChainTableShort: {
+      const char* table = f.causeBytes == 1   ? "program map"
+                          : f.causeBytes == 2 ? "cell playback table"
+                                              : "cell position table";
+      const std::string chain = std::string(f.cause[0] != '\0' ? "menu " : "") + "program chain " + item + " of " +
+                                f.file + " counts " + Count(f.actual, f.causeBytes == 1 ? "program" : "cell");
+      if (f.expected == 0) return chain + ", but has no " + table;
+      return chain + ", but its " + table + " has room for " + expected + " before the chain's next table";
+    }
+    case FindingKind::TitleSearchDisagrees:
+      if (f.causeBytes == 0)
+        return "title " + item + " of VIDEO_TS.IFO is title " + actual + " of title set " + std::to_string(f.titleSet) +
+               ", but " + f.file + " holds " + Count(f.expected, "title");
+      return "title " + item + " of VIDEO_TS.IFO counts " + Count(f.actual, "chapter") + ", but title " +
+             std::to_string(f.causeBytes) + " of " + f.file + " has " + expected;
     case FindingKind::CommandTargetMissing:
     case FindingKind::CommandUnknown: {
       const bool missing = f.kind == FindingKind::CommandTargetMissing;

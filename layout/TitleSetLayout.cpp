@@ -204,13 +204,19 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   NoteNamedStart(firstTitle, number, FromBigEndian32(mat.vtstt_vobs_sector), false, ifoName);
   NoteNamedStart(backup.GetDataFile(), number, std::int64_t{FromBigEndian32(mat.vts_last_sector)} + 1, true, ifoName);
 
+  std::unique_ptr<PGCI_UT> menuChains;
+  if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
+
   // What the later questions need of this title set, kept as read.
   const auto at = static_cast<std::size_t>(number - 1);
   if (model_.titleSets.size() <= at) model_.titleSets.resize(at + 1);
-  model_.titleSets[at].menuVobus = menuRead ? std::move(menuVobus) : nullptr;
-  std::unique_ptr<PGCI_UT> menuChains;
-  if (information.ReadMenuProgramChains(&menuChains)) model_.titleSets[at].menuChains = std::move(menuChains);
-  model_.titleSets[at].menuBytes = hasMenu ? menu.GetSize() : -1;
-  model_.titleSets[at].menuButtons = std::move(menuButtons);
-  model_.titleSets[at].information = information.TakeInfo();
+  TitleSetModel& kept = model_.titleSets[at];
+  kept.menuVobus = menuRead ? std::move(menuVobus) : nullptr;
+  kept.menuChains = std::move(menuChains);
+  kept.menuBytes = hasMenu ? menu.GetSize() : -1;
+  kept.menuButtons = std::move(menuButtons);
+  kept.information = information.TakeInfo();
+  CheckMenuChains(kept.menuChains.get(), number, ifoName, FileName(menuPath));
+  CheckProgramChains(kept.information->vts_pgcit.get(), number, ifoName, "");
+  CheckChapters(*kept.information, number, ifoName);
 }

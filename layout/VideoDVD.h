@@ -31,6 +31,8 @@ class DVDFileImpl;
 class IfoFileImpl;
 struct C_ADT;
 struct PGCI_UT;
+struct VTS_PGCIT;
+struct VTSI;
 struct VOBU_ADMAP;
 
 // A file's start as an information file names it, noted by the layout for the
@@ -163,6 +165,22 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                             const std::vector<std::string>& names, std::int32_t titleSet, const std::string& ifoName,
                             const std::string& menuFile);
+  // Notes ChainTableShort and ProgramEntryCell for the program chains of
+  // `chains` (a title set's titles', or one language unit of a menu when
+  // `menuFile` names the menu's video file), a table of the information file
+  // `ifoName` of title set `titleSet` (0 for the video manager).
+  void CheckProgramChains(const VTS_PGCIT* chains, std::int32_t titleSet, const std::string& ifoName,
+                          const std::string& menuFile);
+  // CheckProgramChains for each distinct language unit of `menus`.
+  void CheckMenuChains(const PGCI_UT* menus, std::int32_t titleSet, const std::string& ifoName,
+                       const std::string& menuFile);
+  // Notes ChapterChainMissing and ChapterProgramMissing for the chapters of
+  // every title of `info`, the information file `ifoName` of title set `titleSet`.
+  void CheckChapters(const VTSI& info, std::int32_t titleSet, const std::string& ifoName);
+  // Compares each title search pointer's title number and chapter count with
+  // the part-of-title table of its title set in the disc model, after the
+  // title set layouts (TitleSearchDisagrees).
+  void CheckTitleSearch();
   // Notes BackupSharesBlock for each backup copy in its information file's
   // 16-sector block; `placed` gives each file of VIDEO_TS by name its start
   // (from the first sector of VIDEO_TS.IFO, as a writer lays the result tree
@@ -236,7 +254,8 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   struct TitlePointer {
     std::uint32_t titleSet;
     std::uint32_t start;
-    std::uint32_t titleNumber;  // the title's number within its title set
+    std::uint32_t titleNumber;   // the title's number within its title set
+    std::uint32_t chapterCount;  // its parts of title
   };
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;

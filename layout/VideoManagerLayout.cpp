@@ -34,6 +34,7 @@ bool VideoDVD::LayoutDisc() {
     titleSetStarts_ = titleSetStarts;
     LayoutTitleSets(folder.get(), titleSetStarts);
     CheckTitlePointers();
+    CheckTitleSearch();
     CheckCommands();
   } catch (const InvalidDVDStructureException& failure) {
     lastError_ = failure.code;
@@ -88,7 +89,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   for (const TitleEntry& title : info->tt_srpt->titles) {
     distinct.insert(Signed32(title.title_set_start_sector));
     titlePointers_.push_back(TitlePointer{title.title_set_number[0], FromBigEndian32(title.title_set_start_sector),
-                                          title.title_set_title_number[0]});
+                                          title.title_set_title_number[0], FromBigEndian16(title.chapter_count)});
   }
   titleSetStarts.assign(distinct.begin(), distinct.end());
 
@@ -96,8 +97,6 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   model_.titleCount = static_cast<std::uint32_t>(info->tt_srpt->titles.size());
   std::unique_ptr<PGC> firstPlay;
   if (information.ReadFirstPlayChain(&firstPlay)) model_.firstPlay = std::move(firstPlay);
-  std::unique_ptr<PGCI_UT> managerMenuChains;
-  if (information.ReadMenuProgramChains(&managerMenuChains)) model_.managerMenuChains = std::move(managerMenuChains);
 
   const VMGI_MAT& mat = *info->vmgi_mat;
   const std::int32_t titleSetCount = mat.title_set_count[1];
@@ -169,6 +168,9 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     model_.managerMenuSector = FromBigEndian32(mat.vmgm_vobs_sector);
     if (menuRead) model_.managerMenuVobus = std::move(menuVobus);
   }
+  std::unique_ptr<PGCI_UT> menuChains;
+  if (information.ReadMenuProgramChains(&menuChains)) model_.managerMenuChains = std::move(menuChains);
+  CheckMenuChains(model_.managerMenuChains.get(), 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
   // The backup copy ends where the video manager ends.
   NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");
 }

@@ -76,7 +76,8 @@ void PutBE32(std::string& bytes, std::size_t offset, std::uint32_t value);
 struct VmgTitle {
   std::uint8_t playbackType = 0x3C;
   std::uint8_t angleCount = 1;
-  std::uint16_t chapterCount = 4;
+  // As many as the default part-of-title table holds.
+  std::uint16_t chapterCount = 2;
   std::uint16_t parentalMask = 0;
   std::uint8_t titleSetNumber = 1;
   std::uint8_t titleSetTitleNumber = 1;
@@ -126,7 +127,8 @@ struct PttChapter {
 
 struct PgcSpec {
   std::uint8_t programCount = 2;
-  std::uint8_t cellCount = 1;
+  // One cell for each default program.
+  std::uint8_t cellCount = 2;
   bool commandTable = true;  // the parts written, each with the entries its count names
   bool programMap = true;
   bool cellPlayback = true;

@@ -28,7 +28,10 @@ enum class FindingSeverity : std::uint32_t {
 // "vobu-outside-video", "menu-empty", "title-file-unreadable",
 // "ambiguous-name" (AmbiguousName and AmbiguousRootName), "backup-differs",
 // "backup-block" (BackupSharesBlock), "navigation-pack" (NoNavigationPack),
-// "stray-title-set-file", "read-error" (VideoUnreadable), "command-target"
+// "stray-title-set-file", "read-error" (VideoUnreadable),
+// "chapter-target" (ChapterChainMissing and ChapterProgramMissing),
+// "program-entry-cell" (ProgramEntryCell), "cell-count" (ChainTableShort),
+// "title-search" (TitleSearchDisagrees), "command-target"
 // (CommandTargetMissing), "command-unknown" (CommandUnknown),
 // "menu-reached-empty" (MenuReachedEmpty). A static string, never null:
 // "unknown" for a value this library does not know.
@@ -46,7 +49,12 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // corrects errors in, loses both copies), an ambiguous name (in VIDEO_TS or
 // in the root) and an empty menu file (readers may differ, players skip
 // them), a stray title set file (no information file names it; a reader that
-// counts files miscounts). Navigation commands: a command whose target is
+// counts files miscounts). Errors too: a chapter that names a program chain
+// or program that is not there, a program whose entry cell lies outside its
+// chain or before the previous program's, a chain table shorter than its
+// count, and a title search pointer whose title or chapter count its title
+// set does not hold (a player starts no chapter there, or reads another
+// table's bytes as cells). Navigation commands: a command whose target is
 // not on the disc and a command that reaches a menu whose menu file is empty
 // are errors (a player that runs it stops there); a command of an unknown
 // opcode is a warning (a static reading cannot tell what it does; a player

@@ -156,6 +156,38 @@ enum class FindingKind : std::uint32_t {
   // VOBUs are not read. The disc is not known to be good or bad: a program
   // tells it as what cannot be read.
   VideoUnreadable = 14,
+  // The findings of program chains, chapters and title search pointers give a
+  // second number of their place in `causeBytes`, which is no length there.
+  //
+  // Chapter `item` of title `causeBytes` (its number within title set
+  // `titleSet`) in the part-of-title table of `file` names program chain
+  // `actual`, but the title set's program chain table holds `expected`
+  // chains: a player cannot start the chapter.
+  ChapterChainMissing = 20,
+  // Chapter `item` of title `causeBytes` of `file` (as above) names program
+  // `actual` of its program chain, which has `expected` programs.
+  ChapterProgramMissing = 21,
+  // Program `item` of program chain `causeBytes` of `file` enters at cell
+  // `actual`. When `actual` is 0 or above `expected`, `expected` is the
+  // chain's cell count: the entry cell lies outside the chain's cells 1 to
+  // `expected`. Otherwise `expected` is the entry cell of program `item` - 1:
+  // the programs' entry cells do not ascend. A menu's chain (of the video
+  // manager or of title set `titleSet`) has its menu file as `cause` and is
+  // counted within its language unit; a title chain has no cause.
+  ProgramEntryCell = 22,
+  // Program chain `item` of `file` (`cause` as for ProgramEntryCell) counts
+  // `actual` entries for one of its tables, which has room for `expected`
+  // (0: the table is absent) before the chain's next table begins:
+  // `causeBytes` is 1 for the program map (its programs), 2 for the cell
+  // playback table and 3 for the cell position table (its cells).
+  ChainTableShort = 23,
+  // Title `item` of VIDEO_TS.IFO's title search table names title set
+  // `titleSet` (its information file `file`). When `causeBytes` is 0, it is
+  // title `actual` of that title set, whose part-of-title table holds
+  // `expected` titles. Otherwise it is title `causeBytes` there and counts
+  // `actual` chapters, while that title's part-of-title table holds
+  // `expected`.
+  TitleSearchDisagrees = 24,
 
   // The navigation commands of the program chains: the pre, post and cell
   // commands of every title chain, menu chain and of the first-play chain.
