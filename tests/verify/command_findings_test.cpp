@@ -334,6 +334,89 @@ TEST_F(CommandFindingsTest, EachEditGivesItsFindingInTheFolderAndTheImageAndTheP
   }
 }
 
+std::uint32_t Be16At(const std::string& b, std::size_t at) {
+  return (std::uint32_t{static_cast<std::uint8_t>(b.at(at))} << 8) | static_cast<std::uint8_t>(b.at(at + 1));
+}
+std::uint32_t Be32At(const std::string& b, std::size_t at) { return (Be16At(b, at) << 16) | Be16At(b, at + 2); }
+
+// The title menu of the video manager with one button in every navigation
+// pack of VIDEO_TS.VOB, whose command is `command`, and its last cell a still
+// that waits (in VIDEO_TS.IFO and VIDEO_TS.BUP alike): a player stops there
+// with the button highlighted.
+void MakeButtonMenu(const fs::path& folder, const std::string& command) {
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+    const fs::path path = folder / "VIDEO_TS" / name;
+    std::string bytes = ReadAll(path);
+    const std::size_t table = std::size_t{Be32At(bytes, 0xC8)} * 2048;
+    const std::size_t unit = table + Be32At(bytes, table + 12);
+    const std::size_t chain = unit + Be32At(bytes, unit + 12);
+    const std::size_t cells = chain + Be16At(bytes, chain + 0xE8);
+    const std::size_t count = static_cast<std::uint8_t>(bytes.at(chain + 3));
+    ASSERT_GT(count, 0u);
+    bytes.at(cells + 24 * (count - 1) + 2) = static_cast<char>(0xFF);  // the cell's still time: without end
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  const fs::path menu = folder / "VIDEO_TS" / "VIDEO_TS.VOB";
+  std::string video = ReadAll(menu);
+  int packs = 0;
+  for (std::size_t at = 0; at + 2048 <= video.size(); at += 2048) {
+    if (video.compare(at, 4, Bytes({0, 0, 1, 0xBA})) != 0 || video.compare(at + 0x26, 4, Bytes({0, 0, 1, 0xBF})) != 0)
+      continue;
+    // dvdauthor's pack: the presentation control information from byte 0x2d;
+    // the highlight status, the button count, the first button's command.
+    const std::size_t pci = at + 0x2D;
+    video[pci + 97] = static_cast<char>(video[pci + 97] | 0x01);
+    video[pci + 113] = 1;
+    video.replace(pci + 142 + 10, 8, command);
+    ++packs;
+  }
+  ASSERT_GT(packs, 0);
+  std::ofstream(menu, std::ios::binary | std::ios::trunc) << video;
+}
+
+// A menu button whose command jumps to a title that is not there is told;
+// libdvdnav, pressing it, stops on an assertion, and presses the same button
+// with a title that is there.
+TEST_F(CommandFindingsTest, AMenuButtonThatJumpsToAMissingTitleIsToldAndStopsThePlayer) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::vector<std::string> folder;
+    bool playerFails;
+  };
+  const Case cases[] = {
+      {"the button jumps to title 1", kJumpTitle1, {}, false},
+      {"the button jumps to title 5 of 3",
+       Bytes({0x30, 0x02, 0, 0, 0, 0x05, 0, 0}),
+       {"command-target set 0 item 1 VIDEO_TS.IFO by menu VOBU 1 button: JumpTT 5 5 vs 3"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = Copy("pal-menu", "buttons" + std::to_string(&c - cases));
+    if (folder.empty()) return;
+    MakeButtonMenu(folder, c.command);
+    EXPECT_EQ(FolderFindings(folder), c.folder);
+    const fs::path image = WriteImage(folder, "buttons" + std::to_string(&c - cases));
+    std::string text;
+    const std::vector<std::string> findings = ImageFindings(image, &text);
+    EXPECT_EQ(Has(findings, "command-target error"), !c.folder.empty()) << text;
+    if (!testsupport::HaveDvdnavPlayer()) {
+      std::cout << "[  SKIPPED ] libdvdnav's player was not built: " << c.what << " not played\n";
+      continue;
+    }
+    testsupport::PlayRequest request;
+    request.activate = true;
+    const testsupport::PlayResult played = testsupport::PlayWithDvdnav(image, request);
+    if (c.playerFails) {
+      EXPECT_NE(played.exitCode, 0) << played.output;
+    } else {
+      EXPECT_EQ(played.exitCode, 0) << played.output;
+      EXPECT_NE(played.output.find("1 buttons pressed"), std::string::npos) << played.output;
+    }
+  }
+}
+
 // The real dvdauthor discs of the suites: their commands give no finding,
 // except the jump pad disc, whose first-play command jumps to a root menu that
 // its title set does not have (its one menu chain is a chapter menu), and on
