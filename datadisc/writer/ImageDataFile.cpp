@@ -3,6 +3,7 @@
 // nodes what their load saw and the bytes recorded for them), then that tree
 // is written. Stream-backed nodes keep a reference on their stream for as long as
 // the writing lasts.
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ ImageNode ConvertNode(burner::IDataFile* node, const std::string& path, int dept
     ImageNode folder = ImageNode::Folder(name);
     burner::IDataFileList* children = node->GetChildren();
     const std::int32_t count = children != nullptr ? children->Count() : 0;
+    // Exactly as many as the folder holds: a tree of many files is held in this form while the image is written.
+    folder.children.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (std::int32_t i = 0; i < count; ++i) {
       Ref<burner::IDataFile> child = Ref<burner::IDataFile>::Adopt(children->GetAt(i));
       if (!child) continue;

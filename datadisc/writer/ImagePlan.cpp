@@ -83,6 +83,7 @@ ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std:
   for (FileSystemWriter* writer : writers_) writer->Allocate(*this, &space);
   metadataSectors_ = space.Next();
   next_ = metadataSectors_;
+  runs_.reserve(runCount_ + 1);  // every child of every folder at most, and the padding of VIDEO_TS
   Place(0);
   totalSectors_ = next_ + 1;  // the closing anchor
 }
@@ -107,7 +108,10 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   // ECMA-119 6.8.2.1: at most eight levels of directories, the root the first.
   if (std::count(path.begin(), path.end(), '/') >= kIsoMaxLevels) tooDeep_.Add(path);
 
+  // Reserved whole: a tree of many files holds a plan while its image is written.
   std::vector<PlannedEntry> entries;
+  entries.reserve(node.children.size());
+  runCount_ += node.children.size();
   std::set<std::u16string> names;
   std::vector<iso9660::NameRequest> requests;
   for (const ImageNode& child : node.children) {

@@ -244,6 +244,7 @@ class ImagePlan {
   NameChange late_;   // nodes whose time lies after 2155
   std::vector<PlannedFolder> folders_;
   std::vector<DataRun> runs_;
+  std::size_t runCount_ = 0;  // children of every folder, the most runs the data area can have
   std::uint32_t metadataSectors_ = 0;
   std::uint32_t next_ = 0;
   std::uint32_t totalSectors_ = 0;

@@ -44,10 +44,19 @@ void Describe(const ImagePlan& plan, ImageResult* result) {
   result->labels[burner::kLabelUdfLogicalVolume] = EncodeUtf8(labels.udfLogicalVolume);
 }
 
-// 16 MiB of metadata at a time; the first window also holds every structure
-// at a fixed sector.
+// At most 16 MiB of metadata at a time, and no more than a sixteenth of it
+// (each writer passes over its whole plan once per window, so a handful of
+// windows costs little, and the window is no longer the largest part of the
+// memory an image of many small files takes); the first window also holds
+// every structure at a fixed sector.
 constexpr std::uint32_t kMetadataWindowSectors = 8192;
-static_assert(kMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+constexpr std::uint32_t kMetadataWindowsWanted = 16;
+constexpr std::uint32_t kMinMetadataWindowSectors = 512;
+static_assert(kMinMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+
+std::uint32_t MetadataWindowSectors(std::uint32_t metadataSectors) {
+  return std::clamp(metadataSectors / kMetadataWindowsWanted, kMinMetadataWindowSectors, kMetadataWindowSectors);
+}
 
 void CheckMode(const ImageOptions& options) {
   if (options.mode != burner::kDataDiscModeDvdVideo) throw failure::UnsupportedMode(options.mode);
@@ -64,9 +73,10 @@ void Write(const ImagePlan& plan, const ImageOptions& options) {
   // The metadata goes out a window at a time: a tree of many files has a
   // file entry sector for each, far more than is worth holding at once.
   const std::uint32_t metadataSectors = plan.MetadataSectors();
-  std::vector<std::uint8_t> window(std::size_t{std::min(metadataSectors, kMetadataWindowSectors)} * kSectorSize);
-  for (std::uint32_t first = 0; first < metadataSectors; first += kMetadataWindowSectors) {
-    const std::uint32_t count = std::min(kMetadataWindowSectors, metadataSectors - first);
+  const std::uint32_t windowSectors = MetadataWindowSectors(metadataSectors);
+  std::vector<std::uint8_t> window(std::size_t{std::min(metadataSectors, windowSectors)} * kSectorSize);
+  for (std::uint32_t first = 0; first < metadataSectors; first += windowSectors) {
+    const std::uint32_t count = std::min(windowSectors, metadataSectors - first);
     std::fill(window.begin(), window.end(), std::uint8_t{0});
     const MetadataWindow part(window.data(), first, count);
     for (const FileSystemWriter* writer : plan.Writers()) writer->WriteMetadata(plan, part);
@@ -102,6 +112,7 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
                          options.videoTsShift, options.identifiers);
     Describe(plan, result);
     if (result != nullptr) {
+      result->files.reserve(plan.Runs().size());
       for (const DataRun& run : plan.Runs()) {
         if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
       }
