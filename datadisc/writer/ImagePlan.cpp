@@ -141,6 +141,7 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   runCount_ += node.children.size();
   std::set<std::u16string> names;
   std::vector<iso9660::NameRequest> requests;
+  requests.reserve(node.children.size());
   for (const ImageNode& child : node.children) {
     if (child.kind == ImageNode::Kind::kFiller) continue;
     const std::string childPath = path + "/" + child.name;
