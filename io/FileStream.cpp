@@ -237,8 +237,7 @@ std::int32_t FileStream::Read(std::uint8_t* buffer, std::int32_t offset, std::in
   return static_cast<std::int32_t>(done);
 }
 
-std::int32_t FileStream::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t offset,
-                               std::int32_t count) {
+std::int32_t FileStream::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t offset, std::int32_t count) {
   ThrowIfClosed(kClosed);
   if (buffer == nullptr) throw ArgumentNullException(u"buffer");
   if (!CanRead()) throw NotSupportedException(kNoRead);
