@@ -52,23 +52,27 @@ void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, st
                                const std::string& ifoName, const std::string& bupName) {
   // Both are open already; they are compared in pieces, so that the memory
   // stays small whatever their length, each smaller than the file input's
-  // read-ahead block, so that what the parse read is served from it.
+  // read-ahead block, so that what the parse read is served from it. Files
+  // read whole at opening (the usual case) are compared where their bytes
+  // lie, without a copy.
   constexpr std::int32_t kPiece = 16 * 1024;
   const std::int64_t ifoBytes = information.GetSize();
   const std::int64_t bupBytes = backup.GetSize();
   const std::int64_t shorter = std::min(ifoBytes, bupBytes);
+  const std::uint8_t* const ifoHeld = information.GetBytes();
+  const std::uint8_t* const bupHeld = backup.GetBytes();
+  const bool held = ifoHeld != nullptr && bupHeld != nullptr;
   // Every byte is read before it is compared: no need to clear the pieces first.
-  const auto piece = static_cast<std::size_t>(std::clamp<std::int64_t>(shorter, 0, kPiece));
-  const std::unique_ptr<std::uint8_t[]> a(new std::uint8_t[piece]);
-  const std::unique_ptr<std::uint8_t[]> b(new std::uint8_t[piece]);
+  const auto piece = held ? std::size_t{0} : static_cast<std::size_t>(std::clamp<std::int64_t>(shorter, 0, kPiece));
+  const std::unique_ptr<std::uint8_t[]> a(held ? nullptr : new std::uint8_t[piece]);
+  const std::unique_ptr<std::uint8_t[]> b(held ? nullptr : new std::uint8_t[piece]);
   for (std::int64_t at = 0; at < shorter; at += kPiece) {
     const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(kPiece, shorter - at));
-    const std::int32_t gotA = information.ReadAt(at, a.get(), want);
-    const std::int32_t gotB = backup.ReadAt(at, b.get(), want);
     // What cannot be read cannot be compared; the parse already read its tables.
-    if (gotA != want || gotB != want) return;
+    if (!held && (information.ReadAt(at, a.get(), want) != want || backup.ReadAt(at, b.get(), want) != want)) return;
     quarn::burner::BackupComparison comparison{};
-    quarn::burner::CompareBackupCopy(a.get(), want, b.get(), want, &comparison);
+    quarn::burner::CompareBackupCopy(held ? ifoHeld + at : a.get(), want, held ? bupHeld + at : b.get(), want,
+                                     &comparison);
     if (comparison.firstDifference >= 0) {
       NoteFinding(FindingKind::BackupDiffers, titleSet, static_cast<std::int32_t>(at + comparison.firstDifference + 1),
                   bupName, ifoName, bupBytes, ifoBytes);

@@ -12,6 +12,7 @@
 #include "fileaccess/DVDFile.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VTSIfoFileImpl.h"
+#include "layout/BackupCopyFile.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -73,7 +74,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const std::u16string menuPath = TitleSetPath(number, 0, u"VOB");
 
   VTSIfoFileImpl information;
-  VTSIfoFileImpl backup;
+  BackupCopyFile backup;
   information.Open(folder, ifoPath.c_str());
   backup.Open(folder, bupPath.c_str());
   if (!information.IsOpen()) Fail(TitleSetNotFound, LayoutCheck::FileMissing, FileName(ifoPath), number);

@@ -86,6 +86,7 @@ void VideoDVD::ReleaseRecords() {
     record.node = nullptr;
   }
   records_.clear();
+  recordOf_.clear();
 }
 
 bool VideoDVD::BuildLayout(IDataFile* root) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
 
   std::uint32_t lastError_ = quarn::burner::NoError;
   std::vector<FileRecord> records_;
+  std::unordered_map<quarn::burner::IDataFile*, std::size_t> recordOf_;  // node => its index in records_, once sorted
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
   std::vector<std::int32_t> titleSetStarts_;  // of the last layout, ascending
   std::vector<NamedStart> namedStarts_;

@@ -13,6 +13,7 @@
 #include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VMGMIfoFileImpl.h"
+#include "layout/BackupCopyFile.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -64,7 +65,7 @@ void VideoDVD::FailOnSize(const IfoFileImpl& reader, std::uint32_t code, const s
 
 void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& titleSetStarts) {
   VMGMIfoFileImpl information;
-  VMGMIfoFileImpl backup;
+  BackupCopyFile backup;
   DVDFileImpl menu;
 
   if (!information.Open(folder, u"/VIDEO_TS.IFO")) Fail(InvalidStructure, LayoutCheck::FileMissing, "VIDEO_TS.IFO", 0);

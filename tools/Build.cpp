@@ -181,7 +181,7 @@ void ReportJunk(const Build& build, std::ostream& err, const std::string& leaveO
   err << JunkText(build.junk, build.junkLeftOut, leaveOut);
 }
 
-void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
+quarn::Ref<quarn::burner::IDataDisc> PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   quarn::Ref<quarn::burner::IDataDisc> disc =
       quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
   disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
@@ -196,6 +196,7 @@ void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
     plan->imageError = disc->GetImageErrorText();
     if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
   }
+  return disc;
 }
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
@@ -267,7 +268,7 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
       build.plan.notes = MenuWithoutVideoNotes(dvd.get());
       build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
                                             &build.plan.warningChecks);
-      PlanImage(root, &build.plan);
+      build.disc = PlanImage(root, &build.plan);
     }
   }
   if (build.plan.ok && layerBreakCells) {
