@@ -191,10 +191,12 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "");
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
+  std::vector<MenuButton> menuButtons;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   if (hasMenu && m > 0) {
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
     CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath));
+    menuButtons = ReadMenuButtons(menuVobus.get(), menu);
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
@@ -212,6 +214,8 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   TitleSetModel& kept = model_.titleSets[at];
   kept.menuVobus = menuRead ? std::move(menuVobus) : nullptr;
   kept.menuChains = std::move(menuChains);
+  kept.menuBytes = hasMenu ? menu.GetSize() : -1;
+  kept.menuButtons = std::move(menuButtons);
   kept.information = information.TakeInfo();
   CheckMenuChains(kept.menuChains.get(), number, ifoName, FileName(menuPath));
   CheckProgramChains(kept.information->vts_pgcit.get(), number, ifoName, "");

@@ -137,6 +137,16 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Compares each title's title set number and start sector with the title sets
   // laid out (`titleSetStarts_`), after the title set layouts.
   void CheckTitlePointers();
+  // Reads every navigation command of the disc model's program chains (the
+  // first-play chain, the menus' and the titles' chains) and notes those whose
+  // target is not there, those of unknown opcode, and the empty menu files
+  // that a command reaches (in place of their MenuEmpty finding).
+  void CheckCommands();
+  // The distinct button commands of the navigation packs at the VOBU starts
+  // that `vobus` names in the open menu file `menu`, read each once and
+  // forward; at most kMostMenuButtons are kept.
+  std::vector<MenuButton> ReadMenuButtons(const VOBU_ADMAP* vobus, DVDFileImpl& menu);
+  static constexpr std::size_t kMostMenuButtons = 4096;
   // Notes the first cell and the first VOBU address of `cells` and `vobus` (of
   // the information file `ifoName` of title set `number`, 0 for the video
   // manager) that lie past the `videoSectors` sectors of their video objects:

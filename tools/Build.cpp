@@ -43,8 +43,9 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
     warnings.push_back(DescribeFinding(findings[i]));
     checks->push_back(quarn::burner::FindingCheckName(findings[i].kind));
     const quarn::burner::FindingKind kind = findings[i].kind;
-    const bool risk =
-        kind == quarn::burner::FindingKind::BackupSharesBlock || kind == quarn::burner::FindingKind::StrayTitleSetFile;
+    const bool risk = kind == quarn::burner::FindingKind::BackupSharesBlock ||
+                      kind == quarn::burner::FindingKind::StrayTitleSetFile ||
+                      kind == quarn::burner::FindingKind::CommandUnknown;
     if (kind != quarn::burner::FindingKind::FileMoved && !risk) *playback = true;
     if (!risk) *refusing = true;
   }
