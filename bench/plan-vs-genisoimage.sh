@@ -5,15 +5,23 @@
 # starting a process, so the ratio of the two is what a front-end that runs
 # one of them before burning sees.
 #
-#   bench/plan-vs-genisoimage.sh [--runs N] TOOL CACHE_DIR [TITLE_SETS...]
+#   bench/plan-vs-genisoimage.sh [--runs N] TOOL CACHE_DIR [DISC...]
 #
-# TOOL is the videodvd binary (build/tools/videodvd). For each count of title
-# sets (default: 99 and 12) the script makes, once, a folder with that many
-# title sets in CACHE_DIR (ffmpeg and dvdauthor, one tiny clip shared by all
-# title sets, no menus: dvdauthor's usual disc), then runs the two commands N
-# times each (default 200), interleaved so that a change in the machine's load
-# falls on both alike, and prints the median and best wall time of each and
-# the ratio of the medians. Exit status 3 when a needed tool is missing.
+# TOOL is the videodvd binary (build/tools/videodvd). A DISC is a count of
+# title sets or `vobumap` (default: 99 12 vobumap). For each count the script
+# makes, once, a folder with that many title sets in CACHE_DIR (ffmpeg and
+# dvdauthor, one tiny clip shared by all title sets, no menus: dvdauthor's
+# usual disc); `vobumap` is one title set whose information file holds a
+# large VOBU address map (58,000 VOBUs of 0.4 s in 0.8 GB of title video,
+# a long low-bitrate title made of one clip named 40 times). It then runs
+# three commands N times each (default 200), interleaved so that a change in
+# the machine's load falls on all alike: `plan --json`, genisoimage
+# -print-size and `plan --json --media dvd+r-dl` (which adds the layer-break
+# candidates to the plan). It prints the median and best wall time of each,
+# the ratio of the plan's median to genisoimage's and the ratio of the
+# dual-layer plan's median to the single-layer one's, and the load average
+# before and after each disc (the runs are whole processes on a machine that
+# may be shared). Exit status 3 when a needed tool is missing.
 set -euo pipefail
 
 runs=200
@@ -25,8 +33,8 @@ fi
 tool="$1"
 cache="$2"
 shift 2
-title_sets=("$@")
-[ ${#title_sets[@]} -gt 0 ] || title_sets=(99 12)
+discs=("$@")
+[ ${#discs[@]} -gt 0 ] || discs=(99 12 vobumap)
 
 for needed in ffmpeg dvdauthor genisoimage; do
   command -v "$needed" >/dev/null 2>&1 || { echo "$needed not found" >&2; exit 3; }
@@ -67,6 +75,39 @@ make_disc() {
   echo "$count" >"$out.stamp"
 }
 
+# make_vobumap: CACHE_DIR/vobumap, a PAL folder of one title set of one title
+# whose VOBU address map has 58,000 entries: a 580-second clip of 352x288 at
+# a low bitrate, in VOBUs of 10 frames, named 40 times in one program chain.
+make_vobumap() {
+  local out="$cache/vobumap"
+  [ -f "$out.stamp" ] && [ -f "$out/VIDEO_TS/VIDEO_TS.IFO" ] && return 0
+  local work i
+  work="$(mktemp -d "$cache/make.XXXXXX")"
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc=size=352x288:rate=25:duration=580" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=580" \
+    -target pal-dvd -s 352x288 -aspect 4:3 -g 10 -bf 0 -b:v 100k -minrate 0 -maxrate 400k -bufsize 1835k \
+    -b:a 64k -ac 1 -shortest "$work/clip.mpg" >"$work/log.txt" 2>&1 ||
+    { cat "$work/log.txt" >&2; rm -rf "$work"; return 1; }
+  # dvdauthor takes a file named twice once: each part is a link of its own.
+  {
+    echo "<dvdauthor dest=\"$work/dvd\" jumppad=\"0\"><vmgm/>"
+    echo "<titleset><titles><video format=\"pal\" aspect=\"4:3\"/><audio lang=\"en\"/><pgc>"
+    for ((i = 1; i <= 40; i++)); do
+      ln -s clip.mpg "$work/part$i.mpg"
+      echo "<vob file=\"$work/part$i.mpg\" chapters=\"0\"/>"
+    done
+    echo "</pgc></titles></titleset></dvdauthor>"
+  } >"$work/dvd.xml"
+  VIDEO_FORMAT=PAL dvdauthor -x "$work/dvd.xml" >>"$work/log.txt" 2>&1 ||
+    { cat "$work/log.txt" >&2; rm -rf "$work"; return 1; }
+  mkdir -p "$work/dvd/AUDIO_TS"
+  rm -rf "$out"
+  mv "$work/dvd" "$out"
+  rm -rf "$work"
+  echo vobumap >"$out.stamp"
+}
+
 # Microseconds from an EPOCHREALTIME value ("1766530000.123456").
 micros() { echo $((10#${1/[.,]/})); }
 
@@ -75,29 +116,47 @@ median_best() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1] }'
 }
 
-printf '%-22s %8s %14s %14s %14s %14s %7s\n' folder files "plan median" "plan best" "genisoimage m." "genisoimage b." ratio
-for count in "${title_sets[@]}"; do
-  make_disc "$count"
-  folder="$cache/ts$count"
+load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "?"; }
+
+printf '%-22s %8s %12s %12s %12s %12s %12s %12s %7s %7s\n' folder files "plan med." "plan best" "genisoimg m." \
+  "genisoimg b." "dl plan m." "dl plan b." ratio "dl/sl"
+for disc in "${discs[@]}"; do
+  if [ "$disc" = vobumap ]; then
+    make_vobumap
+    folder="$cache/vobumap"
+    name="large VOBU map"
+  else
+    make_disc "$disc"
+    folder="$cache/ts$disc"
+    name="$disc title sets"
+  fi
   files=$(find "$folder" -type f | wc -l)
-  # Both must succeed before they are timed: a failing run is no measure.
+  # All must succeed before they are timed: a failing run is no measure.
   "$tool" plan "$folder" --json >/dev/null
+  "$tool" plan "$folder" --json --media dvd+r-dl >/dev/null
   genisoimage -quiet -dvd-video -print-size "$folder" >/dev/null 2>&1
+  load_before="$(load)"
   plan_times="$(mktemp)"
   peer_times="$(mktemp)"
+  dual_times="$(mktemp)"
   for ((r = 0; r < runs; r++)); do
     t0=$EPOCHREALTIME
     "$tool" plan "$folder" --json >/dev/null
     t1=$EPOCHREALTIME
     genisoimage -quiet -dvd-video -print-size "$folder" >/dev/null 2>&1
     t2=$EPOCHREALTIME
+    "$tool" plan "$folder" --json --media dvd+r-dl >/dev/null
+    t3=$EPOCHREALTIME
     echo $(($(micros "$t1") - $(micros "$t0"))) >>"$plan_times"
     echo $(($(micros "$t2") - $(micros "$t1"))) >>"$peer_times"
+    echo $(($(micros "$t3") - $(micros "$t2"))) >>"$dual_times"
   done
   read -r plan_median plan_best < <(median_best "$plan_times")
   read -r peer_median peer_best < <(median_best "$peer_times")
-  rm -f "$plan_times" "$peer_times"
-  awk -v name="$count title sets" -v files="$files" -v pm="$plan_median" -v pb="$plan_best" \
-    -v gm="$peer_median" -v gb="$peer_best" \
-    'BEGIN { printf "%-22s %8d %11.2f ms %11.2f ms %11.2f ms %11.2f ms %7.2f\n", name, files, pm / 1000, pb / 1000, gm / 1000, gb / 1000, pm / gm }'
+  read -r dual_median dual_best < <(median_best "$dual_times")
+  rm -f "$plan_times" "$peer_times" "$dual_times"
+  awk -v name="$name" -v files="$files" -v pm="$plan_median" -v pb="$plan_best" \
+    -v gm="$peer_median" -v gb="$peer_best" -v dm="$dual_median" -v db="$dual_best" \
+    'BEGIN { printf "%-22s %8d %9.2f ms %9.2f ms %9.2f ms %9.2f ms %9.2f ms %9.2f ms %7.2f %7.2f\n", name, files, pm / 1000, pb / 1000, gm / 1000, gb / 1000, dm / 1000, db / 1000, pm / gm, dm / pm }'
+  echo "  load average before: $load_before, after: $(load)"
 done

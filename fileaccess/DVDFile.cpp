@@ -103,14 +103,14 @@ std::int32_t DVDFileInput::ReadAt(std::int64_t position, void* buffer, std::int3
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::int32_t done = 0;
   try {
+    // One positional read each: the stream stays where it stood, and the next
+    // Read moves it.
     position_ = position;
-    SyncStream();
     while (done < count) {
-      const std::int32_t n = stream_->Read(out + done, 0, count - done);
+      const std::int32_t n = stream_->ReadAt(position_, out + done, 0, count - done);
       if (n <= 0) break;
       done += n;
       position_ += n;
-      streamPosition_ += n;
     }
   } catch (const quarn::Exception& failure) {
     const auto* system = dynamic_cast<const quarn::SystemException*>(&failure);

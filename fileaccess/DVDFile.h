@@ -54,6 +54,9 @@ class IDVDInput {
   // the seek or a read fails. A source that reads ahead reads no more than
   // asked here. Afterwards the source stands after the bytes read.
   virtual std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);
+  // The source's bytes when it holds them all in memory (GetSize of them), so
+  // that a caller compares them where they lie; null for a source that reads.
+  virtual const std::uint8_t* Bytes() const { return nullptr; }
 };
 
 // A file on disk, read through quarn::io::FileStream (open existing, read access,
@@ -160,6 +163,7 @@ class MemoryInput : public IDVDInput {
   bool GetSize(std::int64_t* size) override;
   bool Seek(std::int64_t position) override;  // false only for a negative position
   std::int32_t Read(void* buffer, std::int32_t count) override;
+  const std::uint8_t* Bytes() const override { return bytes_.data(); }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -201,6 +205,9 @@ class DVDFileImpl {
   std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);  // the source's; -1 when closed
   std::int32_t GetSizeInSectors() const;                           // GetSize() / 2048 rounded down; -1 when closed
   quarn::burner::IDataFile* GetDataFile() const { return file_; }  // not a new reference; null when closed
+  // All GetSize() bytes of the file when they are held in memory (a file read
+  // whole, see OpenDataFileWhole), valid while it stays open; null otherwise.
+  const std::uint8_t* GetBytes() const { return input_ ? input_->Bytes() : nullptr; }
 
  private:
   std::unique_ptr<IDVDInput> input_;

@@ -50,6 +50,7 @@ bool IfoFileImpl::HasValueError() const { return valueError_; }
 std::int32_t IfoFileImpl::GetSizeInSectors() const { return file_ ? file_->GetSizeInSectors() : -1; }
 std::int64_t IfoFileImpl::GetSize() const { return file_ ? file_->GetSize() : -1; }
 quarn::burner::IDataFile* IfoFileImpl::GetDataFile() const { return file_ ? file_->GetDataFile() : nullptr; }
+const std::uint8_t* IfoFileImpl::GetBytes() const { return file_ ? file_->GetBytes() : nullptr; }
 
 std::int32_t IfoFileImpl::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
   // Through the read-ahead of the parse: an information file is read in a few

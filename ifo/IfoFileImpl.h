@@ -73,6 +73,9 @@ class IfoFileImpl {
   virtual std::int32_t GetSizeInSectors() const;          // whole 2048-byte sectors; -1 when closed
   virtual std::int64_t GetSize() const;                   // bytes; -1 when closed
   virtual quarn::burner::IDataFile* GetDataFile() const;  // not a new reference; null when closed
+  // All GetSize() bytes of the open file when the opening read it whole
+  // (DVDFileImpl::GetBytes), valid while it stays open; null otherwise.
+  const std::uint8_t* GetBytes() const;
 
   // Reads up to `count` bytes from byte `position` of the open file into
   // `buffer`, beside the parse (its flags, record and cost stay): the number

@@ -39,6 +39,13 @@ bool VMGMIfoFileImpl::ReadMenuProgramChains(std::unique_ptr<PGCI_UT>* chains) {
   return ReadAside([&](IfoReader& in) { *chains = ReadPGCI_UT(in, sector); });
 }
 
+bool VMGMIfoFileImpl::ReadFirstPlayChain(std::unique_ptr<PGC>* chain) {
+  if (!info_) return false;
+  const std::uint32_t position = FromBigEndian32(info_->vmgi_mat->first_play_pgc_offset);
+  if (position == 0) return true;
+  return ReadAside([&](IfoReader& in) { *chain = ReadPGC(in, position); });
+}
+
 void VMGMIfoFileImpl::Close() {
   titleSearchError_ = false;
   info_.reset();

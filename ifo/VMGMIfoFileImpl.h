@@ -40,6 +40,9 @@ class VMGMIfoFileImpl : public IfoFileImpl {
   // The menu's program chains (VMGM_PGCI_UT), read aside, when the video
   // manager names them (else left null). False when the table cannot be read.
   bool ReadMenuProgramChains(std::unique_ptr<PGCI_UT>* chains);
+  // The first-play program chain, read aside, when the video manager names
+  // one (else left null). False when the chain cannot be read.
+  bool ReadFirstPlayChain(std::unique_ptr<PGC>* chain);
 
  private:
   std::unique_ptr<VMGI> info_;

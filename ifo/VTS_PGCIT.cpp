@@ -16,6 +16,8 @@ void ReadEntries(IfoReader& in, std::size_t count, std::vector<Entry>& list) {
   }
 }
 
+}  // namespace
+
 // Each part is reached by its own seek from the chain's start, so parts may lie
 // in any order. A part with no entries is still sought.
 std::unique_ptr<PGC> ReadPGC(IfoReader& in, std::uint64_t position) {
@@ -47,8 +49,6 @@ std::unique_ptr<PGC> ReadPGC(IfoReader& in, std::uint64_t position) {
   }
   return pgc;
 }
-
-}  // namespace
 
 std::unique_ptr<VTS_PGCIT> ReadVTS_PGCIT(IfoReader& in, std::uint64_t position) {
   auto table = std::make_unique<VTS_PGCIT>();

@@ -107,6 +107,11 @@ struct VTS_PGCIT {
   std::vector<PGC_Item> items;  // in search-pointer order
 };
 
+// Reads one program chain at byte position `position` with every part its
+// offsets name (the video manager's first-play chain stands alone so). Only
+// size failures.
+std::unique_ptr<PGC> ReadPGC(IfoReader& in, std::uint64_t position);
+
 // Reads the table at byte position `position`: header, search pointers, then
 // each distinct chain (by its position) with every part its offsets name. Only
 // size failures.

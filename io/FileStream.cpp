@@ -237,6 +237,20 @@ std::int32_t FileStream::Read(std::uint8_t* buffer, std::int32_t offset, std::in
   return static_cast<std::int32_t>(done);
 }
 
+std::int32_t FileStream::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t offset, std::int32_t count) {
+  ThrowIfClosed(kClosed);
+  if (buffer == nullptr) throw ArgumentNullException(u"buffer");
+  if (!CanRead()) throw NotSupportedException(kNoRead);
+  if (!CanSeek()) throw NotSupportedException(kNoSeek);
+  CheckOffsetAndCount(offset, count);
+  if (position < 0) throw ArgumentOutOfRangeException(u"position", u"< 0");
+  std::uint32_t done = 0;
+  const platform::ErrorCode code =
+      platform::ReadFileAt(handle_, buffer + offset, static_cast<std::uint32_t>(count), position, &done);
+  if (code != platform::kSuccess) throw MakeIOException(name_, code);
+  return static_cast<std::int32_t>(done);
+}
+
 std::int64_t FileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   ThrowIfClosed(kClosedStop);
   if (!CanSeek()) throw NotSupportedException(kNoSeekStop);

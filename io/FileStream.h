@@ -101,6 +101,11 @@ class FileStream : public Stream {
   // Null buffer: ArgumentNullException("buffer"); no read access: NotSupportedException
   // "Stream does not support reading"; offset or count < 0: ArgumentOutOfRangeException(name, "< 0").
   std::int32_t Read(std::uint8_t* buffer, std::int32_t offset, std::int32_t count) override;
+  // As Read, from byte `position` of the file instead of the stream's position,
+  // which stays as it was: one platform call for a read far from the last.
+  // A negative position: ArgumentOutOfRangeException("position", "< 0"); a
+  // stream that cannot seek: NotSupportedException.
+  std::int32_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t offset, std::int32_t count);
   // Target before 0: IOException "Attempted to Seek before the beginning of the stream.";
   // before the append start: IOException "Cannot seek back over pre-existing data in append mode";
   // an origin other than 0..2: ArgumentException("Invalid SeekOrigin", "origin").

@@ -12,10 +12,20 @@
 #include <memory>
 #include <vector>
 
+#include "ifo/PGCI_UT.h"
 #include "ifo/VOBU_ADMAP.h"
 #include "ifo/VTSIfoFileImpl.h"
 #include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
+
+// A command of a menu button, read from the menu's navigation packs; each
+// distinct command once, with the VOBU address map entry (from 1) and the
+// button (from 1) where it was first found.
+struct MenuButton {
+  std::uint32_t vobu = 0;
+  std::uint32_t button = 0;
+  PGC_Command command{};
+};
 
 // One title set as its information file VTS_nn_0.IFO describes it.
 struct TitleSetModel {
@@ -28,6 +38,10 @@ struct TitleSetModel {
   // The menu's program chains (VTSM_PGCI_UT), read aside; null when the title
   // set names none or they could not be read.
   std::unique_ptr<PGCI_UT> menuChains;
+  // The bytes of the menu file, -1 when there is none, and the commands of
+  // its buttons.
+  std::int64_t menuBytes = -1;
+  std::vector<MenuButton> menuButtons;
 };
 
 struct DiscModel {
@@ -41,12 +55,21 @@ struct DiscModel {
   std::unique_ptr<PGCI_UT> managerMenuChains;
   // Title set n at position n - 1, as the layout numbers them.
   std::vector<TitleSetModel> titleSets;
+  // The titles of the title search table, the first-play program chain (null
+  // when the video manager names none or it could not be read) and the
+  // commands of the video manager's menu buttons.
+  std::uint32_t titleCount = 0;
+  std::unique_ptr<PGC> firstPlay;
+  std::vector<MenuButton> managerMenuButtons;
 
   void Clear() {
     managerMenuSector = 0;
     managerMenuVobus.reset();
     managerMenuChains.reset();
     titleSets.clear();
+    titleCount = 0;
+    firstPlay.reset();
+    managerMenuButtons.clear();
   }
 };
 

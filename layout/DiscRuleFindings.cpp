@@ -70,23 +70,27 @@ void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, st
                                const std::string& ifoName, const std::string& bupName) {
   // Both are open already; they are compared in pieces, so that the memory
   // stays small whatever their length, each smaller than the file input's
-  // read-ahead block, so that what the parse read is served from it.
+  // read-ahead block, so that what the parse read is served from it. Files
+  // read whole at opening (the usual case) are compared where their bytes
+  // lie, without a copy.
   constexpr std::int32_t kPiece = 16 * 1024;
   const std::int64_t ifoBytes = information.GetSize();
   const std::int64_t bupBytes = backup.GetSize();
   const std::int64_t shorter = std::min(ifoBytes, bupBytes);
+  const std::uint8_t* const ifoHeld = information.GetBytes();
+  const std::uint8_t* const bupHeld = backup.GetBytes();
+  const bool held = ifoHeld != nullptr && bupHeld != nullptr;
   // Every byte is read before it is compared: no need to clear the pieces first.
-  const auto piece = static_cast<std::size_t>(std::clamp<std::int64_t>(shorter, 0, kPiece));
-  const std::unique_ptr<std::uint8_t[]> a(new std::uint8_t[piece]);
-  const std::unique_ptr<std::uint8_t[]> b(new std::uint8_t[piece]);
+  const auto piece = held ? std::size_t{0} : static_cast<std::size_t>(std::clamp<std::int64_t>(shorter, 0, kPiece));
+  const std::unique_ptr<std::uint8_t[]> a(held ? nullptr : new std::uint8_t[piece]);
+  const std::unique_ptr<std::uint8_t[]> b(held ? nullptr : new std::uint8_t[piece]);
   for (std::int64_t at = 0; at < shorter; at += kPiece) {
     const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(kPiece, shorter - at));
-    const std::int32_t gotA = information.ReadAt(at, a.get(), want);
-    const std::int32_t gotB = backup.ReadAt(at, b.get(), want);
     // What cannot be read cannot be compared; the parse already read its tables.
-    if (gotA != want || gotB != want) return;
+    if (!held && (information.ReadAt(at, a.get(), want) != want || backup.ReadAt(at, b.get(), want) != want)) return;
     quarn::burner::BackupComparison comparison{};
-    quarn::burner::CompareBackupCopy(a.get(), want, b.get(), want, &comparison);
+    quarn::burner::CompareBackupCopy(held ? ifoHeld + at : a.get(), want, held ? bupHeld + at : b.get(), want,
+                                     &comparison);
     if (comparison.firstDifference >= 0) {
       NoteFinding(FindingKind::BackupDiffers, titleSet, static_cast<std::int32_t>(at + comparison.firstDifference + 1),
                   bupName, ifoName, bupBytes, ifoBytes);
@@ -109,7 +113,7 @@ std::vector<const VTS_PGCIT*> VideoDVD::MenuChainTables(const PGCI_UT* chains) {
 void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                                     const std::vector<std::string>& names, std::int32_t titleSet,
                                     const std::string& ifoName, const std::string& menuFile,
-                                    const std::vector<const VTS_PGCIT*>& chains) {
+                                    const std::vector<const VTS_PGCIT*>& chains, std::vector<MenuButton>* buttons) {
   if (vobus == nullptr || video.empty()) return;
   // Each distinct VOBU start once, in ascending order, so that the reads go
   // forward: (sector, its first entry), sorted in a vector, a map may have
@@ -251,6 +255,8 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
     const bool holds =
         got == static_cast<std::int32_t>(kSectorSize) && quarn::burner::IsNavigationPackSector(sector, kSectorSize);
     held[unit] = holds ? 1 : 2;
+    if (buttons != nullptr && got == static_cast<std::int32_t>(kSectorSize))
+      NoteMenuButtons(sector, entry + 1, buttons);
     if (!holds) {
       if (missed++ >= kToldPerMap) continue;
       NoteFinding(FindingKind::NoNavigationPack, titleSet, static_cast<std::int32_t>(entry + 1), ifoName, ifoName,

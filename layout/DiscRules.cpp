@@ -43,6 +43,9 @@ constexpr CheckOfKind kChecks[] = {
     {FindingKind::ProgramEntryCell, "program-entry-cell", FindingSeverity::Error},
     {FindingKind::ChainTableShort, "cell-count", FindingSeverity::Error},
     {FindingKind::TitleSearchDisagrees, "title-search", FindingSeverity::Error},
+    {FindingKind::CommandTargetMissing, "command-target", FindingSeverity::Error},
+    {FindingKind::CommandUnknown, "command-unknown", FindingSeverity::Warning},
+    {FindingKind::MenuReachedEmpty, "menu-reached-empty", FindingSeverity::Error},
 };
 
 const CheckOfKind* Find(FindingKind kind) {

@@ -253,6 +253,26 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
                ", but " + f.file + " holds " + Count(f.expected, "title");
       return "title " + item + " of VIDEO_TS.IFO counts " + Count(f.actual, "chapter") + ", but title " +
              std::to_string(f.causeBytes) + " of " + f.file + " has " + expected;
+    case FindingKind::CommandTargetMissing:
+    case FindingKind::CommandUnknown: {
+      const bool missing = f.kind == FindingKind::CommandTargetMissing;
+      if (f.item == 0)
+        return actual + " more commands of " + f.file +
+               (missing ? " name what the disc does not have" : " are none that a player knows");
+      const std::string where = std::string(f.namedBy) + " command " + item + " of " + f.file;
+      if (!missing) return where + " is no command a player knows (" + f.cause + ")";
+      return std::string(f.cause) + " (" + where + ") names what the disc does not have" +
+             (f.expected >= 0 ? " (it has " + expected + ")" : "");
+    }
+    case FindingKind::MenuReachedEmpty: {
+      char ifoName[32];
+      if (f.expected == 0)
+        std::snprintf(ifoName, sizeof ifoName, "VIDEO_TS.IFO");
+      else
+        std::snprintf(ifoName, sizeof ifoName, "VTS_%02d_0.IFO", static_cast<int>(f.expected));
+      return std::string(f.file) + " holds no whole sector (" + actual + " bytes), but " + f.cause + " (" + f.namedBy +
+             " command " + item + " of " + ifoName + ") goes to its menu";
+    }
   }
   return "an unknown finding";
 }

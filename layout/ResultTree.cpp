@@ -16,12 +16,8 @@ void VideoDVD::SetFiller(IDataFile* file, std::int32_t sectors) {
   // same file, and stream-backed nodes (whose paths are all empty), would
   // otherwise take each other's fillers, and a file would not start where the
   // information files say.
-  for (FileRecord& record : records_) {
-    if (record.node == file) {
-      record.fillerSectors = sectors;
-      return;
-    }
-  }
+  const auto found = recordOf_.find(file);
+  if (found != recordOf_.end()) records_[found->second].fillerSectors = sectors;
 }
 
 bool VideoDVD::HasFiller() const {

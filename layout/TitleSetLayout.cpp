@@ -12,6 +12,7 @@
 #include "fileaccess/DVDFile.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VTSIfoFileImpl.h"
+#include "layout/BackupCopyFile.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -73,7 +74,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   const std::u16string menuPath = TitleSetPath(number, 0, u"VOB");
 
   VTSIfoFileImpl information;
-  VTSIfoFileImpl backup;
+  BackupCopyFile backup;
   information.Open(folder, ifoPath.c_str());
   backup.Open(folder, bupPath.c_str());
   if (!information.IsOpen()) Fail(TitleSetNotFound, LayoutCheck::FileMissing, FileName(ifoPath), number);
@@ -190,6 +191,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "", {info.vts_pgcit.get()});
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
+  std::vector<MenuButton> menuButtons;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
   std::unique_ptr<PGCI_UT> menuChains;
   if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
@@ -197,7 +199,7 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
     // The menu's cells play from its own video objects.
     CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath),
-                         MenuChainTables(menuChains.get()));
+                         MenuChainTables(menuChains.get()), &menuButtons);
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
@@ -212,6 +214,8 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   TitleSetModel& kept = model_.titleSets[at];
   kept.menuVobus = menuRead ? std::move(menuVobus) : nullptr;
   kept.menuChains = std::move(menuChains);
+  kept.menuBytes = hasMenu ? menu.GetSize() : -1;
+  kept.menuButtons = std::move(menuButtons);
   kept.information = information.TakeInfo();
   CheckMenuChains(kept.menuChains.get(), number, ifoName, FileName(menuPath));
   CheckProgramChains(kept.information->vts_pgcit.get(), number, ifoName, "");

@@ -40,6 +40,10 @@ void VideoDVD::SortRecords() {
   // Stable, so that files outside the DVD-Video patterns keep the caller's order.
   std::stable_sort(records_.begin(), records_.end(),
                    [](const FileRecord& a, const FileRecord& b) { return a.orderKey > b.orderKey; });
+  // SetFiller finds a node's record by it, once per file of every title set.
+  recordOf_.clear();
+  recordOf_.reserve(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) recordOf_.emplace(records_[i].node, i);
 }
 
 namespace {

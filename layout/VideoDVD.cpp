@@ -88,6 +88,7 @@ void VideoDVD::ReleaseRecords() {
     record.node = nullptr;
   }
   records_.clear();
+  recordOf_.clear();
 }
 
 bool VideoDVD::BuildLayout(IDataFile* root) {

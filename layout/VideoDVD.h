@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,17 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // Compares each title's title set number and start sector with the title sets
   // laid out (`titleSetStarts_`), after the title set layouts.
   void CheckTitlePointers();
+  // Reads every navigation command of the disc model's program chains (the
+  // first-play chain, the menus' and the titles' chains) and notes those whose
+  // target is not there, those of unknown opcode, and the empty menu files
+  // that a command reaches (in place of their MenuEmpty finding).
+  void CheckCommands();
+  // Adds to `*buttons` the button commands of the navigation pack `sector`
+  // (the first sector of the VOBU of map entry `entry`, from 1) that are not
+  // among them yet; at most kMostMenuButtons are kept. CheckNavigationPacks
+  // calls it for each menu VOBU it reads, so that a menu's packs are read once.
+  static void NoteMenuButtons(const std::uint8_t* sector, std::uint32_t entry, std::vector<MenuButton>* buttons);
+  static constexpr std::size_t kMostMenuButtons = 4096;
   // Notes the first cell and the first VOBU address of `cells` and `vobus` (of
   // the information file `ifoName` of title set `number`, 0 for the video
   // manager) that lie past the `videoSectors` sectors of their video objects:
@@ -155,10 +167,12 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // are held against the map (NavigationPackAddress, NavigationPackLink), and
   // the cells of the program chains of `chains` (the tables whose cells play
   // these video objects) against the map and their packs (CellAddress,
-  // CellIdsDiffer).
+  // CellIdsDiffer). With `buttons`, the button commands of every sector read
+  // are noted there (NoteMenuButtons).
   void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                             const std::vector<std::string>& names, std::int32_t titleSet, const std::string& ifoName,
-                            const std::string& menuFile, const std::vector<const VTS_PGCIT*>& chains);
+                            const std::string& menuFile, const std::vector<const VTS_PGCIT*>& chains,
+                            std::vector<MenuButton>* buttons = nullptr);
   // The program chain tables of a menu's language units, each distinct unit
   // once, in the order of their search pointers; none for a null table.
   static std::vector<const VTS_PGCIT*> MenuChainTables(const PGCI_UT* chains);
@@ -249,6 +263,7 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
 
   std::uint32_t lastError_ = quarn::burner::NoError;
   std::vector<FileRecord> records_;
+  std::unordered_map<quarn::burner::IDataFile*, std::size_t> recordOf_;  // node => its index in records_, once sorted
   quarn::burner::LayoutDiagnostic diagnostic_ = NoDiagnostic();
   std::vector<std::int32_t> titleSetStarts_;  // of the last layout, ascending
   std::vector<NamedStart> namedStarts_;

@@ -13,6 +13,7 @@
 #include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/VMGMIfoFileImpl.h"
+#include "layout/BackupCopyFile.h"
 #include "layout/InvalidDVDStructureException.h"
 #include "layout/LayoutArithmetic.h"
 #include "layout/VideoDVD.h"
@@ -35,6 +36,7 @@ bool VideoDVD::LayoutDisc() {
     LayoutTitleSets(folder.get(), titleSetStarts);
     CheckTitlePointers();
     CheckTitleSearch();
+    CheckCommands();
   } catch (const InvalidDVDStructureException& failure) {
     lastError_ = failure.code;
     return false;
@@ -63,7 +65,7 @@ void VideoDVD::FailOnSize(const IfoFileImpl& reader, std::uint32_t code, const s
 
 void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& titleSetStarts) {
   VMGMIfoFileImpl information;
-  VMGMIfoFileImpl backup;
+  BackupCopyFile backup;
   DVDFileImpl menu;
 
   if (!information.Open(folder, u"/VIDEO_TS.IFO")) Fail(InvalidStructure, LayoutCheck::FileMissing, "VIDEO_TS.IFO", 0);
@@ -91,6 +93,11 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
                                           title.title_set_title_number[0], FromBigEndian16(title.chapter_count)});
   }
   titleSetStarts.assign(distinct.begin(), distinct.end());
+
+  // What the command check needs, kept as read.
+  model_.titleCount = static_cast<std::uint32_t>(info->tt_srpt->titles.size());
+  std::unique_ptr<PGC> firstPlay;
+  if (information.ReadFirstPlayChain(&firstPlay)) model_.firstPlay = std::move(firstPlay);
 
   const VMGI_MAT& mat = *info->vmgi_mat;
   const std::int32_t titleSetCount = mat.title_set_count[1];
@@ -160,7 +167,7 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
     const bool menuRead = information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
     CheckNavigationPacks(menuVobus.get(), {&menu}, {"VIDEO_TS.VOB"}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB",
-                         MenuChainTables(model_.managerMenuChains.get()));
+                         MenuChainTables(model_.managerMenuChains.get()), &model_.managerMenuButtons);
     model_.managerMenuSector = FromBigEndian32(mat.vmgm_vobs_sector);
     if (menuRead) model_.managerMenuVobus = std::move(menuVobus);
   }

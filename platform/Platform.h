@@ -167,6 +167,13 @@ QUARN_PLATFORM_API FileType GetFileType(Handle handle);
 QUARN_PLATFORM_API ErrorCode GetFileSize(Handle handle, std::int64_t* size);
 // One read of at most `count` bytes; `*done` receives the number read (0 at the end).
 QUARN_PLATFORM_API ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
+// One read of at most `count` bytes from byte `position` of a disk file, for
+// reads far apart: one call where a seek and a read would take two. The file
+// pointer stays where it was. `*done` receives the number read (0 at or past
+// the end); a negative position fails with kErrorNegativeSeek, a handle that is
+// not a disk file with kErrorInvalidFunction.
+QUARN_PLATFORM_API ErrorCode ReadFileAt(Handle handle, void* buffer, std::uint32_t count, std::int64_t position,
+                                        std::uint32_t* done);
 // One write of `count` bytes; `*done` receives the number written. As a
 // synchronous WriteFile it returns only when all bytes are written or an error
 // stopped it (then `*done` holds what was written before). A pipe whose reading

@@ -43,8 +43,9 @@ std::vector<std::string> FindingWarnings(quarn::burner::IVideoDVD* dvd, bool* pl
     warnings.push_back(DescribeFinding(findings[i]));
     checks->push_back(quarn::burner::FindingCheckName(findings[i].kind));
     const quarn::burner::FindingKind kind = findings[i].kind;
-    const bool risk =
-        kind == quarn::burner::FindingKind::BackupSharesBlock || kind == quarn::burner::FindingKind::StrayTitleSetFile;
+    const bool risk = kind == quarn::burner::FindingKind::BackupSharesBlock ||
+                      kind == quarn::burner::FindingKind::StrayTitleSetFile ||
+                      kind == quarn::burner::FindingKind::CommandUnknown;
     if (kind != quarn::burner::FindingKind::FileMoved && !risk) *playback = true;
     if (!risk) *refusing = true;
   }
@@ -180,7 +181,7 @@ void ReportJunk(const Build& build, std::ostream& err, const std::string& leaveO
   err << JunkText(build.junk, build.junkLeftOut, leaveOut);
 }
 
-void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
+quarn::Ref<quarn::burner::IDataDisc> PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
   quarn::Ref<quarn::burner::IDataDisc> disc =
       quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
   disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
@@ -195,6 +196,7 @@ void PlanImage(quarn::burner::IDataFile* root, Plan* plan) {
     plan->imageError = disc->GetImageErrorText();
     if (plan->imageError.empty()) plan->imageError = "the image writer refuses the tree";
   }
+  return disc;
 }
 
 std::string DescribeDiagnostic(const LayoutDiagnostic& d) {
@@ -267,7 +269,7 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
       build.plan.notes = MenuWithoutVideoNotes(dvd.get());
       build.plan.warnings = FindingWarnings(dvd.get(), &build.plan.playbackWarnings, &build.plan.refusingWarnings,
                                             &build.plan.warningChecks);
-      PlanImage(root, &build.plan);
+      build.disc = PlanImage(root, &build.plan);
     }
   }
   if (build.plan.ok && layerBreakCells) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/IDataFile.h"
 #include "quarn/burner/LayerBreak.h"
 #include "quarn/burner/LayoutDiagnostic.h"
@@ -29,6 +30,9 @@ struct Build {
   // file, where and why.
   bool readFailed = false;
   quarn::Ref<quarn::burner::IDataFile> root;
+  // The data-disc object that planned the image of `root` (PlanImage): it
+  // keeps the plan, which the image command writes through it.
+  quarn::Ref<quarn::burner::IDataDisc> disc;
   std::vector<Rename> renames;  // what gives the names their required case; empty when they have it
   // The tree paths left out of the folder as the output file ("/VIDEO_TS/old.iso").
   std::vector<std::string> leftOut;
@@ -70,8 +74,8 @@ Build RunBuild(const std::string& folder, bool followLinksOut = false, bool uppe
                bool excludeJunk = false);
 // Plans the image of a laid-out tree without writing it: its size, where
 // VIDEO_TS.IFO and VIDEO_TS.BUP lie in it, or the image writer's sentence
-// refusing it, into `plan`.
-void PlanImage(quarn::burner::IDataFile* root, Plan* plan);
+// refusing it, into `plan`. Returns the data-disc object that planned it.
+quarn::Ref<quarn::burner::IDataDisc> PlanImage(quarn::burner::IDataFile* root, Plan* plan);
 // The medium of options.media, and for a dual-layer one the layer break of a
 // successful build into build->plan.layerBreak (from the cells RunBuild kept).
 Medium PlanMedium(const Options& options, Build* build);

@@ -150,12 +150,12 @@ std::vector<Rename> CaseRenames(const std::string& folder, quarn::burner::IDataF
                 {(root / fs::u8path(audioTsOthers.front())).u8string(), (root / kAudioTs).u8string()});
     return list;
   };
-  // Asked of the disk, which may match names without regard to case: then the
-  // folder needs no rename, whatever case the tree shows.
-  const bool named = fs::is_directory(videoTs, error);
   if (!videoTsNode && others.size() == 1) {
     videoTsNode = others.front();
-    if (!named) {
+    // Asked of the disk, which may match names without regard to case: then the
+    // folder needs no rename, whatever case the tree shows. A tree that holds
+    // VIDEO_TS itself needs no such question.
+    if (!fs::is_directory(videoTs, error)) {
       const fs::path given = root / fs::u8path(videoTsNode->GetName());
       renames.push_back({given.u8string(), videoTs.u8string()});
       videoTs = given;

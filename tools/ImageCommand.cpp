@@ -200,10 +200,14 @@ int RunImage(const Options& options) {
     }
   }
 
-  quarn::Ref<quarn::burner::IDataDisc> disc =
-      quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-  disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
-  disc->SetRoot(prepared.build.root.get());
+  // The object that planned the image keeps the plan; it is taken again below
+  // while the tree stays as it was.
+  quarn::Ref<quarn::burner::IDataDisc> disc = prepared.build.disc;
+  if (!disc) {
+    disc = quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+    disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
+    disc->SetRoot(prepared.build.root.get());
+  }
   disc->SetVolumeLabel(prepared.label.c_str());
   quarn::burner::VolumeIdentifiers identifiers;
   identifiers.application = options.applicationId.c_str();

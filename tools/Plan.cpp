@@ -58,6 +58,8 @@ void FlattenTree(IDataFile* root, quarn::burner::IVideoDVD* dvd, Plan* plan) {
   }
   std::size_t next = 0;
   Visit(root, std::string(), 0, false, starts, &next, plan);
+  // The plan is held while the image is written: without the room its growth left.
+  plan->items.shrink_to_fit();
 }
 
 }  // namespace videodvd_tool

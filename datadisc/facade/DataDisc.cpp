@@ -38,6 +38,7 @@ bool DataDisc::LoadFolder(const char* path, std::int32_t flags) {
   loadErrorText_.clear();
   if (root_ != nullptr) root_->Release();
   root_ = root;
+  kept_.Forget();
   return true;
 }
 
@@ -82,6 +83,7 @@ bool DataDisc::SetRoot(burner::IDataFile* root) {
   if (root != nullptr) root->AddRef();
   if (root_ != nullptr) root_->Release();
   root_ = root;
+  kept_.Forget();
   return true;
 }
 
@@ -114,7 +116,7 @@ bool DataDisc::GetImageSize(std::uint64_t* bytes) {
   if (mode_ != burner::kDataDiscModeDvdVideo) return Outcome(false, failure::NoMode());
   const ImageOptions image = OptionsOfImage(nullptr);
   ImageResult result;
-  const bool planned = PlanDiscImage(root_, image, &result);
+  const bool planned = kept_.Plan(root_, image, &result);
   KeepPlan(result);
   if (!planned) return Outcome(false, {result.error, std::move(result.message)});
   *bytes = result.imageBytes;
@@ -162,7 +164,7 @@ bool DataDisc::WriteImage(const char* utf8Path, const burner::ImageWriteOptions*
   ImageOptions image = OptionsOfImage(options);
   image.destination = utf8Path;
   ImageResult result;
-  const bool ok = WriteDiscImage(root_, image, &result);
+  const bool ok = kept_.Write(root_, image, &result);
   KeepPlan(result);
   return Outcome(ok, {result.error, std::move(result.message)});
 }
@@ -177,7 +179,7 @@ bool DataDisc::WriteImageTo(burner::ImageSink sink, void* sinkContext, const cha
   image.sink = sink;
   image.sinkContext = sinkContext;
   ImageResult result;
-  const bool ok = WriteDiscImage(root_, image, &result);
+  const bool ok = kept_.Write(root_, image, &result);
   return Outcome(ok, {result.error, std::move(result.message)});
 }
 

@@ -78,6 +78,9 @@ class DataDisc final : public burner::IDataDisc {
   std::string recordedLabels_[4];
   std::int32_t videoTsShift_ = 0;
   VolumeIdentifiers identifiers_;  // SetVolumeIdentifiers
+  // The last plan, taken again by the next GetImageSize, WriteImage and
+  // WriteImageTo while the tree gives the same writer's tree.
+  KeptImage kept_;
 };
 
 }  // namespace quarn::datadisc

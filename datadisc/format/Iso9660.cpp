@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "datadisc/format/Bytes.h"
 #include "datadisc/format/Iso9660Descriptors.h"
@@ -258,10 +258,44 @@ std::u16string_view JolietShown(std::u16string_view recorded) {
   return semicolon == std::u16string_view::npos ? recorded : recorded.substr(0, semicolon);
 }
 
+// The numbers of one family of numbered names that are known to be taken.
+// A family is every wanted name whose candidates for the numbers of one count
+// of digits are the same strings ("IMG_0001.JPG;1" and "IMG_0500.JPG;1" both
+// try "IMG_1000.JPG;1" ... "IMG_9999.JPG;1"), so what one wanted name found
+// taken is skipped by all the others. Names are only ever added to a folder,
+// so a number once taken stays taken.
+class TakenNumbers {
+ public:
+  // The first number at or after `number` not known to be taken.
+  unsigned Next(unsigned number) {
+    unsigned last = number;
+    for (auto it = after_.find(last); it != after_.end(); it = after_.find(last)) last = it->second;
+    // Every number passed on the way now leads straight to the end of the run.
+    while (number != last) {
+      const auto it = after_.find(number);
+      number = it->second;
+      it->second = last;
+    }
+    return last;
+  }
+  void Take(unsigned number) { after_[number] = number + 1; }
+
+ private:
+  std::unordered_map<unsigned, unsigned> after_;  // taken number => a later number, all between taken
+};
+
+unsigned DigitsOf(unsigned number) {
+  unsigned digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
 // Hands out the names of one side: every wanted name to the most faithful of
-// the entries that want it, then numbered names to the rest in entry order.
-// A run of colliding names continues numbering where the previous one
-// stopped, so a folder of n entries costs O(n log n) however many collide.
+// the entries that want it, then numbered names to the rest in entry order,
+// each the candidate of the lowest number whose name no entry holds yet. The
+// numbers are looked up by family (TakenNumbers), so a folder of n entries
+// costs O(n log n) however many collide, and however many wanted names share
+// their numbered candidates.
 template <class Name, class Shown, class Candidate>
 std::vector<Name> Assign(const std::vector<NameRequest>& entries, std::vector<Name> wanted,
                          const std::vector<int>& fidelity, Shown shown, Candidate candidate) {
@@ -269,19 +303,34 @@ std::vector<Name> Assign(const std::vector<NameRequest>& entries, std::vector<Na
   for (std::size_t i = 0; i < byFidelity.size(); ++i) byFidelity[i] = i;
   std::stable_sort(byFidelity.begin(), byFidelity.end(),
                    [&fidelity](std::size_t a, std::size_t b) { return fidelity[a] < fidelity[b]; });
-  std::set<Name> taken;  // as shown
+  std::unordered_set<Name> taken;  // as shown
+  taken.reserve(entries.size());
   std::vector<bool> numbered(entries.size(), false);
   for (std::size_t i : byFidelity) numbered[i] = !taken.insert(Name(shown(wanted[i]))).second;
-  std::map<Name, unsigned> next;
+  // A family is named by its candidate for the first number of its digits,
+  // and the count of digits after a 0 (which no name holds).
+  std::unordered_map<Name, TakenNumbers> families;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!numbered[i]) continue;
-    unsigned& number = next[wanted[i]];
+    const bool isFolder = entries[i].isFolder;
     Name chosen;
     // At most 10^8 numbers fit in a level 1 base of 8 characters; a directory never holds that many entries.
-    do {
-      chosen = candidate(wanted[i], entries[i].isFolder, ++number);
-    } while (taken.count(Name(shown(chosen))) != 0);
-    taken.insert(Name(shown(chosen)));
+    for (unsigned first = 1, number = 1; chosen.empty(); first *= 10) {
+      const unsigned digits = DigitsOf(first);
+      Name key = candidate(wanted[i], isFolder, first);
+      key.push_back(0);
+      key.push_back(static_cast<typename Name::value_type>('0' + digits));
+      TakenNumbers& family = families[key];
+      const std::uint64_t end = std::uint64_t{first} * 10;
+      for (number = family.Next(number); number < end; number = family.Next(number + 1)) {
+        Name named = candidate(wanted[i], isFolder, number);
+        family.Take(number);
+        if (taken.insert(Name(shown(named))).second) {
+          chosen = std::move(named);
+          break;
+        }
+      }
+    }
     wanted[i] = std::move(chosen);
   }
   return wanted;

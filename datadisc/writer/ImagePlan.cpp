@@ -47,32 +47,11 @@ std::uint32_t MetadataSpace::Take(std::uint32_t sectors) {
 }
 
 ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
-                     bool clampToTimestamp, std::int64_t videoTsShift, const VolumeIdentifiers& identifiers)
-    : timestamp_(timestamp), clampToTimestamp_(clampToTimestamp) {
+                     bool clampToTimestamp, std::int64_t videoTsShift, const VolumeIdentifiers& identifiers) {
   if (timestamp < kEarliestTime || timestamp > kLatestTime) throw failure::TimestampNotRecordable(timestamp);
   if (videoTsShift < 0 || videoTsShift >= kEccBlockSectors) throw failure::VideoTsShiftOutOfRange(videoTsShift);
   videoTsShift_ = static_cast<std::uint32_t>(videoTsShift);
-  std::u16string label;
-  if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
-  label_ = label.empty() ? u"DVD_VIDEO" : label;
-  const std::pair<const std::string*, std::u16string*> texts[] = {{&identifiers.application, &ids_.application},
-                                                                  {&identifiers.system, &ids_.system},
-                                                                  {&identifiers.publisher, &ids_.publisher},
-                                                                  {&identifiers.dataPreparer, &ids_.dataPreparer},
-                                                                  {&identifiers.volumeSet, &ids_.volumeSet}};
-  for (const auto& [given, decoded] : texts) {
-    if (!DecodeUtf8(*given, decoded)) throw failure::IdentifierNotUtf8(*given);
-  }
-  if (identifiers.volumeSetSize == 0 || identifiers.volumeSequenceNumber == 0 ||
-      identifiers.volumeSequenceNumber > identifiers.volumeSetSize)
-    throw failure::VolumeSetOutOfRange(identifiers.volumeSetSize, identifiers.volumeSequenceNumber);
-  ids_.volumeSetSize = identifiers.volumeSetSize;
-  ids_.volumeSequenceNumber = identifiers.volumeSequenceNumber;
-  const std::string levelOne = iso9660::LevelOneLabel(label_);
-  labels_.iso9660.assign(levelOne.begin(), levelOne.end());
-  labels_.joliet = iso9660::JolietLabel(label_);
-  labels_.udfVolume = udf::DstringText(label_, udf::kVolumeIdentifierBytes);
-  labels_.udfLogicalVolume = udf::DstringText(label_, udf::kLogicalVolumeIdentifierBytes);
+  SetRecording(volumeLabel, timestamp, clampToTimestamp, identifiers);
   if (root.kind != ImageNode::Kind::kFolder) throw failure::RootNotFolder();
   Collect(root, 0, "");
 
@@ -83,8 +62,57 @@ ImagePlan::ImagePlan(const ImageNode& root, const std::string& volumeLabel, std:
   for (FileSystemWriter* writer : writers_) writer->Allocate(*this, &space);
   metadataSectors_ = space.Next();
   next_ = metadataSectors_;
+  runs_.reserve(runCount_ + 1);  // every child of every folder at most, and the padding of VIDEO_TS
   Place(0);
   totalSectors_ = next_ + 1;  // the closing anchor
+}
+
+void ImagePlan::SetRecording(const std::string& volumeLabel, std::int64_t timestamp, bool clampToTimestamp,
+                             const VolumeIdentifiers& identifiers) {
+  std::u16string label;
+  if (!DecodeUtf8(volumeLabel, &label)) throw failure::LabelNotUtf8(volumeLabel);
+  iso9660::VolumeIds ids;
+  const std::pair<const std::string*, std::u16string*> texts[] = {{&identifiers.application, &ids.application},
+                                                                  {&identifiers.system, &ids.system},
+                                                                  {&identifiers.publisher, &ids.publisher},
+                                                                  {&identifiers.dataPreparer, &ids.dataPreparer},
+                                                                  {&identifiers.volumeSet, &ids.volumeSet}};
+  for (const auto& [given, decoded] : texts) {
+    if (!DecodeUtf8(*given, decoded)) throw failure::IdentifierNotUtf8(*given);
+  }
+  if (identifiers.volumeSetSize == 0 || identifiers.volumeSequenceNumber == 0 ||
+      identifiers.volumeSequenceNumber > identifiers.volumeSetSize)
+    throw failure::VolumeSetOutOfRange(identifiers.volumeSetSize, identifiers.volumeSequenceNumber);
+  ids.volumeSetSize = identifiers.volumeSetSize;
+  ids.volumeSequenceNumber = identifiers.volumeSequenceNumber;
+  timestamp_ = timestamp;
+  clampToTimestamp_ = clampToTimestamp;
+  label_ = label.empty() ? u"DVD_VIDEO" : label;
+  ids_ = std::move(ids);
+  const std::string levelOne = iso9660::LevelOneLabel(label_);
+  labels_.iso9660.assign(levelOne.begin(), levelOne.end());
+  labels_.joliet = iso9660::JolietLabel(label_);
+  labels_.udfVolume = udf::DstringText(label_, udf::kVolumeIdentifierBytes);
+  labels_.udfLogicalVolume = udf::DstringText(label_, udf::kLogicalVolumeIdentifierBytes);
+}
+
+void ImagePlan::Restamp(const std::string& volumeLabel, std::int64_t timestamp, bool clampToTimestamp,
+                        const VolumeIdentifiers& identifiers) {
+  if (timestamp < kEarliestTime || timestamp > kLatestTime) throw failure::TimestampNotRecordable(timestamp);
+  SetRecording(volumeLabel, timestamp, clampToTimestamp, identifiers);
+  // The times and what is noted of them, in the order Collect met the nodes.
+  early_ = NameChange{};
+  late_ = NameChange{};
+  for (std::size_t index = 0; index < folders_.size(); ++index) {
+    PlannedFolder& folder = folders_[index];
+    folder.time = RecordedTime(*folder.node);
+    if (index == 0) NoteTime(*folder.node, "/");
+    const std::string prefix = index == 0 ? std::string() : folder.path;
+    for (PlannedEntry& entry : folder.entries) {
+      entry.time = RecordedTime(*entry.node);
+      NoteTime(*entry.node, prefix + "/" + entry.node->name);
+    }
+  }
 }
 
 ImagePlan::~ImagePlan() = default;
@@ -107,9 +135,13 @@ int ImagePlan::Collect(const ImageNode& node, int parent, const std::string& pat
   // ECMA-119 6.8.2.1: at most eight levels of directories, the root the first.
   if (std::count(path.begin(), path.end(), '/') >= kIsoMaxLevels) tooDeep_.Add(path);
 
+  // Reserved whole: a tree of many files holds a plan while its image is written.
   std::vector<PlannedEntry> entries;
+  entries.reserve(node.children.size());
+  runCount_ += node.children.size();
   std::set<std::u16string> names;
   std::vector<iso9660::NameRequest> requests;
+  requests.reserve(node.children.size());
   for (const ImageNode& child : node.children) {
     if (child.kind == ImageNode::Kind::kFiller) continue;
     const std::string childPath = path + "/" + child.name;

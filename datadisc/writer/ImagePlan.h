@@ -191,6 +191,13 @@ class ImagePlan {
   ImagePlan(const ImageNode& root, const std::string& volumeLabel, std::int64_t timestamp,
             bool clampToTimestamp = false, std::int64_t videoTsShift = 0, const VolumeIdentifiers& identifiers = {});
   ~ImagePlan();
+  // Takes another label, timestamp and identifiers (as the constructor does)
+  // for the same tree, which must be unchanged: every sector stays where it
+  // is, and what is recorded of the label and of the times, and the notes on
+  // them, are those of a plan made with the new ones. Throws ImageFailure as
+  // the constructor does for them, the plan then unchanged.
+  void Restamp(const std::string& volumeLabel, std::int64_t timestamp, bool clampToTimestamp,
+               const VolumeIdentifiers& identifiers);
   ImagePlan(const ImagePlan&) = delete;
   ImagePlan& operator=(const ImagePlan&) = delete;
 
@@ -223,6 +230,9 @@ class ImagePlan {
   const UdfWriter& Udf() const { return *udf_; }
 
  private:
+  // Checks and takes what the volume records beside the tree; throws ImageFailure, nothing changed then.
+  void SetRecording(const std::string& volumeLabel, std::int64_t timestamp, bool clampToTimestamp,
+                    const VolumeIdentifiers& identifiers);
   int Collect(const ImageNode& node, int parent, const std::string& path);
   std::int64_t RecordedTime(const ImageNode& node) const;
   // Counts `node` (at tree path `path`) when its time lies outside what the image records.
@@ -244,6 +254,7 @@ class ImagePlan {
   NameChange late_;   // nodes whose time lies after 2155
   std::vector<PlannedFolder> folders_;
   std::vector<DataRun> runs_;
+  std::size_t runCount_ = 0;  // children of every folder, the most runs the data area can have
   std::uint32_t metadataSectors_ = 0;
   std::uint32_t next_ = 0;
   std::uint32_t totalSectors_ = 0;

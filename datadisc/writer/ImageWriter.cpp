@@ -44,10 +44,19 @@ void Describe(const ImagePlan& plan, ImageResult* result) {
   result->labels[burner::kLabelUdfLogicalVolume] = EncodeUtf8(labels.udfLogicalVolume);
 }
 
-// 16 MiB of metadata at a time; the first window also holds every structure
-// at a fixed sector.
+// At most 16 MiB of metadata at a time, and no more than a sixteenth of it
+// (each writer passes over its whole plan once per window, so a handful of
+// windows costs little, and the window is no longer the largest part of the
+// memory an image of many small files takes); the first window also holds
+// every structure at a fixed sector.
 constexpr std::uint32_t kMetadataWindowSectors = 8192;
-static_assert(kMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+constexpr std::uint32_t kMetadataWindowsWanted = 16;
+constexpr std::uint32_t kMinMetadataWindowSectors = 512;
+static_assert(kMinMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+
+std::uint32_t MetadataWindowSectors(std::uint32_t metadataSectors) {
+  return std::clamp(metadataSectors / kMetadataWindowsWanted, kMinMetadataWindowSectors, kMetadataWindowSectors);
+}
 
 void CheckMode(const ImageOptions& options) {
   if (options.mode != burner::kDataDiscModeDvdVideo) throw failure::UnsupportedMode(options.mode);
@@ -55,7 +64,7 @@ void CheckMode(const ImageOptions& options) {
 
 // Writes the planned image: the writers' structures, the data area in plan
 // order, the writers' last sector; then commits the file.
-void Write(const ImagePlan& plan, const ImageOptions& options) {
+void WritePlanned(const ImagePlan& plan, const ImageOptions& options) {
   const std::vector<PlannedSource> planned = CheckSources(plan.Runs());
   ImageOutput out(options.destination, options.progress, options.progressContext, plan.ImageBytes());
   if (options.sink != nullptr) out.SendTo(options.sink, options.sinkContext);
@@ -64,9 +73,10 @@ void Write(const ImagePlan& plan, const ImageOptions& options) {
   // The metadata goes out a window at a time: a tree of many files has a
   // file entry sector for each, far more than is worth holding at once.
   const std::uint32_t metadataSectors = plan.MetadataSectors();
-  std::vector<std::uint8_t> window(std::size_t{std::min(metadataSectors, kMetadataWindowSectors)} * kSectorSize);
-  for (std::uint32_t first = 0; first < metadataSectors; first += kMetadataWindowSectors) {
-    const std::uint32_t count = std::min(kMetadataWindowSectors, metadataSectors - first);
+  const std::uint32_t windowSectors = MetadataWindowSectors(metadataSectors);
+  std::vector<std::uint8_t> window(std::size_t{std::min(metadataSectors, windowSectors)} * kSectorSize);
+  for (std::uint32_t first = 0; first < metadataSectors; first += windowSectors) {
+    const std::uint32_t count = std::min(windowSectors, metadataSectors - first);
     std::fill(window.begin(), window.end(), std::uint8_t{0});
     const MetadataWindow part(window.data(), first, count);
     for (const FileSystemWriter* writer : plan.Writers()) writer->WriteMetadata(plan, part);
@@ -92,6 +102,14 @@ void Write(const ImagePlan& plan, const ImageOptions& options) {
   out.Commit();
 }
 
+void DescribeFiles(const ImagePlan& plan, ImageResult* result) {
+  if (result == nullptr) return;
+  result->files.reserve(plan.Runs().size());
+  for (const DataRun& run : plan.Runs()) {
+    if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
+  }
+}
+
 }  // namespace
 
 bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result) {
@@ -101,11 +119,7 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
     const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
                          options.videoTsShift, options.identifiers);
     Describe(plan, result);
-    if (result != nullptr) {
-      for (const DataRun& run : plan.Runs()) {
-        if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
-      }
-    }
+    DescribeFiles(plan, result);
     return true;
   } catch (const ImageFailure& failure) {
     Fail(result, failure);
@@ -121,7 +135,74 @@ bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageRes
     const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
                          options.videoTsShift, options.identifiers);
     Describe(plan, result);
-    Write(plan, options);
+    WritePlanned(plan, options);
+    return true;
+  } catch (const ImageFailure& failure) {
+    Fail(result, failure);
+    return false;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(result, failure::Unexpected(e.what()));
+    return false;
+  }
+}
+
+KeptImage::KeptImage() = default;
+KeptImage::~KeptImage() = default;
+
+void KeptImage::Forget() {
+  plan_.reset();
+  tree_.reset();
+}
+
+const ImagePlan* KeptImage::Take(burner::IDataFile* root, const ImageOptions& options, ImageResult* result) {
+  if (plan_ != nullptr && videoTsShift_ == options.videoTsShift && SameImageTree(root, *tree_)) {
+    CheckMode(options);
+    plan_->Restamp(options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0, options.identifiers);
+    return plan_.get();
+  }
+  // The old plan goes first: two plans of a tree of many files would double the memory.
+  Forget();
+  auto tree = std::make_unique<ImageNode>();
+  if (!ToImageTree(root, tree.get(), result)) return nullptr;
+  CheckMode(options);
+  auto plan = std::make_unique<ImagePlan>(*tree, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
+                                          options.videoTsShift, options.identifiers);
+  tree_ = std::move(tree);
+  plan_ = std::move(plan);
+  videoTsShift_ = options.videoTsShift;
+  return plan_.get();
+}
+
+bool KeptImage::Plan(burner::IDataFile* root, const ImageOptions& options, ImageResult* result) {
+  if (result != nullptr) *result = ImageResult{};
+  try {
+    const ImagePlan* plan = Take(root, options, result);
+    if (plan == nullptr) return false;
+    Describe(*plan, result);
+    DescribeFiles(*plan, result);
+    return true;
+  } catch (const ImageFailure& failure) {
+    Fail(result, failure);
+    return false;
+  }
+}
+
+bool KeptImage::Write(burner::IDataFile* root, const ImageOptions& options, ImageResult* result) {
+  if (result != nullptr) *result = ImageResult{};
+  try {
+    if (options.destination.empty()) {
+      // As WriteDiscImage: a tree that cannot be converted is named first.
+      ImageNode tree;
+      if (!ToImageTree(root, &tree, result)) return false;
+      CheckMode(options);
+      throw failure::NoDestination();
+    }
+    const ImagePlan* plan = Take(root, options, result);
+    if (plan == nullptr) return false;
+    Describe(*plan, result);
+    WritePlanned(*plan, options);
     return true;
   } catch (const ImageFailure& failure) {
     Fail(result, failure);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,43 @@ struct ImageResult {
 // small. False (with `result` set) when the tree cannot be written.
 [[nodiscard]] bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result);
 [[nodiscard]] bool PlanDiscImage(burner::IDataFile* root, const ImageOptions& options, ImageResult* result);
+
+// True when ToImageTree would make of `root` a tree equal to `tree`: the same
+// nodes in the same order, with the same names, kinds, sizes, sources (a
+// stream node: the same stream and context), times and recorded bytes.
+[[nodiscard]] bool SameImageTree(burner::IDataFile* root, const ImageNode& tree);
+
+class ImagePlan;
+
+// The plan of a data-disc tree, kept for the next plans and writes of the
+// same tree, so that a data-disc object that is asked for the size and then
+// writes the image plans it once. A plan is taken again (with the label,
+// timestamp and identifiers of the options then given, ImagePlan::Restamp)
+// only while the tree gives the writer's tree it was made from
+// (SameImageTree) and the shift of VIDEO_TS is the same; otherwise it is made
+// anew. Holds the writer's tree and the plan until Forget or destruction.
+class KeptImage {
+ public:
+  KeptImage();
+  ~KeptImage();
+  KeptImage(const KeptImage&) = delete;
+  KeptImage& operator=(const KeptImage&) = delete;
+
+  // As PlanDiscImage(root, options, result).
+  [[nodiscard]] bool Plan(burner::IDataFile* root, const ImageOptions& options, ImageResult* result);
+  // As WriteDiscImage(root, options, result).
+  [[nodiscard]] bool Write(burner::IDataFile* root, const ImageOptions& options, ImageResult* result);
+  void Forget();
+
+ private:
+  // The plan for `root` and `options`, kept or made; throws ImageFailure, and
+  // false (with `result` set) when the tree cannot be converted.
+  const ImagePlan* Take(burner::IDataFile* root, const ImageOptions& options, ImageResult* result);
+
+  std::unique_ptr<ImageNode> tree_;  // what plan_ refers to
+  std::unique_ptr<ImagePlan> plan_;
+  std::int64_t videoTsShift_ = 0;
+};
 
 // The writer's tree for the data-disc tree `root`; false with `result` set when
 // a node cannot be written (not a folder at the root, a kind the image cannot

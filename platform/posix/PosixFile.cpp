@@ -361,6 +361,25 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32
   return kSuccess;
 }
 
+ErrorCode ReadFileAt(Handle handle, void* buffer, std::uint32_t count, std::int64_t position, std::uint32_t* done) {
+  if (done != nullptr) *done = 0;
+  HandleRecord record;
+  if (!Lookup(handle, &record)) return kErrorInvalidHandle;
+  if ((record.access & kGenericRead) == 0) return kErrorAccessDenied;
+  if (record.type != FileType::Disk) return kErrorInvalidFunction;
+  if (position < 0) return kErrorNegativeSeek;
+  if (count == 0) return kSuccess;
+  if (buffer == nullptr) return kErrorInvalidParameter;
+  const std::size_t wanted = count > 0x7FFFF000u ? 0x7FFFF000u : count;  // the most one read(2) moves
+  ssize_t got = -1;
+  do {
+    got = ::pread(Descriptor(handle), buffer, wanted, static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return posix::FromErrno(errno);
+  if (done != nullptr) *done = static_cast<std::uint32_t>(got);
+  return kSuccess;
+}
+
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
   if (done != nullptr) *done = 0;
   HandleRecord record;

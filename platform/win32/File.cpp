@@ -125,6 +125,31 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32
   return code;
 }
 
+ErrorCode ReadFileAt(Handle handle, void* buffer, std::uint32_t count, std::int64_t position, std::uint32_t* done) {
+  *done = 0;
+  if (IsNoHandle(handle)) return kErrorInvalidHandle;
+  if (GetFileType(handle) != FileType::Disk) return kErrorInvalidFunction;
+  if (position < 0) return kErrorNegativeSeek;
+  if (count == 0) return kSuccess;
+  // A read at an offset moves the pointer of a synchronous handle: it is put back.
+  LARGE_INTEGER none;
+  none.QuadPart = 0;
+  LARGE_INTEGER here;
+  here.QuadPart = 0;
+  if (!::SetFilePointerEx(ToHandle(handle), none, &here, FILE_CURRENT)) return LastError();
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(position) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position) >> 32);
+  DWORD read = 0;
+  const BOOL ok = ::ReadFile(ToHandle(handle), buffer, count, &read, &at);
+  const ErrorCode code = ok ? kSuccess : LastError();
+  ::SetFilePointerEx(ToHandle(handle), here, nullptr, FILE_BEGIN);
+  *done = read;
+  // At or past the end an offset read fails with ERROR_HANDLE_EOF: the end of data, 0 bytes.
+  if (code == ERROR_HANDLE_EOF && read == 0) return kSuccess;
+  return code;
+}
+
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
   if (IsNoHandle(handle)) {
     *done = 0;

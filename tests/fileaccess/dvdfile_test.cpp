@@ -157,6 +157,29 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, DVDFileSourceTest, ::testing::Values(Source:
                            return info.param == Source::Disk ? std::string("Disk") : std::string("Stream");
                          });
 
+TEST(DVDFile, BytesAreHeldOnlyForAFileReadWhole) {
+  testsupport::TempDir dir;
+  const std::string bytes = Pattern(5000);
+  auto disk = MakeNode(Source::Disk, bytes, dir, "VTS_01_0.IFO");
+  auto stream = MakeNode(Source::Stream, bytes, dir, "VTS_02_0.IFO");
+  auto big = MakeNode(Source::Disk, bytes, dir, "BIG.IFO");
+  DVDFileImpl file;
+  EXPECT_EQ(file.GetBytes(), nullptr);  // closed
+  ASSERT_TRUE(file.OpenDataFileWhole(disk->node.get(), 1 << 20));
+  ASSERT_NE(file.GetBytes(), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetBytes()), static_cast<std::size_t>(file.GetSize())),
+            bytes);
+  // A file that reads from its source holds nothing: too long to be read whole, opened plainly, or a stream.
+  ASSERT_TRUE(file.OpenDataFileWhole(big->node.get(), 4999));
+  EXPECT_EQ(file.GetBytes(), nullptr);
+  ASSERT_TRUE(file.OpenDataFile(disk->node.get()));
+  EXPECT_EQ(file.GetBytes(), nullptr);
+  ASSERT_TRUE(file.OpenDataFileWhole(stream->node.get(), 1 << 20));
+  EXPECT_EQ(file.GetBytes(), nullptr);
+  file.Close();
+  EXPECT_EQ(file.GetBytes(), nullptr);
+}
+
 TEST(DVDFile, ClosedObjectAnswersAsClosed) {
   DVDFileImpl file;
   char buffer[4];

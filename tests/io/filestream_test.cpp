@@ -359,6 +359,29 @@ TEST(FileStreamIoTest, ReadWriteSeekSetLengthRoundTrip) {
   EXPECT_EQ(onDisk, std::string("helloWworl") + std::string(10, '\0'));
 }
 
+TEST(FileStreamIoTest, ReadAtLeavesThePosition) {
+  TempDir dir;
+  const std::u16string path = Wide(dir.WriteFile("at.bin", "0123456789"));
+  std::unique_ptr<FileStream> stream = FileStream::OpenNativeForReading(path);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->Seek(3, SeekOrigin::Begin), 3);
+  std::vector<std::uint8_t> buffer(16, 0);
+  EXPECT_EQ(stream->ReadAt(7, buffer.data(), 1, 8), 3);  // short at the end
+  EXPECT_EQ(std::string(buffer.begin() + 1, buffer.begin() + 4), "789");
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(stream->ReadAt(12, buffer.data(), 0, 4), 0);  // past the end
+  EXPECT_EQ(stream->Position(), 3);
+  EXPECT_EQ(stream->Read(buffer.data(), 0, 2), 2);  // from where the seek put it
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 2), "34");
+
+  const auto negative = CatchExactly<ArgumentOutOfRangeException>([&] { stream->ReadAt(-1, buffer.data(), 0, 1); });
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->ParamName(), u"position");
+  EXPECT_TRUE(CatchExactly<ArgumentNullException>([&] { stream->ReadAt(0, nullptr, 0, 1); }));
+  EXPECT_TRUE(CatchExactly<ArgumentOutOfRangeException>([&] { stream->ReadAt(0, buffer.data(), 0, -1); }));
+  EXPECT_EQ(stream->Position(), 5);
+}
+
 TEST(FileStreamIoTest, ModesCreateTruncateAndKeep) {
   TempDir dir;
   const std::filesystem::path file = dir.WriteFile("m.bin", "abcdef");

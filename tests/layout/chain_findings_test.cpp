@@ -168,9 +168,20 @@ TEST_F(ChainFindingsTest, ChaptersProgramsAndTitlePointersAPlayerCannotFollowAre
   }
 }
 
+// The findings of program chains, chapters and title search pointers alone
+// (the jump pad disc has a finding of its first-play command).
+std::vector<LayoutFinding> ChainFindingsOf(quarn::burner::IVideoDVD* dvd) {
+  std::vector<LayoutFinding> chains;
+  for (const LayoutFinding& f : FindingsOf(dvd)) {
+    const auto kind = static_cast<std::uint32_t>(f.kind);
+    if (kind >= 20 && kind <= 24) chains.push_back(f);
+  }
+  return chains;
+}
+
 // Every sample variant as dvdauthor made it (menus, none, jump pads, menus of
-// commands only) gives no finding; the same chapter edit gives the same
-// finding on each.
+// commands only) gives no finding of these; the same chapter edit gives the
+// same finding on each.
 TEST_F(ChainFindingsTest, EverySampleVariantIsCleanAndTheChapterEditIsFoundOnEach) {
   for (const char* variant : {"pal-menu", "ntsc-menu", "pal-nomenu", "ntsc-nomenu", "pal-jumppad", "pal-vmgm-commands",
                               "pal-vtsm-commands"}) {
@@ -179,12 +190,12 @@ TEST_F(ChainFindingsTest, EverySampleVariantIsCleanAndTheChapterEditIsFoundOnEac
     if (!clean) return;
     ASSERT_EQ(clean->GetLastError(), quarn::burner::NoError);
     std::vector<std::string> found;
-    for (const LayoutFinding& f : FindingsOf(clean.get())) found.push_back(Describe(f));
+    for (const LayoutFinding& f : ChainFindingsOf(clean.get())) found.push_back(Describe(f));
     EXPECT_EQ(found, std::vector<std::string>{});
 
     DvdRef edited = BuildEdited(variant, [](const fs::path& d) { testsupport::SetChapter(d, 1, 1, 1, 99, 1); });
     ASSERT_EQ(edited->GetLastError(), quarn::burner::NoError);
-    const std::vector<LayoutFinding> findings = FindingsOf(edited.get());
+    const std::vector<LayoutFinding> findings = ChainFindingsOf(edited.get());
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].kind, quarn::burner::FindingKind::ChapterChainMissing);
     EXPECT_EQ(findings[0].actual, 99);

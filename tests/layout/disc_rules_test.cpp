@@ -42,6 +42,9 @@ TEST(DiscRulesTest, EachFindingKindHasItsStableNameAndSeverity) {
       {FindingKind::ProgramEntryCell, "program-entry-cell", FindingSeverity::Error},
       {FindingKind::ChainTableShort, "cell-count", FindingSeverity::Error},
       {FindingKind::TitleSearchDisagrees, "title-search", FindingSeverity::Error},
+      {FindingKind::CommandTargetMissing, "command-target", FindingSeverity::Error},
+      {FindingKind::CommandUnknown, "command-unknown", FindingSeverity::Warning},
+      {FindingKind::MenuReachedEmpty, "menu-reached-empty", FindingSeverity::Error},
       {static_cast<FindingKind>(0), "unknown", FindingSeverity::Error},
       {static_cast<FindingKind>(999), "unknown", FindingSeverity::Error},
   };

@@ -99,9 +99,12 @@ struct Disc {
   std::uint32_t defaultCode;
   const char* defaultFile;
   std::vector<int> menus;  // the title sets (0: the video manager) whose menu is laid out without its file
+  // The findings of the layout under the option: the jump pad disc's
+  // first-play command jumps to a root menu that its title set does not have.
+  std::uint32_t findings = 0;
 };
 const Disc kDiscs[] = {
-    {"pal-jumppad", quarn::burner::VideoManagerMenuMismatch, "VIDEO_TS.VOB", {0, 1, 2}},
+    {"pal-jumppad", quarn::burner::VideoManagerMenuMismatch, "VIDEO_TS.VOB", {0, 1, 2}, 1},
     {"pal-vmgm-commands", quarn::burner::VideoManagerMenuMismatch, "VIDEO_TS.VOB", {0}},
     {"pal-vtsm-commands", quarn::burner::TitleSetMenuMismatch, "VTS_01_0.VOB", {1, 2}},
 };
@@ -141,7 +144,7 @@ TEST_P(MenuWithoutVideoTest, RefusedByDefaultAndLaidOutWithoutTheMenuFileUnderTh
   // the last sector of their video manager or title set, the title sets start
   // where VIDEO_TS.IFO names them.
   EXPECT_TRUE(FilesStartWhereNamed(dvd.get(), testsupport::NamedStartCount(FileNames(folder_ / "VIDEO_TS"))));
-  EXPECT_EQ(FindingCount(dvd.get()), 0u);
+  EXPECT_EQ(FindingCount(dvd.get()), disc.findings);
   const std::string manager = ReadAll(folder_ / "VIDEO_TS" / "VIDEO_TS.IFO");
   const std::uint32_t managerSectors = Get32(manager, 0x0C) + 1;
   const auto ifoSectors = static_cast<std::uint32_t>(manager.size() / 2048);

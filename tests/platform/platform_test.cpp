@@ -210,6 +210,53 @@ TEST(PlatformHandleTest, ReadWriteSeekAndEndOfFile) {
   EXPECT_EQ(GetFileType(kInvalidHandle), FileType::Unknown);
 }
 
+TEST(PlatformHandleTest, ReadAtAnOffsetLeavesTheFilePointer) {
+  TempDir dir;
+  const std::u16string path = Wide(dir.WriteFile("at.bin", "0123456789"));
+  ScopedHandle handle;
+  ASSERT_EQ(Open(path, kGenericRead, kShareBoth, Disposition::OpenExisting, &handle), kSuccess);
+  ASSERT_EQ(SetFilePointer(handle.get(), 2, MoveMethod::Begin, nullptr), kSuccess);
+  struct Case {
+    std::int64_t position;
+    std::uint32_t count;
+    std::string read;
+  };
+  const Case cases[] = {
+      {6, 3, "678"},  // inside the file
+      {0, 2, "01"},   // before the pointer
+      {8, 16, "89"},  // short at the end
+      {10, 4, ""},    // at the end
+      {50, 4, ""},    // past it
+      {5, 0, ""},     // nothing asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    char buffer[16] = {0};
+    std::uint32_t done = 99;
+    ASSERT_EQ(ReadFileAt(handle.get(), buffer, c.count, c.position, &done), kSuccess);
+    EXPECT_EQ(std::string(buffer, done), c.read);
+  }
+  std::uint32_t done = 99;
+  char buffer[4] = {0};
+  EXPECT_EQ(ReadFileAt(handle.get(), buffer, 1, -1, &done), kErrorNegativeSeek);
+  EXPECT_EQ(done, 0u);
+  // The pointer stands where the seek put it: the next plain read starts there.
+  ASSERT_EQ(ReadFile(handle.get(), buffer, 3, &done), kSuccess);
+  EXPECT_EQ(std::string(buffer, done), "234");
+  EXPECT_EQ(ReadFileAt(kInvalidHandle, buffer, 1, 0, &done), kErrorInvalidHandle);
+
+  // Only disk files are read at an offset, and only by a handle with read access.
+  ScopedHandle writer;
+  ASSERT_EQ(Open(path, kGenericWrite, kShareBoth, Disposition::OpenExisting, &writer), kSuccess);
+  EXPECT_EQ(ReadFileAt(writer.get(), buffer, 1, 0, &done), kErrorAccessDenied);
+  Handle readEnd = kInvalidHandle, writeEnd = kInvalidHandle;
+  ASSERT_EQ(CreatePipe(&readEnd, &writeEnd), kSuccess);
+  ASSERT_EQ(WriteFile(writeEnd, "ping", 4, &done), kSuccess);
+  EXPECT_EQ(ReadFileAt(readEnd, buffer, 4, 0, &done), kErrorInvalidFunction);
+  EXPECT_EQ(CloseHandle(readEnd), kSuccess);
+  EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
+}
+
 // Bytes that differ at every position, so that a copy shifted by any amount shows.
 std::string Pattern(std::size_t size, std::uint32_t seed) {
   std::string bytes(size, '\0');

@@ -167,7 +167,10 @@ std::string ProgramChain(const PgcSpec& chain, const std::vector<std::uint32_t>&
     PutBE16(c, at + 2, chain.postCommands);
     PutBE16(c, at + 4, chain.cellCommands);
     PutBE16(c, at + 6, static_cast<std::uint16_t>((8 + 8 * commands - 1) & 0xFFFF));
-    for (std::size_t i = 0; i < commands; ++i) Put8(c, at + 8 + 8 * i, 0x30);  // an exit command
+    for (std::size_t i = 0; i < commands; ++i) {
+      Put8(c, at + 8 + 8 * i, 0x30);  // an exit command: a jump (0x30) of operation 1
+      Put8(c, at + 8 + 8 * i + 1, 0x01);
+    }
   }
   for (std::uint32_t offset : offsets) {
     if (offset > 0xFFFF) throw std::logic_error("program chain part beyond a 16-bit offset");

@@ -177,8 +177,10 @@ TEST_F(ChainCheckTest, NoSampleVariantNorItsImagesGiveTheseFindingsUntilAChapter
       const fs::path folder = temp_ / (std::string(variant) + (edited ? "-edited" : ""));
       testsupport::CopySample(sample, folder);
       if (edited) testsupport::SetChapter(folder, 1, 1, 1, 99, 1);
+      // The jump pad disc is refused as made, for its first-play command.
+      const bool jumpPad = std::string(variant) == "pal-jumppad";
       const Outcome check = Tool("check " + Quote(folder.string()));
-      EXPECT_EQ(check.status, edited ? 1 : 0) << check.err;
+      EXPECT_EQ(check.status, edited || jumpPad ? 1 : 0) << check.err;
       std::vector<Outcome> verified;
       verified.push_back(Tool("verify " + Quote(ForcedImage(folder).string())));
       if (genisoimage) {
@@ -199,7 +201,9 @@ TEST_F(ChainCheckTest, NoSampleVariantNorItsImagesGiveTheseFindingsUntilAChapter
       }
       for (const char* name : kChainChecks) EXPECT_EQ(check.err.find(name), std::string::npos) << check.err;
       for (const Outcome& run : verified) {
-        EXPECT_NE(run.status, 1) << run.out;
+        if (!jumpPad) {
+          EXPECT_NE(run.status, 1) << run.out;
+        }
         for (const char* name : kChainChecks) EXPECT_EQ(run.out.find(name), std::string::npos) << run.out;
       }
     }

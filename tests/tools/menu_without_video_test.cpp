@@ -80,8 +80,10 @@ void ReadEveryTitle(const fs::path& image) {
 #endif
 
 TEST_F(MenuWithoutVideoToolTest, CheckTakesTheFolderWithANoteAndTheImagePlays) {
-  const std::vector<Disc> discs = {
-      {"pal-jumppad", {0, 1, 2}}, {"pal-vmgm-commands", {0}}, {"pal-vtsm-commands", {1, 2}}};
+  // The jump pad disc is not among them: its first-play command jumps to a
+  // root menu that its title set does not have, which check refuses (see
+  // JumpPadDiscIsRefusedForItsFirstPlayCommand).
+  const std::vector<Disc> discs = {{"pal-vmgm-commands", {0}}, {"pal-vtsm-commands", {1, 2}}};
   for (const Disc& disc : discs) {
     SCOPED_TRACE(disc.variant);
     const fs::path folder = Sample(disc.variant);
@@ -130,6 +132,56 @@ TEST_F(MenuWithoutVideoToolTest, CheckTakesTheFolderWithANoteAndTheImagePlays) {
     testsupport::CheckWithLibdvdread(image, folder / "VIDEO_TS");
     ReadEveryTitle(image);
 #endif
+  }
+}
+
+TEST_F(MenuWithoutVideoToolTest, JumpPadDiscIsRefusedForItsFirstPlayCommand) {
+  const fs::path folder = Sample("pal-jumppad");
+  if (folder.empty()) return;
+  const Outcome check = Bash(tooltest::ToolCommand() + " check " + Quote(folder.string()));
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_EQ(check.err, Note(0) + Note(1) + Note(2) +
+                           "videodvd: warning: JumpSS VTSM 1:1 root (first-play chain pre command 1 of VIDEO_TS.IFO) "
+                           "names what the disc does not have [command-target]\n"
+                           "videodvd: refused: a player may not play this disc (image --force writes it all the "
+                           "same)\n");
+}
+
+// A command of an unknown opcode is a risk that check names but takes (a
+// warning), one whose target is not there refuses the folder (an error).
+TEST_F(MenuWithoutVideoToolTest, CheckTakesAnUnknownCommandAndRefusesAMissingTarget) {
+  const fs::path original = Sample("pal-menu");
+  if (original.empty()) return;
+  struct Case {
+    std::string from, to;
+    int status;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {std::string("\x30\x01\0\0\0\0\0\0", 8), std::string("\x30\x0f\0\0\0\0\0\0", 8), 0,
+       "videodvd: warning: title chain 1 post command 1 of VTS_02_0.IFO is no command a player knows "
+       "(30 0f 00 00 00 00 00 00) [command-unknown]\n"},
+      {std::string("\x30\x01\0\0\0\0\0\0", 8), std::string("\x30\x03\0\0\0\x05\0\0", 8), 1,
+       "videodvd: warning: JumpVTS_TT 5 (title chain 1 post command 1 of VTS_02_0.IFO) names what the disc does not "
+       "have (it has 1) [command-target]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const fs::path folder = temp_ / ("edited" + std::to_string(counter_++));
+    fs::create_directories(folder);
+    fs::copy(original, folder, fs::copy_options::recursive);
+    for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
+      const fs::path path = folder / "VIDEO_TS" / name;
+      std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(path);
+      std::string text(bytes.begin(), bytes.end());
+      const std::size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, c.to.size(), c.to);
+      testsupport::WriteWholeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    const Outcome check = Bash(tooltest::ToolCommand() + " check " + Quote(folder.string()));
+    EXPECT_EQ(check.status, c.status) << check.err;
+    EXPECT_EQ(check.err.rfind(c.warning, 0), 0u) << check.err;
   }
 }
 

@@ -31,7 +31,9 @@ enum class FindingSeverity : std::uint32_t {
 // "stray-title-set-file", "read-error" (VideoUnreadable),
 // "chapter-target" (ChapterChainMissing and ChapterProgramMissing),
 // "program-entry-cell" (ProgramEntryCell), "cell-count" (ChainTableShort),
-// "title-search" (TitleSearchDisagrees), "cell-address" (CellAddress and
+// "title-search" (TitleSearchDisagrees), "command-target"
+// (CommandTargetMissing), "command-unknown" (CommandUnknown),
+// "menu-reached-empty" (MenuReachedEmpty), "cell-address" (CellAddress and
 // CellIdsDiffer), "navigation-pack-data" (NavigationPackAddress and
 // NavigationPackLink). A static string, never null: "unknown" for a value
 // this library does not know.
@@ -54,7 +56,11 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // chain or before the previous program's, a chain table shorter than its
 // count, and a title search pointer whose title or chapter count its title
 // set does not hold (a player starts no chapter there, or reads another
-// table's bytes as cells). Error for a value this library does not know.
+// table's bytes as cells). Navigation commands: a command whose target is
+// not on the disc and a command that reaches a menu whose menu file is empty
+// are errors (a player that runs it stops there); a command of an unknown
+// opcode is a warning (a static reading cannot tell what it does; a player
+// may skip it). Error for a value this library does not know.
 QUARN_VIDEODVD_API FindingSeverity GetFindingSeverity(FindingKind kind);
 
 // True when the `bytes` bytes at `sector` are one sector (kSectorSize bytes)

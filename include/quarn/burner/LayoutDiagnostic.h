@@ -219,6 +219,29 @@ enum class FindingKind : std::uint32_t {
   // `actual` chapters, while that title's part-of-title table holds
   // `expected`.
   TitleSearchDisagrees = 24,
+
+  // The navigation commands of the program chains: the pre, post and cell
+  // commands of every title chain, menu chain and of the first-play chain.
+  // For these kinds `titleSet` is where the command lies (0 for the video
+  // manager), `item` the command's number in its list (from 1), `file` the
+  // information file that holds it, `namedBy` its list ("title chain 2 post",
+  // "menu unit 1 chain 3 pre", "first-play chain pre") and `cause` the
+  // decoded command.
+  //
+  // The command's target is not on the disc: `cause` is the jump, link or
+  // call ("JumpTT 5", "LinkPGCN 12", "CallSS VTSM root"); `actual` is the
+  // number it names (the title, chain, program, cell or chapter; the menu id
+  // for a menu) and `expected` how many the disc has there, -1 for a menu or
+  // the first-play chain. A player that runs it stops or goes astray.
+  CommandTargetMissing = 25,
+  // The command is none that a player knows: `cause` holds its 8 bytes in
+  // hexadecimal.
+  CommandUnknown = 26,
+  // `file`, a title set's menu file, holds no whole sector (`actual` bytes),
+  // and a command reaches one of its menus: `cause` is that command, `namedBy`
+  // its list and `item` its number there, `expected` the title set that holds
+  // it (0 for the video manager). Told instead of MenuEmpty.
+  MenuReachedEmpty = 27,
 };
 
 // One finding. Plain data of fixed size, filled by the library and owned by the
