@@ -40,7 +40,7 @@ while IFS= read -r -d '' file; do files+=("$file"); done < <(
 )
 cat "${files[@]}" >/dev/null
 
-names=("cat FILES | cat") commands=('cat "${files[@]}" | cat >/dev/null')
+names=("cat FILES | cat") commands=("cat $(printf '%q ' "${files[@]}")| cat >/dev/null")
 for program in "$@"; do
   label=""
   if [[ "$program" == *=* ]]; then
