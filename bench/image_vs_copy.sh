@@ -6,7 +6,12 @@
 #       makes a real DVD-Video folder with ffmpeg and dvdauthor whose title is
 #       split at 1 GiB (VTS_01_1.VOB and VTS_01_2.VOB, 1.1 GB in all), then
 #       fills the title files with random bytes of the same sizes, so that no
-#       file system can store them more cheaply than they are
+#       file system can store them more cheaply than they are (with
+#       REAL_TITLES=1 they keep dvdauthor's bytes: a disc every command takes
+#       without --force, for bench/stream_vs_cat.sh). CELLS (default 110)
+#       sets the title's cells and so the size of its information file, which
+#       moves the title files within a page of the image: 110 puts them half a
+#       page off a page's start, 106 at one.
 #   bench/image_vs_copy.sh run FOLDER WORK_DIR ROUNDS [NAME=]VIDEODVD...
 #       times each contender ROUNDS times, taking turns, and prints the median
 #       wall-clock and CPU seconds of each; more than one videodvd program
@@ -44,7 +49,7 @@ make_folder() {
     -t 60 -target pal-dvd "$work/clip.mpg"
   {
     echo '<dvdauthor dest="'"$work/disc"'"><vmgm/><titleset><titles><pgc>'
-    for i in $(seq -w 110); do
+    for i in $(seq -w "${CELLS:-110}"); do
       ln -s clip.mpg "$work/cell$i.mpg"
       echo "<vob file=\"$work/cell$i.mpg\"/>"
     done
@@ -56,6 +61,7 @@ make_folder() {
   }
   mkdir -p "$work/disc/AUDIO_TS"
   for vob in "$work"/disc/VIDEO_TS/VTS_??_[1-9].VOB; do
+    [ "${REAL_TITLES:-0}" = 1 ] && break
     head -c "$(stat -c %s "$vob")" /dev/urandom >"$vob.random"
     mv "$vob.random" "$vob"
   done
@@ -125,6 +131,8 @@ run() {
 
   local results="$work/times.txt"
   : >"$results"
+  local load_before
+  load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
   local TIMEFORMAT='%3R %3U %3S'
   for round in $(seq "$rounds"); do
     for i in "${!commands[@]}"; do
@@ -145,6 +153,7 @@ run() {
   printf '%s: %d bytes (%.1f MiB) in %d files; outputs on %s (%s); medians of %d runs\n' "$folder" "$bytes" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$(find "$folder" -type f | wc -l)" "$work" \
     "$(stat -f -c %T "$work")" "$rounds"
+  echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
   printf '%-46s %9s %9s %9s\n' contender wall cpu MiB/s
   for i in "${!commands[@]}"; do
     local wall cpu

@@ -412,6 +412,16 @@ QUARN_PLATFORM_API ErrorCode FlushFile(Handle handle);
 // durable by itself and reports no write error (FlushFile does); where the
 // system has no such call (Windows) it does nothing. kErrorInvalidHandle for no handle.
 QUARN_PLATFORM_API ErrorCode StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count);
+// Sets aside room on the device for the first `size` bytes of the file
+// `handle`, which is written from its start on, without changing its size
+// (fallocate with FALLOC_FL_KEEP_SIZE on Linux): the file system then places
+// the whole file at once instead of block by block as its writes arrive.
+// Changes no byte and makes nothing durable. kErrorNotSupported where the
+// system or the file system has no such call (Windows, tmpfs on old kernels),
+// the system's code when it refuses (kErrorDiskFull when the room is not
+// there); a caller that only wants the speed goes on without it.
+// kErrorInvalidHandle for no handle.
+QUARN_PLATFORM_API ErrorCode ReserveFileSpace(Handle handle, std::int64_t size);
 // Makes the entries of the folder `path` durable, so that a name given by a
 // rename or a link survives a crash (fsync of the folder on POSIX). Windows has
 // no such operation; RenameReplacing writes through there, so this succeeds at once.

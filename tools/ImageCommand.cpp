@@ -283,6 +283,7 @@ int RunImage(const Options& options) {
     write.progressContext = &progress;
     if (toStdout) {
       UseBinaryStandardOutput();
+      WidenStandardOutputPipe();
       written = disc->WriteImageTo(&StdoutSink::Write, &sink, shown.c_str(), &write);
     } else {
       written = disc->WriteImage(options.output.c_str(), &write);

@@ -12,6 +12,15 @@ namespace videodvd_tool {
 // translates line ends otherwise); nothing to do on POSIX.
 void UseBinaryStandardOutput();
 
+// Widens standard output, when it is a pipe, to hold as many bytes as the
+// system lets an ordinary process ask for (up to kImagePipeBytes), so that a
+// writer and its reader take turns less often; an image goes out at the speed
+// the two can copy rather than at the speed they can wake each other. Never
+// narrows a pipe; keeps it as it is where the system refuses, and does
+// nothing on Windows.
+constexpr int kImagePipeBytes = 1 << 20;
+void WidenStandardOutputPipe();
+
 // True when standard output is an interactive terminal, which an image must
 // not be poured onto.
 bool StdoutIsTerminal();

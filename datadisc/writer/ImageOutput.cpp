@@ -9,8 +9,14 @@ namespace quarn::datadisc {
 
 namespace {
 
-// Image data is written in stretches of this size.
+// Image data is written to a file in stretches of this size.
 constexpr std::size_t kWriteChunk = 4u << 20;
+// A sink takes stretches of this size (burner::kImageSinkStretch): a pipe's
+// reader takes them while they are still in the processor's cache, where
+// stretches of kWriteChunk go out to memory and back. Into a pipe of 1 MiB
+// read by cat, 1.1 GB took 0.54 s in stretches of 512 KiB, 0.62 s in
+// stretches of 4 MiB (bench/stream_vs_cat.sh runs such pipelines).
+constexpr std::size_t kStreamChunk = burner::kImageSinkStretch;
 // Progress is reported at least this often while one large file is copied.
 constexpr std::uint64_t kCopyStretch = 64u << 20;
 // The image's write-back to the disk is started each time this much more has
@@ -148,22 +154,28 @@ ImageOutput::ImageOutput(const std::string& destination, burner::ImageProgressCa
       progress_(progress),
       progressContext_(progressContext),
       total_(total),
-      file_(destination) {
+      file_(destination),
+      chunk_(kWriteChunk) {
   buffer_.reserve(kWriteChunk);
 }
 
 void ImageOutput::SendTo(burner::ImageSink sink, void* sinkContext) {
   sink_ = sink;
   sinkContext_ = sinkContext;
+  chunk_ = kStreamChunk;
 }
 
 void ImageOutput::Open() {
-  if (sink_ == nullptr) file_.Open();
+  if (sink_ == nullptr) {
+    file_.Open();
+    // Only a head start: a file system that cannot set the room aside places the image as it grows.
+    static_cast<void>(platform::ReserveFileSpace(file_.handle(), static_cast<std::int64_t>(total_)));
+  }
   Report();
 }
 
 std::uint8_t* ImageOutput::Reserve(std::size_t count) {
-  if (buffer_.size() + count > kWriteChunk) Flush();
+  if (buffer_.size() + count > chunk_) Flush();
   const std::size_t start = buffer_.size();
   buffer_.resize(start + count);
   return buffer_.data() + start;
@@ -172,8 +184,8 @@ std::uint8_t* ImageOutput::Reserve(std::size_t count) {
 void ImageOutput::Unreserve(std::size_t count) { buffer_.resize(buffer_.size() - count); }
 
 std::size_t ImageOutput::Room() {
-  if (buffer_.size() == kWriteChunk) Flush();
-  return kWriteChunk - buffer_.size();
+  if (buffer_.size() == chunk_) Flush();
+  return chunk_ - buffer_.size();
 }
 
 void ImageOutput::Write(const std::uint8_t* data, std::size_t count) {

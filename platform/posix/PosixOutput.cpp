@@ -81,6 +81,25 @@ ErrorCode StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count)
   return kSuccess;
 }
 
+ErrorCode ReserveFileSpace(Handle handle, std::int64_t size) {
+  const int fd = Descriptor(handle);
+  if (fd < 0) return kErrorInvalidHandle;
+  if (size < 0) return kErrorInvalidParameter;
+  if (size == 0) return kSuccess;
+#if defined(FALLOC_FL_KEEP_SIZE)
+  int result = -1;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return kSuccess;
+  // A pipe, or a file system that allocates only as it writes.
+  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == ESPIPE || errno == ENODEV) return kErrorNotSupported;
+  return posix::FromErrno(errno);
+#else
+  return kErrorNotSupported;
+#endif
+}
+
 ErrorCode FlushDirectory(const std::u16string& path) {
   std::string native;
   const ErrorCode pathError = posix::ToNativePath(path, &native);

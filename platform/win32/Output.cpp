@@ -122,6 +122,13 @@ ErrorCode StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count)
   return handle == kInvalidHandle ? kErrorInvalidHandle : kSuccess;
 }
 
+ErrorCode ReserveFileSpace(Handle handle, std::int64_t size) {
+  if (handle == kInvalidHandle) return kErrorInvalidHandle;
+  if (size < 0) return kErrorInvalidParameter;
+  // NTFS places a file as it grows well enough; SetFileValidData would need a privilege.
+  return size == 0 ? kSuccess : kErrorNotSupported;
+}
+
 ErrorCode FlushDirectory(const std::u16string& path) {
   if (!win32::IsPassablePath(path)) return kErrorInvalidName;
   return kSuccess;

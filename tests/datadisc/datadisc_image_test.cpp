@@ -564,10 +564,12 @@ TEST(DataDiscImageDvdReadTest, LibdvdreadReadsEveryFileOfARealFolder) {
 struct Collector {
   std::vector<std::uint8_t> bytes;
   std::size_t calls = 0;
+  std::size_t largest = 0;  // the most bytes one call carried
   std::size_t refuseAt = SIZE_MAX;
   static bool Take(void* context, const void* data, std::size_t count) {
     auto* self = static_cast<Collector*>(context);
     if (self->calls++ >= self->refuseAt) return false;
+    self->largest = std::max(self->largest, count);
     const auto* begin = static_cast<const std::uint8_t*>(data);
     self->bytes.insert(self->bytes.end(), begin, begin + count);
     return true;
@@ -584,6 +586,8 @@ TEST_F(DataDiscImageTest, ASinkGetsTheImageAFileGetsAndARefusalFailsTheWrite) {
   ASSERT_TRUE(disc->WriteImageTo(&Collector::Take, &all, "the pipe", &options)) << disc->GetImageErrorText();
   EXPECT_TRUE(all.bytes == testsupport::ReadWholeFile(Out("disc.iso")));
   EXPECT_GE(all.calls, 3u);
+  // In stretches a pipe's reader takes while they are still in the cache.
+  EXPECT_EQ(all.largest, quarn::burner::kImageSinkStretch);
   EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"disc.iso"}) << "a sink needs no temporary";
 
   Collector refusing;

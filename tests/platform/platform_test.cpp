@@ -14,6 +14,10 @@
 #include "io/Expect.h"
 #include "support/TempDir.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 using namespace quarn::platform;
 using testsupport::Narrow;
 using testsupport::TempDir;
@@ -345,6 +349,51 @@ TEST(PlatformCopyTest, WriteBackIsOnlyAHeadStart) {
   EXPECT_EQ(CloseHandle(readEnd), kSuccess);
   EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
   EXPECT_EQ(StartWriteBack(kInvalidHandle, 0, 4096), kErrorInvalidHandle);
+}
+
+// The bytes the file system has set aside for `path`, -1 where it does not say (Windows).
+std::int64_t AllocatedBytes(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  static_cast<void>(path);
+  return -1;
+#else
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_blocks) * 512;
+#endif
+}
+
+TEST(PlatformCopyTest, ReservedRoomHoldsTheFileWithoutChangingIt) {
+  // The room is there before a byte is written, the size stays what was
+  // written, and the bytes are what was written; a pipe has no room to set aside.
+  TempDir dir;
+  const std::filesystem::path path = dir.path() / "r.bin";
+  ScopedHandle file;
+  ASSERT_EQ(Open(Wide(path), kGenericWrite, 0, Disposition::CreateNew, &file), kSuccess);
+  constexpr std::int64_t kRoom = 8 << 20;
+  const ErrorCode reserved = ReserveFileSpace(file.get(), kRoom);
+  if (testsupport::kPosixBackend) {
+    // Every file system the suite runs on (ext4, xfs, btrfs, tmpfs) sets room aside.
+    ASSERT_EQ(reserved, kSuccess);
+    EXPECT_GE(AllocatedBytes(path), kRoom);
+  } else {
+    EXPECT_EQ(reserved, kErrorNotSupported);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  const std::string bytes = Pattern(1 << 20, 5);
+  std::uint32_t done = 0;
+  ASSERT_EQ(WriteFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done), kSuccess);
+  EXPECT_EQ(ReserveFileSpace(file.get(), 0), kSuccess);
+  EXPECT_EQ(ReserveFileSpace(file.get(), -1), kErrorInvalidParameter);
+  ASSERT_EQ(file.Close(), kSuccess);
+  EXPECT_TRUE(ReadAll(path) == bytes);
+
+  Handle readEnd = kInvalidHandle, writeEnd = kInvalidHandle;
+  ASSERT_EQ(CreatePipe(&readEnd, &writeEnd), kSuccess);
+  EXPECT_EQ(ReserveFileSpace(writeEnd, kRoom), kErrorNotSupported);
+  EXPECT_EQ(CloseHandle(readEnd), kSuccess);
+  EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
+  EXPECT_EQ(ReserveFileSpace(kInvalidHandle, kRoom), kErrorInvalidHandle);
 }
 
 TEST(PlatformHandleTest, AccessIsEnforcedPerHandle) {

@@ -213,4 +213,54 @@ TEST_F(BlockedOutputTest, AStopSignalEndsAWriteThatWaitsForAReader) {
   }
 }
 
+// The largest pipe an ordinary process may ask for, as a power of two no
+// larger than 1 MiB: what the image commands widen their output pipe to.
+long WidestPipe() {
+  long most = 0;
+  std::ifstream("/proc/sys/fs/pipe-max-size") >> most;
+  long bytes = 1L << 20;
+  while (bytes > most && bytes > 65536) bytes /= 2;
+  return bytes;
+}
+
+// Poured into a pipe, the image widens it, so that the tool and its reader
+// take turns less often; the bytes are still those of the image file.
+TEST_F(BlockedOutputTest, AnImageWidensThePipeItIsPouredInto) {
+  const long widest = WidestPipe();
+  if (widest <= 65536) GTEST_SKIP() << "the system lets no pipe grow past 64 KiB";
+  const fs::path folder = Sample("pal-nomenu");
+  ASSERT_FALSE(folder.empty());
+  const fs::path image = temp_ / "disc.iso";
+  {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = StartTool({"image", folder.string(), "-o", image.string()}, nowhere, temp_ / "made.txt");
+    ::close(nowhere);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(temp_ / "made.txt");
+  }
+  const std::string expected = Slurp(image);
+  const std::vector<std::vector<std::string>> commands = {
+      {"image", folder.string(), "-o", "-"},
+      {"mkisofs", "-quiet", "-dvd-video", "-udf", folder.string()},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const fs::path err = temp_ / "err.txt";
+    const pid_t pid = StartTool(args, ends[1], err);
+    ::close(ends[1]);
+    std::string got;
+    std::vector<char> block(1 << 16);
+    for (ssize_t n = 0; (n = ::read(ends[0], block.data(), block.size())) > 0;) got.append(block.data(), n);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(err);
+    EXPECT_EQ(::fcntl(ends[0], F_GETPIPE_SZ), widest);
+    ::close(ends[0]);
+    EXPECT_TRUE(got == expected) << got.size() << " bytes against " << expected.size();
+  }
+}
+
 }  // namespace

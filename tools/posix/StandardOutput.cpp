@@ -2,6 +2,7 @@
 // no stdio buffer holds bytes back from a pipe when the image ends.
 #include "tools/StandardOutput.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,19 @@
 namespace videodvd_tool {
 
 void UseBinaryStandardOutput() {}
+
+void WidenStandardOutputPipe() {
+#if defined(F_SETPIPE_SZ)
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) return;
+  // Never narrower than it is: its reader may have widened it already.
+  const int now = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+  // Beyond /proc/sys/fs/pipe-max-size an ordinary user is refused (EPERM): halve until it fits.
+  for (int bytes = kImagePipeBytes; bytes > now && bytes > (64 << 10); bytes /= 2) {
+    if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, bytes) >= 0) return;
+  }
+#endif
+}
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 

@@ -18,6 +18,8 @@ namespace videodvd_tool {
 
 void UseBinaryStandardOutput() { _setmode(1, _O_BINARY); }
 
+void WidenStandardOutputPipe() {}
+
 bool StdoutIsTerminal() { return _isatty(1) != 0; }
 
 namespace {

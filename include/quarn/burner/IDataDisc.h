@@ -53,7 +53,10 @@ using ImageProgressCallback = bool (*)(void* context, std::uint64_t writtenBytes
 // bytes at `data` (valid only during the call). Return false when they could not
 // be taken (a closed pipe, a full disk); WriteImageTo then fails with
 // kImageErrorWriteFault.
+// A call never carries more than kImageSinkStretch bytes: stretches that a
+// pipe of 1 MiB holds two of.
 using ImageSink = bool (*)(void* context, const void* data, std::size_t count);
+constexpr std::size_t kImageSinkStretch = 512u << 10;
 // The latest time an image can record, 2155-12-31 23:59:59 UTC in seconds since
 // 1970: ISO 9660 directory records count the year from 1900 in one byte (its
 // volume descriptors would reach 9999, UDF 32767). A later timestamp is refused.
