@@ -286,36 +286,18 @@ void VideoDVD::CheckCommands() {
   }
 }
 
-std::vector<MenuButton> VideoDVD::ReadMenuButtons(const VOBU_ADMAP* vobus, DVDFileImpl& menu) {
-  std::vector<MenuButton> buttons;
-  if (vobus == nullptr) return buttons;
-  // Each distinct VOBU start once, ascending, so that the reads go forward.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts(vobus->entries.size());
-  for (std::size_t i = 0; i < vobus->entries.size(); ++i)
-    starts[i] = {FromBigEndian32(vobus->entries[i].vobu_start_sector), static_cast<std::uint32_t>(i + 1)};
-  std::sort(starts.begin(), starts.end());
-  starts.erase(
-      std::unique(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-      starts.end());
-  const std::int64_t sectors = menu.GetSize() / quarn::burner::kSectorSize;
-  std::set<std::uint64_t> seen;
-  std::uint8_t sector[quarn::burner::kSectorSize];
-  for (const auto& [start, entry] : starts) {
-    if (start >= sectors) break;
-    const std::int32_t got = menu.ReadAt(std::int64_t{start} * quarn::burner::kSectorSize, sector,
-                                         static_cast<std::int32_t>(quarn::burner::kSectorSize));
-    if (got != static_cast<std::int32_t>(quarn::burner::kSectorSize)) break;
-    for (const ButtonCommand& button : NavigationPackButtonCommands(sector)) {
-      std::uint64_t key = 0;
-      for (std::uint8_t byte : button.bytes) key = (key << 8) | byte;
-      if (!seen.insert(key).second) continue;
-      if (buttons.size() >= kMostMenuButtons) return buttons;
-      MenuButton kept;
-      kept.vobu = entry;
-      kept.button = button.button;
-      std::memcpy(kept.command.bytes, button.bytes, sizeof kept.command.bytes);
-      buttons.push_back(kept);
-    }
+void VideoDVD::NoteMenuButtons(const std::uint8_t* sector, std::uint32_t entry, std::vector<MenuButton>* buttons) {
+  for (const ButtonCommand& button : NavigationPackButtonCommands(sector)) {
+    if (buttons->size() >= kMostMenuButtons) return;
+    // Each distinct command once, where it is first found.
+    const bool known = std::any_of(buttons->begin(), buttons->end(), [&](const MenuButton& kept) {
+      return std::memcmp(kept.command.bytes, button.bytes, sizeof kept.command.bytes) == 0;
+    });
+    if (known) continue;
+    MenuButton kept;
+    kept.vobu = entry;
+    kept.button = button.button;
+    std::memcpy(kept.command.bytes, button.bytes, sizeof kept.command.bytes);
+    buttons->push_back(kept);
   }
-  return buttons;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "fileaccess/TextConversion.h"
 #include "ifo/BigEndian.h"
 #include "ifo/IfoFileImpl.h"
+#include "ifo/NavigationPack.h"
+#include "ifo/PGCI_UT.h"
 #include "ifo/VOBU_ADMAP.h"
+#include "ifo/VTS_PGCIT.h"
 #include "layout/VideoDVD.h"
 #include "quarn/burner/DiscRules.h"
 #include "quarn/burner/Sector.h"
@@ -44,6 +48,20 @@ int TitleSetOfName(const char* name) {
   if (std::strcmp(extension, "IFO") != 0 && std::strcmp(extension, "BUP") != 0 && std::strcmp(extension, "VOB") != 0)
     return -1;
   return (name[4] - '0') * 10 + (name[5] - '0');
+}
+
+// The entries of `entryBytes` bytes each that fit between the chain's table
+// at `offset` (from its first byte) and the next of its tables; `count` when
+// none follows. Entries past it lie in another table: they are told as the
+// chain's short table, not judged as cells.
+std::size_t RoomOf(const PGC_Header& header, std::uint16_t offset, std::size_t entryBytes, std::size_t count) {
+  const std::uint16_t offsets[4] = {
+      FromBigEndian16(header.command_table_offset), FromBigEndian16(header.program_map_offset),
+      FromBigEndian16(header.cell_playback_offset), FromBigEndian16(header.cell_position_offset)};
+  std::uint32_t next = 0;
+  for (const std::uint16_t other : offsets)
+    if (other > offset && (next == 0 || other < next)) next = other;
+  return next == 0 ? count : std::min<std::size_t>(count, (next - offset) / entryBytes);
 }
 
 }  // namespace
@@ -82,9 +100,20 @@ void VideoDVD::CheckBackupCopy(IfoFileImpl& information, IfoFileImpl& backup, st
   if (ifoBytes != bupBytes) NoteFinding(FindingKind::BackupDiffers, titleSet, 0, bupName, ifoName, bupBytes, ifoBytes);
 }
 
+std::vector<const VTS_PGCIT*> VideoDVD::MenuChainTables(const PGCI_UT* chains) {
+  std::vector<const VTS_PGCIT*> tables;
+  if (chains == nullptr) return tables;
+  for (const PGCI_LU& unit : chains->language_units) {
+    const VTS_PGCIT* table = unit.unit.get();
+    if (table != nullptr && std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
+  }
+  return tables;
+}
+
 void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                                     const std::vector<std::string>& names, std::int32_t titleSet,
-                                    const std::string& ifoName, const std::string& menuFile) {
+                                    const std::string& ifoName, const std::string& menuFile,
+                                    const std::vector<const VTS_PGCIT*>& chains, std::vector<MenuButton>* buttons) {
   if (vobus == nullptr || video.empty()) return;
   // Each distinct VOBU start once, in ascending order, so that the reads go
   // forward: (sector, its first entry), sorted in a vector, a map may have
@@ -96,12 +125,111 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
   firstEntry.erase(std::unique(firstEntry.begin(), firstEntry.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first; }),
                    firstEntry.end());
+  std::int64_t videoSectors = 0;
+  for (DVDFileImpl* file : video) videoSectors += file->GetSize() / kSectorSize;
+  const std::string videoName = names.empty() ? menuFile : names.front();
+  const auto nameOf = [&](std::size_t file) { return file < names.size() ? names[file] : videoName; };
+
+  // Misses of one kind told one by one up to kToldPerMap, the rest counted.
+  std::map<FindingKind, std::size_t> counted;
+  const auto tell = [&](FindingKind kind, std::int32_t item, const std::string& file, const char* field,
+                        std::int64_t actual, std::int64_t expected, std::int64_t sector) {
+    if (counted[kind]++ >= kToldPerMap) return;
+    NoteFinding(kind, titleSet, item, file, ifoName, actual, expected);
+    CopyCause(findings_.back(), field);
+    findings_.back().causeBytes = sector;
+  };
+  // What each distinct VOBU start held, then each entry of the map, for a
+  // reader of an image that would read the same sectors again.
+  std::vector<std::uint8_t> held(firstEntry.size(), 0);
+  const auto keepHeld = [&] {
+    std::vector<std::uint8_t>& entries = unitPacks_[{titleSet, menuFile.empty() ? 0 : 1}];
+    entries.assign(vobus->entries.size(), 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::uint32_t sector = FromBigEndian32(vobus->entries[i].vobu_start_sector);
+      const auto at = std::lower_bound(firstEntry.begin(), firstEntry.end(), std::make_pair(sector, std::uint32_t{0}));
+      if (at != firstEntry.end() && at->first == sector)
+        entries[i] = held[static_cast<std::size_t>(at - firstEntry.begin())];
+    }
+  };
+  const auto tellCounted = [&] {
+    keepHeld();
+    for (const auto& [kind, count] : counted) {
+      if (count <= kToldPerMap) continue;
+      NoteFinding(kind, titleSet, 0, videoName, ifoName, static_cast<std::int64_t>(count - kToldPerMap), -1);
+    }
+  };
+  // The index in firstEntry of the first VOBU start at or after `sector`.
+  const auto startAt = [&](std::int64_t sector) {
+    return static_cast<std::size_t>(
+        std::lower_bound(firstEntry.begin(), firstEntry.end(), sector,
+                         [](const std::pair<std::uint32_t, std::uint32_t>& a, std::int64_t b) { return a.first < b; }) -
+        firstEntry.begin());
+  };
+  const auto startBefore = [&](std::size_t at) { return at > 0 ? std::int64_t{firstEntry[at - 1].first} : -1; };
+
+  // The cells against the map, before any read; those on a VOBU start wait
+  // for its pack, in disc order: (sector, chain * 256 + cell, VOB id * 256 + cell id).
+  std::vector<std::tuple<std::uint32_t, std::int32_t, std::int64_t>> cellPacks;
+  std::int32_t chainNumber = 0;
+  std::vector<const PGC*> seen;
+  for (const VTS_PGCIT* table : chains) {
+    if (table == nullptr) continue;
+    for (const PGC_Item& chainItem : table->items) {
+      ++chainNumber;
+      const PGC* chain = chainItem.pgc.get();
+      // A chain that several search pointers name is one chain.
+      if (chain == nullptr || std::find(seen.begin(), seen.end(), chain) != seen.end()) continue;
+      seen.push_back(chain);
+      const std::size_t count =
+          RoomOf(chain->header, FromBigEndian16(chain->header.cell_playback_offset), sizeof(PGC_CellPlayback),
+                 std::min<std::size_t>(chain->cell_playback.size(), 255));
+      const std::size_t positions = RoomOf(chain->header, FromBigEndian16(chain->header.cell_position_offset),
+                                           sizeof(PGC_CellPosition), chain->cell_position.size());
+      for (std::size_t c = 0; c < count; ++c) {
+        const PGC_CellPlayback& cell = chain->cell_playback[c];
+        const std::int32_t item = chainNumber * 256 + static_cast<std::int32_t>(c + 1);
+        const std::int64_t first = FromBigEndian32(cell.first_vobu_start_sector);
+        const std::int64_t lastStart = FromBigEndian32(cell.last_vobu_start_sector);
+        const std::int64_t last = FromBigEndian32(cell.last_vobu_end_sector);
+        const std::size_t firstAt = startAt(first);
+        const bool firstOnStart = firstAt < firstEntry.size() && firstEntry[firstAt].first == first;
+        if (!firstOnStart)
+          tell(FindingKind::CellAddress, item, videoName, "first VOBU start", first, startBefore(firstAt), 0);
+        const std::size_t lastAt = startAt(lastStart);
+        const bool lastOnStart = lastAt < firstEntry.size() && firstEntry[lastAt].first == lastStart;
+        if (!lastOnStart) {
+          tell(FindingKind::CellAddress, item, videoName, "last VOBU start", lastStart, startBefore(lastAt), 0);
+        } else if (lastStart < first) {
+          // Told once: a first VOBU start off the map is the cause.
+          if (firstOnStart) tell(FindingKind::CellAddress, item, videoName, "last VOBU start", lastStart, first, 0);
+        } else {
+          const std::int64_t due =
+              lastAt + 1 < firstEntry.size() ? std::int64_t{firstEntry[lastAt + 1].first} - 1 : videoSectors - 1;
+          if (last != due) tell(FindingKind::CellAddress, item, videoName, "last sector", last, due, 0);
+        }
+        // An interleaved cell (bit 2 of its category's first byte) names the end of its first ILVU.
+        const std::int64_t ilvuEnd = FromBigEndian32(cell.first_ilvu_end_sector);
+        if ((cell.cell_category[0] & 0x04) != 0 && (ilvuEnd < first || ilvuEnd > last))
+          tell(FindingKind::CellAddress, item, videoName, "first ILVU end", ilvuEnd, -1, 0);
+        if (firstOnStart && c < positions) {
+          const PGC_CellPosition& position = chain->cell_position[c];
+          cellPacks.emplace_back(static_cast<std::uint32_t>(first), item,
+                                 std::int64_t{FromBigEndian16(position.vob_id)} * 256 + position.cell_id[0]);
+        }
+      }
+    }
+  }
+  std::sort(cellPacks.begin(), cellPacks.end());
 
   std::size_t file = 0;
   std::int64_t fileStart = 0;  // the first sector of video[file] in the video objects, as the layout counts
   std::uint8_t sector[kSectorSize];
   std::size_t missed = 0;
-  for (const auto& [start, entry] : firstEntry) {
+  std::size_t nextCell = 0;  // the first of cellPacks not yet held against its pack
+  for (std::size_t unit = 0; unit < firstEntry.size(); ++unit) {
+    const std::uint32_t start = firstEntry[unit].first;
+    const std::uint32_t entry = firstEntry[unit].second;
     // The layout counts each video file in whole sectors, back to back.
     while (file < video.size()) {
       const std::int64_t sectors = video[file]->GetSize() / kSectorSize;
@@ -116,22 +244,73 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
     const std::int32_t got = video[file]->ReadAt(at, sector, static_cast<std::int32_t>(kSectorSize));
     if (got < 0) {
       // What was not read is not judged: no navigation pack is claimed missing.
-      NoteFinding(FindingKind::VideoUnreadable, titleSet, static_cast<std::int32_t>(entry + 1),
-                  file < names.size() ? names[file] : "", ifoName, video[file]->GetLastReadError(), at);
+      NoteFinding(FindingKind::VideoUnreadable, titleSet, static_cast<std::int32_t>(entry + 1), nameOf(file), ifoName,
+                  video[file]->GetLastReadError(), at);
+      tellCounted();
       return;
     }
-    if (got == static_cast<std::int32_t>(kSectorSize) && quarn::burner::IsNavigationPackSector(sector, kSectorSize))
+    ++navigationPacksRead_;
+    const std::size_t cellsHere = nextCell;
+    while (nextCell < cellPacks.size() && std::get<0>(cellPacks[nextCell]) == start) ++nextCell;
+    const bool holds =
+        got == static_cast<std::int32_t>(kSectorSize) && quarn::burner::IsNavigationPackSector(sector, kSectorSize);
+    held[unit] = holds ? 1 : 2;
+    if (buttons != nullptr && got == static_cast<std::int32_t>(kSectorSize))
+      NoteMenuButtons(sector, entry + 1, buttons);
+    if (!holds) {
+      if (missed++ >= kToldPerMap) continue;
+      NoteFinding(FindingKind::NoNavigationPack, titleSet, static_cast<std::int32_t>(entry + 1), ifoName, ifoName,
+                  start, -1);
+      CopyCause(findings_.back(), menuFile);
       continue;
-    if (missed++ >= kToldPerMap) continue;
-    NoteFinding(FindingKind::NoNavigationPack, titleSet, static_cast<std::int32_t>(entry + 1), ifoName, ifoName, start,
-                -1);
-    CopyCause(findings_.back(), menuFile);
+    }
+    const auto item = static_cast<std::int32_t>(entry + 1);
+    const std::string& here = nameOf(file);
+    NavigationPackFields pack;
+    // A pack without its whole data search information has no fields to judge.
+    if (!ReadNavigationPackFields(sector, &pack)) continue;
+    if (pack.pciBlock != start)
+      tell(FindingKind::NavigationPackAddress, item, here, "PCI", pack.pciBlock, start, start);
+    if (pack.dsiBlock != start)
+      tell(FindingKind::NavigationPackAddress, item, here, "DSI", pack.dsiBlock, start, start);
+    const std::int64_t nextStart = unit + 1 < firstEntry.size() ? std::int64_t{firstEntry[unit + 1].first} : -1;
+    const std::int64_t previousStart = unit > 0 ? std::int64_t{firstEntry[unit - 1].first} : -1;
+    const std::int64_t end = std::int64_t{start} + pack.unitEnd;
+    const std::int64_t endDue = nextStart >= 0 ? nextStart - 1 : videoSectors - 1;
+    if (end != endDue) tell(FindingKind::NavigationPackLink, item, here, "VOBU end", end, endDue, start);
+    // A link to the adjacent unit names the map's next or previous VOBU start;
+    // inside an interleaved block the next unit of the same angle may lie
+    // further on, and, as the far links, it must lie in the video objects.
+    const bool interleaved = pack.interleave != 0;
+    const auto link = [&](std::uint32_t value, bool forward, std::int64_t adjacent, const char* field) {
+      const std::uint32_t distance = value & kNoUnitLink;
+      if (distance == kNoUnitLink) return;
+      const std::int64_t target = forward ? std::int64_t{start} + distance : std::int64_t{start} - distance;
+      if (adjacent != -2 && !interleaved) {
+        if (target != adjacent) tell(FindingKind::NavigationPackLink, item, here, field, target, adjacent, start);
+      } else if (target < 0 || target >= videoSectors) {
+        tell(FindingKind::NavigationPackLink, item, here, field, target, -1, start);
+      }
+    };
+    link(pack.next, true, nextStart, "next VOBU");
+    link(pack.previous, false, previousStart, "previous VOBU");
+    link(pack.nextVideo, true, -2, "next video VOBU");
+    link(pack.previousVideo, false, -2, "previous video VOBU");
+    for (const std::uint32_t value : pack.forward) link(value, true, -2, "forward VOBU");
+    for (const std::uint32_t value : pack.backward) link(value, false, -2, "backward VOBU");
+    for (std::size_t c = cellsHere; c < nextCell; ++c) {
+      const std::int64_t found = std::int64_t{pack.vobId} * 256 + pack.cellId;
+      if (found != std::get<2>(cellPacks[c]))
+        tell(FindingKind::CellIdsDiffer, std::get<1>(cellPacks[c]), videoName, "", found, std::get<2>(cellPacks[c]),
+             start);
+    }
   }
   if (missed > kToldPerMap) {
     NoteFinding(FindingKind::NoNavigationPack, titleSet, 0, ifoName, ifoName,
                 static_cast<std::int64_t>(missed - kToldPerMap), -1);
     CopyCause(findings_.back(), menuFile);
   }
+  tellCounted();
 }
 
 void VideoDVD::FindBackupBlocks(const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& placed) {

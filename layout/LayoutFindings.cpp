@@ -91,6 +91,19 @@ std::size_t VideoDVD::VideoUnitStarts(quarn::burner::VideoUnitStart* out, std::s
   return ModelVideoUnitStarts(model_, titleSetStarts_, out, capacity);
 }
 
+std::size_t VideoDVD::VideoUnitPacks(std::uint8_t* out, std::size_t capacity) const {
+  const std::size_t count = VideoUnitStarts(nullptr, 0);
+  if (capacity == 0) return count;
+  std::vector<quarn::burner::VideoUnitStart> units(count);
+  VideoUnitStarts(units.data(), units.size());
+  for (std::size_t i = 0; i < count && i < capacity; ++i) {
+    const auto map = unitPacks_.find({units[i].titleSet, units[i].menu});
+    const auto entry = static_cast<std::size_t>(units[i].entry - 1);
+    out[i] = map != unitPacks_.end() && entry < map->second.size() ? map->second[entry] : 0;
+  }
+  return count;
+}
+
 void VideoDVD::NoteFinding(quarn::burner::FindingKind kind, std::int32_t titleSet, std::int32_t item,
                            const std::string& file, const std::string& namedBy, std::int64_t actual,
                            std::int64_t expected) {
@@ -321,6 +334,22 @@ bool GetLayoutFindings(IVideoDVD* dvd, LayoutFinding* findings, std::uint32_t ca
                        std::uint32_t* compared) {
   if (!CopyOut(dvd, &VideoDVD::findings, findings, capacity, count)) return false;
   if (compared != nullptr) *compared = dynamic_cast<VideoDVD*>(dvd)->comparedStarts();
+  return true;
+}
+
+bool GetVideoUnitPacks(IVideoDVD* dvd, std::uint8_t* found, std::uint32_t capacity, std::uint32_t* count) {
+  if (dvd == nullptr || count == nullptr) return false;
+  const auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  *count = static_cast<std::uint32_t>(object->VideoUnitPacks(found, found != nullptr ? capacity : 0));
+  return true;
+}
+
+bool GetNavigationPacksRead(IVideoDVD* dvd, std::uint64_t* count) {
+  if (dvd == nullptr || count == nullptr) return false;
+  const auto* object = dynamic_cast<VideoDVD*>(dvd);
+  if (object == nullptr) return false;
+  *count = object->navigationPacksRead();
   return true;
 }
 

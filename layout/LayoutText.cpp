@@ -36,6 +36,63 @@ std::string ReadFailureText(std::int64_t code) {
   return text;
 }
 
+// "the menu video (VTS_01_0.VOB)" or "the title video": the video objects of `file`.
+std::string VideoOf(const std::string& file) {
+  const bool menu = file == "VIDEO_TS.VOB" || (file.size() == 12 && file.compare(7, 5, "0.VOB") == 0);
+  return menu ? "the menu video (" + file + ")" : "the title video";
+}
+
+std::string VobAndCell(std::int64_t ids) {
+  return "VOB " + std::to_string(ids / 256) + " cell " + std::to_string(ids % 256);
+}
+
+// The sentences of the cells' addresses and of the navigation packs' fields.
+std::string DescribeCellOrPack(const quarn::burner::LayoutFinding& f) {
+  using quarn::burner::FindingKind;
+  const std::string video = VideoOf(f.file);
+  const std::string actual = std::to_string(f.actual);
+  const std::string expected = std::to_string(f.expected);
+  const std::string cause = f.cause;
+  const bool cells = f.kind == FindingKind::CellAddress || f.kind == FindingKind::CellIdsDiffer;
+  if (f.item == 0)
+    return actual + (cells ? " more cells of " + std::string(f.namedBy) + " do not fit the VOBUs of " + video
+                           : " more navigation packs of " + video + " do not fit " + f.namedBy + "'s VOBU address map");
+  const std::string cell = "cell " + std::to_string(f.item % 256) + " of program chain " +
+                           std::to_string(f.item / 256) + " of " + f.namedBy + " (" + video + ")";
+  const std::string pack = "the navigation pack at sector " + std::to_string(f.causeBytes) + " of " + video +
+                           " (entry " + std::to_string(f.item) + " of " + f.namedBy + "'s VOBU address map)";
+  switch (f.kind) {
+    case FindingKind::CellAddress:
+      // A last VOBU start on the map but before the first: `expected` is the first.
+      if (cause == "last VOBU start" && f.expected > f.actual)
+        return cell + " gives sector " + actual + " as its last VOBU start, before its first VOBU start at sector " +
+               expected;
+      if (cause == "first VOBU start" || cause == "last VOBU start")
+        return cell + " gives sector " + actual + " as its " + cause + ", but no VOBU of the map starts there" +
+               (f.expected >= 0 ? " (the VOBU before it starts at sector " + expected + ")" : "");
+      if (cause == "last sector")
+        return cell + " gives sector " + actual + " as its last sector, but its last VOBU ends at sector " + expected;
+      return cell + " gives sector " + actual + " as its " + cause + ", outside the cell's sectors";
+    case FindingKind::CellIdsDiffer:
+      return cell + " is " + VobAndCell(f.expected) +
+             " in its cell position table, but the navigation pack at its "
+             "first sector " +
+             std::to_string(f.causeBytes) + " says " + VobAndCell(f.actual);
+    case FindingKind::NavigationPackAddress:
+      return pack + " gives " + actual + " as its own block number in its " + cause + ", but it lies at sector " +
+             expected;
+    case FindingKind::NavigationPackLink:
+      if (f.expected < 0) return pack + " names sector " + actual + " as its " + cause + ", outside the video objects";
+      if (cause == "VOBU end")
+        return pack + " says its VOBU ends at sector " + actual + ", but the VOBU ends at sector " + expected +
+               ", before the next VOBU or at the video's end";
+      return pack + " names sector " + actual + " as its " + cause + ", but the map's " +
+             (cause == "next VOBU" ? "next" : "previous") + " VOBU starts at sector " + expected;
+    default:
+      return "";
+  }
+}
+
 // "1 cell", "4 cells".
 std::string Count(std::int64_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -164,6 +221,11 @@ std::string DescribeFinding(const quarn::burner::LayoutFinding& f) {
     case FindingKind::StrayTitleSetFile:
       return std::string(f.file) + " in VIDEO_TS belongs to title set " + actual + ", but VIDEO_TS.IFO lists " +
              expected + (f.expected == 1 ? " title set" : " title sets");
+    case FindingKind::CellAddress:
+    case FindingKind::CellIdsDiffer:
+    case FindingKind::NavigationPackAddress:
+    case FindingKind::NavigationPackLink:
+      return DescribeCellOrPack(f);
     case FindingKind::ChapterChainMissing:
       return "chapter " + item + " of title " + std::to_string(f.causeBytes) + " of " + f.file +
              " names program chain " + actual + ", but the title set has " + Count(f.expected, "program chain");

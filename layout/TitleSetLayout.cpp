@@ -188,15 +188,18 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
                       info.vts_vobu_admap.get(), number, ifoName, T, "");
   std::vector<DVDFileImpl*> titleVideo;
   for (const std::unique_ptr<DVDFileImpl>& file : titleFiles) titleVideo.push_back(file.get());
-  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "");
+  CheckNavigationPacks(info.vts_vobu_admap.get(), titleVideo, titleNames, number, ifoName, "", {info.vts_pgcit.get()});
   std::unique_ptr<C_ADT> menuCells;
   std::unique_ptr<VOBU_ADMAP> menuVobus;
   std::vector<MenuButton> menuButtons;
   const bool menuRead = hasMenu && information.ReadMenuAddresses(&menuCells, &menuVobus);
+  std::unique_ptr<PGCI_UT> menuChains;
+  if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
   if (hasMenu && m > 0) {
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), number, ifoName, m, FileName(menuPath));
-    CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath));
-    menuButtons = ReadMenuButtons(menuVobus.get(), menu);
+    // The menu's cells play from its own video objects.
+    CheckNavigationPacks(menuVobus.get(), {&menu}, {FileName(menuPath)}, number, ifoName, FileName(menuPath),
+                         MenuChainTables(menuChains.get()), &menuButtons);
   }
   if (hasMenu && m == 0)
     NoteFinding(quarn::burner::FindingKind::MenuEmpty, number, 0, FileName(menuPath), ifoName, menu.GetSize(), 0);
@@ -204,9 +207,6 @@ void VideoDVD::LayoutTitleSet(IDataFile* folder, std::int32_t number, std::int32
   if (hasMenu) NoteNamedStart(menu.GetDataFile(), number, FromBigEndian32(mat.vtsm_vobs_sector), false, ifoName);
   NoteNamedStart(firstTitle, number, FromBigEndian32(mat.vtstt_vobs_sector), false, ifoName);
   NoteNamedStart(backup.GetDataFile(), number, std::int64_t{FromBigEndian32(mat.vts_last_sector)} + 1, true, ifoName);
-
-  std::unique_ptr<PGCI_UT> menuChains;
-  if (!information.ReadMenuProgramChains(&menuChains)) menuChains.reset();
 
   // What the later questions need of this title set, kept as read.
   const auto at = static_cast<std::size_t>(number - 1);

@@ -78,6 +78,8 @@ void VideoDVD::ReleaseRecords() {
   findings_.clear();
   menusWithoutVideo_.clear();
   comparedStarts_ = 0;
+  navigationPacksRead_ = 0;
+  unitPacks_.clear();
   titleSetStarts_.clear();
   titlePointers_.clear();
   model_.Clear();
@@ -106,6 +108,8 @@ bool VideoDVD::BuildLayout(IDataFile* root) {
     findings_.clear();
     menusWithoutVideo_.clear();
     model_.Clear();
+    navigationPacksRead_ = 0;
+    unitPacks_.clear();
     return false;
   }
   if (HasFiller()) {

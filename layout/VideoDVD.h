@@ -142,10 +142,11 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // target is not there, those of unknown opcode, and the empty menu files
   // that a command reaches (in place of their MenuEmpty finding).
   void CheckCommands();
-  // The distinct button commands of the navigation packs at the VOBU starts
-  // that `vobus` names in the open menu file `menu`, read each once and
-  // forward; at most kMostMenuButtons are kept.
-  std::vector<MenuButton> ReadMenuButtons(const VOBU_ADMAP* vobus, DVDFileImpl& menu);
+  // Adds to `*buttons` the button commands of the navigation pack `sector`
+  // (the first sector of the VOBU of map entry `entry`, from 1) that are not
+  // among them yet; at most kMostMenuButtons are kept. CheckNavigationPacks
+  // calls it for each menu VOBU it reads, so that a menu's packs are read once.
+  static void NoteMenuButtons(const std::uint8_t* sector, std::uint32_t entry, std::vector<MenuButton>* buttons);
   static constexpr std::size_t kMostMenuButtons = 4096;
   // Notes the first cell and the first VOBU address of `cells` and `vobus` (of
   // the information file `ifoName` of title set `number`, 0 for the video
@@ -162,10 +163,25 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   // each distinct sector once and forward; notes NoNavigationPack for those
   // that hold none (`menuFile` as for CheckVideoAddresses). A read that fails
   // is noted as VideoUnreadable (naming the file of `names`, which gives the
-  // name of each of `video`) and ends the check of the map.
+  // name of each of `video`) and ends the check of the map. The packs found
+  // are held against the map (NavigationPackAddress, NavigationPackLink), and
+  // the cells of the program chains of `chains` (the tables whose cells play
+  // these video objects) against the map and their packs (CellAddress,
+  // CellIdsDiffer). With `buttons`, the button commands of every sector read
+  // are noted there (NoteMenuButtons).
   void CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<DVDFileImpl*>& video,
                             const std::vector<std::string>& names, std::int32_t titleSet, const std::string& ifoName,
-                            const std::string& menuFile);
+                            const std::string& menuFile, const std::vector<const VTS_PGCIT*>& chains,
+                            std::vector<MenuButton>* buttons = nullptr);
+  // The program chain tables of a menu's language units, each distinct unit
+  // once, in the order of their search pointers; none for a null table.
+  static std::vector<const VTS_PGCIT*> MenuChainTables(const PGCI_UT* chains);
+  // The sectors CheckNavigationPacks read in the last build.
+  std::uint64_t navigationPacksRead() const { return navigationPacksRead_; }
+  // What CheckNavigationPacks found at the first sector of each VOBU that
+  // VideoUnitStarts lists, in its order (see GetVideoUnitPacks): their number,
+  // the first `capacity` stored into `out`.
+  std::size_t VideoUnitPacks(std::uint8_t* out, std::size_t capacity) const;
   // Notes ChainTableShort and ProgramEntryCell for the program chains of
   // `chains` (a title set's titles', or one language unit of a menu when
   // `menuFile` names the menu's video file), a table of the information file
@@ -262,6 +278,10 @@ class VideoDVD : public quarn::burner::IVideoDVD, public quarn::ReferenceCounted
   std::vector<TitlePointer> titlePointers_;
   std::vector<quarn::burner::LayoutFinding> findings_;
   std::uint32_t comparedStarts_ = 0;
+  std::uint64_t navigationPacksRead_ = 0;
+  // (title set, 1 for a menu) => per entry of its VOBU address map what the
+  // first sector held: 1 a navigation pack, 2 none, 0 not read.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint8_t>> unitPacks_;
   DiscModel model_;
   std::uint32_t layoutOptions_ = 0;
   std::vector<quarn::burner::MenuWithoutVideo> menusWithoutVideo_;

@@ -158,19 +158,19 @@ void VideoDVD::LayoutVideoManager(IDataFile* folder, std::vector<std::int32_t>& 
   const std::int32_t next = titleSetStarts.empty() ? managerSectors : titleSetStarts.front();
   SetFiller(backup.GetDataFile(), Sub32(Sub32(Sub32(next, e), d), B));
 
+  std::unique_ptr<PGCI_UT> menuChains;
+  if (information.ReadMenuProgramChains(&menuChains)) model_.managerMenuChains = std::move(menuChains);
   if (hasMenu) {
     NoteNamedStart(menu.GetDataFile(), 0, FromBigEndian32(mat.vmgm_vobs_sector), false, "VIDEO_TS.IFO");
     std::unique_ptr<C_ADT> menuCells;
     std::unique_ptr<VOBU_ADMAP> menuVobus;
     const bool menuRead = information.ReadMenuAddresses(&menuCells, &menuVobus);
     CheckVideoAddresses(menuCells.get(), menuVobus.get(), 0, "VIDEO_TS.IFO", V, "VIDEO_TS.VOB");
-    CheckNavigationPacks(menuVobus.get(), {&menu}, {"VIDEO_TS.VOB"}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
-    model_.managerMenuButtons = ReadMenuButtons(menuVobus.get(), menu);
+    CheckNavigationPacks(menuVobus.get(), {&menu}, {"VIDEO_TS.VOB"}, 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB",
+                         MenuChainTables(model_.managerMenuChains.get()), &model_.managerMenuButtons);
     model_.managerMenuSector = FromBigEndian32(mat.vmgm_vobs_sector);
     if (menuRead) model_.managerMenuVobus = std::move(menuVobus);
   }
-  std::unique_ptr<PGCI_UT> menuChains;
-  if (information.ReadMenuProgramChains(&menuChains)) model_.managerMenuChains = std::move(menuChains);
   CheckMenuChains(model_.managerMenuChains.get(), 0, "VIDEO_TS.IFO", "VIDEO_TS.VOB");
   // The backup copy ends where the video manager ends.
   NoteNamedStart(backup.GetDataFile(), 0, std::int64_t{FromBigEndian32(mat.vmg_last_sector)} + 1, true, "VIDEO_TS.IFO");

@@ -240,6 +240,7 @@ Build RunBuild(const std::string& folder, bool followLinksOut, bool upperCase, b
   loaded.Reset();
   build.plan.code = dvd->GetLastError();
   quarn::burner::GetLayoutDiagnostic(dvd.get(), &build.diagnostic);
+  quarn::burner::GetNavigationPacksRead(dvd.get(), &build.navigationPacks);
   if (!build.plan.ok) build.failure = DescribeDiagnostic(build.diagnostic);
   // What could not be read was not judged: the folder is neither valid nor refused.
   const std::string readFailure = build.plan.ok ? ReadFailureFinding(dvd.get()) : "";

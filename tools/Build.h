@@ -45,6 +45,8 @@ struct Build {
   // The layer-break candidates of the build and their category bytes, when asked for.
   std::vector<quarn::burner::LayerBreakCandidate> cells;
   std::vector<std::int64_t> categoryBytes;
+  // The video sectors the layout read to look at the navigation packs (one per VOBU start).
+  std::uint64_t navigationPacks = 0;
 };
 
 // Why the folder argument names no folder: "cannot read folder 'X': no such

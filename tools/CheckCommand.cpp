@@ -37,8 +37,9 @@ Summary Summarize(const Build& build) {
 }
 
 // check --json: {"folder", "ok", "exit", "message", "findings": [{"severity",
-// "check", "text"}], "title_sets", "files", "filler_sectors"}; the counts are
-// null for a folder that was not laid out.
+// "check", "text"}], "title_sets", "files", "filler_sectors",
+// "navigation_packs"}; the counts are null for a folder that was not laid out
+// (navigation_packs: the video sectors read, one per VOBU start).
 void PrintCheckJson(const Options& options, const Build& build, int status, const std::string& message,
                     std::ostream& out) {
   const bool built = build.plan.ok;
@@ -53,7 +54,8 @@ void PrintCheckJson(const Options& options, const Build& build, int status, cons
   }
   out << "], \"title_sets\": " << (built ? std::to_string(s.titleSets) : "null")
       << ", \"files\": " << (built ? std::to_string(s.files) : "null")
-      << ", \"filler_sectors\": " << (built ? std::to_string(s.fillerSectors) : "null") << "}\n";
+      << ", \"filler_sectors\": " << (built ? std::to_string(s.fillerSectors) : "null")
+      << ", \"navigation_packs\": " << (built ? std::to_string(build.navigationPacks) : "null") << "}\n";
 }
 
 // The status of check from PrepareImage's `status`: with --strict, the

@@ -159,6 +159,12 @@ void CheckInformationFiles(Session& session) {
   CheckPlacement(session, dvd.get(), origin, &titleSets);
   CheckBackups(session, titleSets);
   CheckNavigationPacks(session, dvd.get(), origin);
+  // The layout read them through the image's files, each once: what it found is among the findings above.
+  std::uint64_t packs = 0;
+  if (burner::GetNavigationPacksRead(dvd.get(), &packs))
+    session.Checked(std::to_string(packs) +
+                    " navigation packs as check reads them, each once through the image's files: their block numbers "
+                    "and links against the VOBU address maps, and the cells' VOBU addresses and ids");
   CheckLayerBreak(session, dvd.get(), origin);
 }
 

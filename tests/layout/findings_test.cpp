@@ -85,9 +85,11 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
        // The title files keep 154 + 155 of their 463 sectors; the fourth cell
        // and the eighth VOBU are the first past them, and the fifth to the
        // seventh VOBU, still inside them, now name sectors of the third file's
-       // video where no VOBU starts.
+       // video where no VOBU starts; the last cell (chain 2, cell 3) ends past
+       // the video's last sector.
        {"4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
         "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309",
+        "15 set 1 item 515 VTS_01_1.VOB by VTS_01_0.IFO: 462 vs 308 for last sector",
         "11 set 1 item 5 VTS_01_0.IFO by VTS_01_0.IFO: 179 vs -1",
         "11 set 1 item 6 VTS_01_0.IFO by VTS_01_0.IFO: 227 vs -1",
         "11 set 1 item 7 VTS_01_0.IFO by VTS_01_0.IFO: 276 vs -1"}},
@@ -98,6 +100,7 @@ TEST_F(FindingsTest, DiscsThatAPlayerCannotPlayAreFound) {
        },
        {"7 set 1 item 0 VTS_01_2.VOB by : 1 vs 0", "4 set 1 item 4 VTS_01_0.IFO by VTS_01_0.IFO: 333 vs 309",
         "5 set 1 item 8 VTS_01_0.IFO by VTS_01_0.IFO: 334 vs 309",
+        "15 set 1 item 515 VTS_01_1.VOB by VTS_01_0.IFO: 462 vs 308 for last sector",
         "11 set 1 item 5 VTS_01_0.IFO by VTS_01_0.IFO: 179 vs -1",
         "11 set 1 item 6 VTS_01_0.IFO by VTS_01_0.IFO: 227 vs -1",
         "11 set 1 item 7 VTS_01_0.IFO by VTS_01_0.IFO: 276 vs -1"}},

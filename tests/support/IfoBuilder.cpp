@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "quarn/burner/Library.h"
 #include "quarn/burner/Sector.h"
@@ -95,7 +97,23 @@ std::string PartOfTitleTable(const VtsIfoBuilder& b) {
 
 // One chain: the header, then the small parts, then the command table last so
 // that a huge command table does not push the other offsets past 16 bits.
-std::string ProgramChain(const PgcSpec& chain) {
+// A cell's last VOBU start and last sector as the VOBU map `vobus` has them:
+// the last VOBU start at or after `start` and before `next` (the next cell's
+// start, when there is one), and the sector before the VOBU after it (99 after
+// the map's last VOBU). 0 and 99 when no VOBU of the map lies there.
+std::pair<std::uint32_t, std::uint32_t> CellEnd(const std::vector<std::uint32_t>& vobus, std::uint32_t start,
+                                                std::optional<std::uint32_t> next) {
+  std::optional<std::uint32_t> last;
+  for (const std::uint32_t vobu : vobus)
+    if (vobu >= start && (!next || vobu < *next) && (!last || vobu > *last)) last = vobu;
+  if (!last) return {0, 99};
+  std::optional<std::uint32_t> after;
+  for (const std::uint32_t vobu : vobus)
+    if (vobu > *last && (!after || vobu < *after)) after = vobu;
+  return {*last, after ? *after - 1 : 99};
+}
+
+std::string ProgramChain(const PgcSpec& chain, const std::vector<std::uint32_t>& vobus) {
   std::string c(236, '\0');
   Put8(c, 2, chain.programCount);
   Put8(c, 3, chain.cellCount);
@@ -115,9 +133,18 @@ std::string ProgramChain(const PgcSpec& chain) {
       std::string cell(24, '\0');
       Put8(cell, 0, n < chain.cellCategories.size() ? chain.cellCategories[n] : 0);
       PutBE32(cell, 4, n < chain.cellTimes.size() ? chain.cellTimes[n] : 0);
-      PutBE32(cell, 8, n < chain.cellStarts.size() ? chain.cellStarts[n] : 0);
-      PutBE32(cell, 16, 0);
-      PutBE32(cell, 20, 99);
+      const std::uint32_t start = n < chain.cellStarts.size() ? chain.cellStarts[n] : 0;
+      std::optional<std::uint32_t> next;
+      if (n + 1 < static_cast<std::size_t>(chain.cellCount))
+        next = n + 1 < chain.cellStarts.size() ? chain.cellStarts[n + 1] : 0;
+      // Cells that start together (the default) each run to the map's end.
+      if (next && *next <= start) next.reset();
+      const auto [lastStart, lastSector] = CellEnd(vobus, start, next);
+      PutBE32(cell, 8, start);
+      // An interleaved cell's first ILVU: the whole cell.
+      if ((cell[0] & 0x04) != 0) PutBE32(cell, 12, lastSector);
+      PutBE32(cell, 16, lastStart);
+      PutBE32(cell, 20, lastSector);
       c += cell;
     }
   }
@@ -165,7 +192,7 @@ std::string ProgramChainTable(const VtsIfoBuilder& b) {
   std::vector<std::uint32_t> chainOffsets;
   for (const PgcSpec& chain : b.chains) {
     chainOffsets.push_back(static_cast<std::uint32_t>(t.size()));
-    t += ProgramChain(chain);
+    t += ProgramChain(chain, b.vobuStarts);
   }
   PutBE16(t, 0, b.pgcCount.value_or(static_cast<std::uint16_t>(pointers.size())));
   PutBE32(t, 4, static_cast<std::uint32_t>(t.size() - 1));

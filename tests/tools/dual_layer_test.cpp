@@ -483,6 +483,8 @@ TEST_F(DualLayerToolTest, ADiscWithoutAUsableCellIsRefusedWithTheReason) {
   chain.cellCategories = {0x58, 0x98, 0xD8, 0x0C};
   chain.cellStarts = {0, 25, 50, 75};
   disc.titleSets[0].ifo.chains = {chain};
+  // Each cell one VOBU.
+  disc.titleSets[0].ifo.vobuStarts = {0, 25, 50, 75};
   disc.titleSets[0].ifo.pttTitles = {{testsupport::PttChapter{1, 1}, testsupport::PttChapter{1, 2}}};
   const fs::path folder = testsupport::WriteDiscFolder(testsupport::MakeDiscFiles(disc), temp_ / "angles");
   const std::string capacity = std::to_string(ImageSectors(folder) * 3 / 4);

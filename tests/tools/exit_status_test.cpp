@@ -253,6 +253,14 @@ TEST_F(ExitStatusTest, EveryJsonPrintsExactlyOneObject) {
     if (args[0] == "verify") {
       EXPECT_TRUE(object.contains("exit")) << run.out;
     }
+    // check counts the video sectors it read for the navigation packs of a folder it laid out.
+    if (args[0] == "check" && object.contains("title_sets")) {
+      ASSERT_TRUE(object.contains("navigation_packs")) << run.out;
+      EXPECT_EQ(object.at("navigation_packs").is_null(), object.at("title_sets").is_null()) << run.out;
+      if (!object.at("navigation_packs").is_null()) {
+        EXPECT_GT(object.at("navigation_packs").get<std::uint64_t>(), 0u) << run.out;
+      }
+    }
     // check and size say why they refused.
     if (args[0] == "check" || (args[0] == "size" && run.status != kOk)) {
       EXPECT_TRUE(object.contains("exit")) << run.out;

@@ -156,19 +156,21 @@ TEST_F(ImageVerifyTest, TheImageOfEverySampleVerifiesCleanAloneAndAgainstItsFold
     EXPECT_GT(verify->GetBytesRead(), 0u);
     EXPECT_LT(verify->GetBytesRead(), fs::file_size(image) / 2);
     const std::vector<std::string> checked = CheckedOf(verify.get());
-    ASSERT_EQ(checked.size(), 6u);
+    ASSERT_EQ(checked.size(), 7u);
     const std::size_t files = std::distance(fs::directory_iterator(folder / "VIDEO_TS"), fs::directory_iterator());
     EXPECT_EQ(checked[0], "the descriptors of UDF, ISO 9660, Joliet and the files each names (" +
                               std::to_string(files) + " files)");
     EXPECT_EQ(checked[4], "3 information files against their backup copies, byte by byte and block by block");
-    EXPECT_EQ(verify->GetChecked(6), nullptr);
+    EXPECT_EQ(checked[6].substr(0, checked[5].find(' ')), checked[5].substr(0, checked[5].find(' ')))
+        << "one navigation pack read per VOBU address";
+    EXPECT_EQ(verify->GetChecked(7), nullptr);
     const std::int64_t ifo = SectorOf(verify.get(), "/VIDEO_TS/VIDEO_TS.IFO");
     EXPECT_GT(ifo, 0);
 
     ASSERT_TRUE(verify->VerifyPath(image.u8string().c_str(), folder.u8string().c_str()));
     EXPECT_EQ(verify->GetFindingCount(), 0u) << Describe(FindingsOf(verify.get()));
-    ASSERT_EQ(verify->GetCheckedCount(), 7u);
-    EXPECT_EQ(std::string(verify->GetChecked(6)),
+    ASSERT_EQ(verify->GetCheckedCount(), 8u);
+    EXPECT_EQ(std::string(verify->GetChecked(7)),
               "every file byte by byte against " + folder.u8string() + " (" + std::to_string(files) + " equal)");
     EXPECT_GE(verify->GetBytesRead(), fs::file_size(folder / "VIDEO_TS" / "VTS_01_1.VOB"));
   }

@@ -33,8 +33,10 @@ enum class FindingSeverity : std::uint32_t {
 // "program-entry-cell" (ProgramEntryCell), "cell-count" (ChainTableShort),
 // "title-search" (TitleSearchDisagrees), "command-target"
 // (CommandTargetMissing), "command-unknown" (CommandUnknown),
-// "menu-reached-empty" (MenuReachedEmpty). A static string, never null:
-// "unknown" for a value this library does not know.
+// "menu-reached-empty" (MenuReachedEmpty), "cell-address" (CellAddress and
+// CellIdsDiffer), "navigation-pack-data" (NavigationPackAddress and
+// NavigationPackLink). A static string, never null: "unknown" for a value
+// this library does not know.
 QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 
 // The severity of `kind`. Errors: a file that starts elsewhere than named, a

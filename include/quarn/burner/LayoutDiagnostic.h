@@ -156,6 +156,37 @@ enum class FindingKind : std::uint32_t {
   // VOBUs are not read. The disc is not known to be good or bad: a program
   // tells it as what cannot be read.
   VideoUnreadable = 14,
+  // Cell `item` % 256 of program chain `item` / 256 (counted from 1 through
+  // the chains of its table; for a menu through its language units in order)
+  // of `namedBy`'s cell playback tables gives sector `actual` as its `cause`
+  // ("first VOBU start", "first ILVU end", "last VOBU start" or "last
+  // sector"), which does not fit the VOBU address map of its video objects:
+  // the title video when `file` is a title file (VTS_nn_1.VOB), else the menu
+  // `file`. The first and last VOBU starts must be VOBU starts of the map, the
+  // last sector the sector before the next VOBU start (or the video's last
+  // sector), an interleaved cell's first ILVU end a sector of the cell.
+  // `expected` is the sector that fits (for a VOBU start the one before, if
+  // any; for a last VOBU start before the first, the first), -1 when there is
+  // none; `causeBytes` is 0. Only the first few of a table are told one by
+  // one; then one finding with `item` 0 counts the `actual` further ones.
+  CellAddress = 15,
+  // Cell `item` (as for CellAddress) is VOB `expected` / 256, cell `expected`
+  // % 256 in its chain's cell position table, but the navigation pack at its
+  // first sector `causeBytes` gives VOB `actual` / 256, cell `actual` % 256.
+  CellIdsDiffer = 16,
+  // The navigation pack at sector `causeBytes` of its video objects (`file`,
+  // the video file that holds it; entry `item` of `namedBy`'s VOBU address
+  // map) gives `actual` as its own block number in its `cause` ("PCI" or
+  // "DSI"), where `expected` (the sector) is due. A pack without its whole
+  // data search information is not judged. Counted as for CellAddress.
+  NavigationPackAddress = 17,
+  // The navigation pack of NavigationPackAddress names sector `actual` as its
+  // `cause` ("VOBU end", "next VOBU", "previous VOBU", "next video VOBU",
+  // "previous video VOBU", "forward VOBU" or "backward VOBU"), where the VOBU
+  // address map requires `expected`: the sector before the next VOBU start,
+  // the VOBU start after or before it, or (`expected` -1) any sector of the
+  // video objects. Counted as for CellAddress.
+  NavigationPackLink = 18,
   // The findings of program chains, chapters and title search pointers give a
   // second number of their place in `causeBytes`, which is no length there.
   //
@@ -296,5 +327,21 @@ struct ResultFileStart {
 // records when there is no result tree or it has no VIDEO_TS.
 QUARN_VIDEODVD_API bool GetResultFileStarts(IVideoDVD* dvd, ResultFileStart* starts, std::uint32_t capacity,
                                             std::uint32_t* count);
+
+// The number of sectors the last successful build read from the video
+// objects to look at their navigation packs: each VOBU start of every VOBU
+// address map once, in disc order (0 after a failed build). What a reader
+// states as the cost of those checks. False, and nothing stored, when `dvd`
+// or `count` is null or `dvd` is not an object made by Library::CreateVideoDVD.
+QUARN_VIDEODVD_API bool GetNavigationPacksRead(IVideoDVD* dvd, std::uint64_t* count);
+
+// What the last successful build read at the first sector of each VOBU that
+// GetVideoUnitStarts lists, in the same order: 1 a navigation pack, 2 none
+// (or not a whole sector), 0 not read (past the video files the layout reads
+// the VOBU from, after a read that failed, or in a map the layout does not
+// read). The sector read is the unit's sector within those files, laid back
+// to back in whole sectors. Copied and counted as GetVideoUnitStarts does.
+QUARN_VIDEODVD_API bool GetVideoUnitPacks(IVideoDVD* dvd, std::uint8_t* found, std::uint32_t capacity,
+                                          std::uint32_t* count);
 
 }  // namespace quarn::burner
