@@ -2,6 +2,7 @@
 // fed from a producer thread through a bounded buffer, and the read back.
 #include "quarn/burner/DiscBurn.h"
 
+#include "burn/LayerBoundary.h"
 #include "quarn/burner/ImageVerify.h"
 #include "quarn/burner/Library.h"
 #include "quarn/burner/ReferenceCounted.h"
@@ -22,7 +23,7 @@ namespace quarn::burner {
 
 namespace {
 
-using namespace burn;
+using namespace ::burn;
 
 constexpr std::int64_t kSector = 2048;
 
@@ -241,6 +242,57 @@ std::int32_t Percent(std::uint64_t part, std::uint64_t whole) {
 
 std::string AddressOf(const char* address) { return address != nullptr ? address : ""; }
 
+// UTF-8 to UTF-16; a byte that starts no character stands for itself.
+std::u16string Utf16(const std::string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+    std::uint32_t code = extra == 0 ? c : c & (0x3fu >> extra);
+    bool whole = i + static_cast<std::size_t>(extra) < text.size();
+    for (int k = 1; whole && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      whole = (next & 0xc0) == 0x80;
+      code = code << 6 | (next & 0x3fu);
+    }
+    if (!whole) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// Sets layer 0 of the blank DVD+R DL in the writer at `address` to hold
+// `sectors`, with the drive released by libburn meanwhile.
+bool SetLayerBoundary(const std::string& address, const BurnDrive& described, std::uint32_t sectors,
+                      BurnOutcome* outcome) {
+  if (described.medium.profileNumber != 0x2b || described.medium.status != kMediumBlank) {
+    SetOutcome(outcome, kBurnErrorLayerBoundary,
+               "cannot burn to '" + address + "': the image needs a layer break at sector " + std::to_string(sectors) +
+                   ", which can be set only on a blank DVD+R DL, not on this disc (" + described.medium.profile + ")");
+    return false;
+  }
+  const quarn::burn::LayerZeroResult result = quarn::burn::SetLayerZeroCapacity(Utf16(address), sectors);
+  if (result.outcome == quarn::burn::LayerZeroOutcome::done) return true;
+  std::string message = result.message;
+  while (!message.empty() && message.back() == '.') message.pop_back();
+  SetOutcome(outcome,
+             result.outcome == quarn::burn::LayerZeroOutcome::notAvailable ? kBurnErrorNoLayerBoundary
+                                                                           : kBurnErrorLayerBoundary,
+             "cannot burn to '" + address + "': " + message);
+  return false;
+}
+
 }  // namespace
 
 const char* BurnUnavailableText() { return ""; }
@@ -333,6 +385,13 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
                "cannot burn to '" + address + "': the image needs " + std::to_string(sectors) +
                    " sectors, the disc holds " + std::to_string(medium.capacitySectors));
     return false;
+  }
+
+  // Where layer 0 ends is set, and read back, before libburn grabs the writer again.
+  if (request->layer0Sectors > 0 && described.role == kDriveRoleWriter) {
+    grabbed.Release(false);
+    if (!SetLayerBoundary(address, described, request->layer0Sectors, outcome)) return false;
+    if (!grabbed.Grab(address, outcome)) return false;
   }
 
   Channel channel(request->bytes);

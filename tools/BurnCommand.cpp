@@ -16,6 +16,7 @@
 #include "quarn/burner/IDataDisc.h"
 #include "quarn/burner/ImageVerify.h"
 #include "quarn/burner/Library.h"
+#include "quarn/burner/Media.h"
 #include "quarn/burner/ReferenceCounted.h"
 #include "quarn/burner/Sector.h"
 #include "tools/Build.h"
@@ -234,6 +235,20 @@ int RunBurn(const Options& options) {
       }
     }
     imageSectors = verify->GetImageSectors();
+    // An image larger than one layer: the break asked for, or the best the verifier found.
+    if (imageSectors > static_cast<std::int64_t>(quarn::burner::kSingleLayerSectors)) {
+      quarn::burner::ImageVerifyBreakCell best{};
+      needsBreak = true;
+      if (options.layerBreak >= 0) {
+        breakSector = options.layerBreak;
+      } else if (verify->GetLayerBreakCell(0, &best)) {
+        breakSector = best.breakSector;
+      } else {
+        std::cerr << "videodvd: cannot burn '" << Printable(options.folder)
+                  << "': it is larger than one layer and has no cell where layer 0 may end\n";
+        return kExitRefused;
+      }
+    }
     bytes = static_cast<std::uint64_t>(imageSectors) * quarn::burner::kSectorSize;
     fileImage.path = options.folder;
     fileImage.bytes = bytes;
@@ -270,13 +285,9 @@ int RunBurn(const Options& options) {
   BurnOutcome outcome{};
   if (!quarn::burner::InspectBurnDrive(options.drive.c_str(), &drive, &outcome)) return Failed(outcome);
   // A pseudo-drive has no layers: the break only needs the layout, which the image has.
-  if (needsBreak && drive.role == quarn::burner::kDriveRoleWriter) {
-    std::cerr << "videodvd: cannot burn to '" << Printable(options.drive)
-              << "': this build cannot set where layer 0 ends on the disc; write the image (videodvd image) and burn "
-                 "it with: "
-              << BurnCommand(fromImage ? options.folder : "IMAGE.iso", breakSector, imageSectors) << "\n";
-    return kExitRefused;
-  }
+  if (needsBreak && drive.role != quarn::burner::kDriveRoleWriter)
+    std::cerr << "videodvd: note: '" << Printable(options.drive)
+              << "' is a pseudo-drive without layers; the image keeps its layer break at sector " << breakSector << "\n";
 
   quarn::burner::BurnRequest request{};
   request.drive = options.drive.c_str();
@@ -285,6 +296,7 @@ int RunBurn(const Options& options) {
   request.producerContext = producerContext;
   request.speed = options.speed;
   request.dummy = options.dummy ? 1 : 0;
+  request.layer0Sectors = needsBreak ? static_cast<std::uint32_t>(breakSector) : 0;
   // A disc read back stays in: the read back needs it.
   request.eject = options.eject && (options.noVerify || options.dummy) ? 1 : 0;
   bool burnt = false;
@@ -300,6 +312,11 @@ int RunBurn(const Options& options) {
   }
   if (!burnt) {
     Failed(outcome);
+    if (outcome.code == quarn::burner::kBurnErrorNoLayerBoundary) {
+      std::cerr << "videodvd: write the image (videodvd image) and burn it with: "
+                << BurnCommand(fromImage ? options.folder : "IMAGE.iso", breakSector, imageSectors) << "\n";
+      return kExitRefused;
+    }
     if (outcome.code == quarn::burner::kBurnErrorCancelled && stopSignal != 0) {
       std::cerr.flush();
       DieOfSignal(stopSignal);

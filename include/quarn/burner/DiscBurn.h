@@ -34,6 +34,13 @@ constexpr std::int32_t kBurnErrorWrite = 7;         // the drive failed while wr
 constexpr std::int32_t kBurnErrorCancelled = 8;     // the caller's progress callback stopped it
 constexpr std::int32_t kBurnErrorRead = 9;          // reading back failed as a whole
 constexpr std::int32_t kBurnErrorInvalid = 10;      // a null or contradictory request
+// The image needs a layer break on the writer's dual-layer disc, and this
+// system cannot set where layer 0 ends (no SCSI pass-through).
+constexpr std::int32_t kBurnErrorNoLayerBoundary = 11;
+// Setting where layer 0 ends was refused or failed: the disc is not a blank
+// DVD+R DL, its boundary is fixed elsewhere already, the drive reports
+// another one back, or a command failed. Nothing was written.
+constexpr std::int32_t kBurnErrorLayerBoundary = 12;
 
 // The state of the medium, in BurnMedium::status.
 constexpr std::int32_t kMediumNone = 0;        // no disc
@@ -105,6 +112,10 @@ struct BurnRequest {
   std::int32_t eject;              // 1: eject the disc after the burn
   BurnProgressCallback progress;   // null: no reports
   void* progressContext;
+  // The sectors layer 0 of a dual-layer disc holds (the layer break), set on a
+  // blank DVD+R DL in a writer before the burn and read back; 0: none set. A
+  // pseudo-drive has no layers: nothing to set there.
+  std::uint32_t layer0Sectors;
 };
 
 // A sector range of the disc that differs from the image, or could not be read.
