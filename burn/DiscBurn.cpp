@@ -2,11 +2,6 @@
 // fed from a producer thread through a bounded buffer, and the read back.
 #include "quarn/burner/DiscBurn.h"
 
-#include "burn/LayerBoundary.h"
-#include "quarn/burner/ImageVerify.h"
-#include "quarn/burner/Library.h"
-#include "quarn/burner/ReferenceCounted.h"
-
 #include <libburn/libburn.h>
 
 #include <algorithm>
@@ -18,6 +13,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "burn/LayerBoundary.h"
+#include "quarn/burner/ImageVerify.h"
+#include "quarn/burner/Library.h"
+#include "quarn/burner/ReferenceCounted.h"
 
 namespace quarn::burner {
 
@@ -128,19 +128,29 @@ void DescribeDrive(const std::string& address, burn_drive* drive, const burn_dri
   Copy(medium.profile, sizeof medium.profile, name);
   medium.profileNumber = profile;
   switch (burn_disc_get_status(drive)) {
-    case BURN_DISC_BLANK: medium.status = kMediumBlank; break;
-    case BURN_DISC_APPENDABLE: medium.status = kMediumAppendable; break;
-    case BURN_DISC_FULL: medium.status = kMediumClosed; break;
-    case BURN_DISC_EMPTY: medium.status = kMediumNone; break;
-    default: medium.status = kMediumUnknown; break;
+    case BURN_DISC_BLANK:
+      medium.status = kMediumBlank;
+      break;
+    case BURN_DISC_APPENDABLE:
+      medium.status = kMediumAppendable;
+      break;
+    case BURN_DISC_FULL:
+      medium.status = kMediumClosed;
+      break;
+    case BURN_DISC_EMPTY:
+      medium.status = kMediumNone;
+      break;
+    default:
+      medium.status = kMediumUnknown;
+      break;
   }
   medium.overwritable = Overwritable(profile, out->role) ? 1 : 0;
   const bool writableRole = out->role == 1 || out->role == 2 || out->role == 3;
-  medium.writable = writableRole && (medium.status == kMediumBlank ||
-                                     (medium.overwritable != 0 && medium.status != kMediumNone &&
-                                      medium.status != kMediumUnknown))
-                        ? 1
-                        : 0;
+  medium.writable =
+      writableRole && (medium.status == kMediumBlank ||
+                       (medium.overwritable != 0 && medium.status != kMediumNone && medium.status != kMediumUnknown))
+          ? 1
+          : 0;
   medium.capacitySectors = medium.writable != 0 ? burn_disc_available_space(drive, nullptr) / kSector : 0;
   medium.layers = LayersOf(profile);
   medium.layer0Sectors = -1;
@@ -447,8 +457,8 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
     if (request->progress != nullptr && !cancelled) {
       BurnProgress shown{};
       shown.total = request->bytes;
-      shown.done = std::min<std::uint64_t>(
-          request->bytes, static_cast<std::uint64_t>(std::max(0, progress.sector)) * static_cast<std::uint64_t>(kSector));
+      shown.done = std::min<std::uint64_t>(request->bytes, static_cast<std::uint64_t>(std::max(0, progress.sector)) *
+                                                               static_cast<std::uint64_t>(kSector));
       shown.bufferPercent = channel.FillPercent();
       shown.driveBufferPercent =
           progress.buffer_capacity > 0
@@ -486,9 +496,9 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
   if (!wroteWell || !produced) {
     std::string reason = why;
     while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n')) reason.pop_back();
-    SetOutcome(outcome, kBurnErrorWrite,
-               "the burn to '" + address + "' failed" + (reason.empty() ? "" : ": " + reason) +
-                   "; the disc is incomplete");
+    SetOutcome(
+        outcome, kBurnErrorWrite,
+        "the burn to '" + address + "' failed" + (reason.empty() ? "" : ": " + reason) + "; the disc is incomplete");
     return false;
   }
   SetOutcome(outcome, kBurnOk, "");
@@ -502,10 +512,10 @@ namespace {
 struct Comparison {
   burn_drive* drive = nullptr;
   std::uint64_t bytes = 0;
-  std::uint64_t offset = 0;      // bytes of the image compared
-  std::vector<char> block;       // the disc's bytes from blockStart
+  std::uint64_t offset = 0;  // bytes of the image compared
+  std::vector<char> block;   // the disc's bytes from blockStart
   std::uint64_t blockStart = 0;
-  bool blockRead = false;        // `block` holds what was read (else the block is unreadable)
+  bool blockRead = false;  // `block` holds what was read (else the block is unreadable)
   bool blockLoaded = false;
   BurnReadBack* result = nullptr;
   BurnProgressCallback progress = nullptr;
@@ -536,9 +546,9 @@ struct Comparison {
     const std::uint64_t count = std::min(kBlock, bytes - start);
     block.assign(count, 0);
     off_t got = 0;
-    blockRead = burn_read_data(drive, static_cast<off_t>(start), block.data(), static_cast<off_t>(count), &got,
-                               2) == 1 &&
-                got == static_cast<off_t>(count);
+    blockRead =
+        burn_read_data(drive, static_cast<off_t>(start), block.data(), static_cast<off_t>(count), &got, 2) == 1 &&
+        got == static_cast<off_t>(count);
     blockLoaded = true;
     LastMessage();
   }
@@ -572,8 +582,8 @@ struct Comparison {
       count -= take;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (self->progress != nullptr && (now - self->lastReport > std::chrono::milliseconds(250) ||
-                                      self->offset == self->bytes)) {
+    if (self->progress != nullptr &&
+        (now - self->lastReport > std::chrono::milliseconds(250) || self->offset == self->bytes)) {
       self->lastReport = now;
       BurnProgress shown{self->offset, self->bytes, -1, -1, 0};
       if (!self->progress(self->progressContext, &shown)) {
@@ -612,8 +622,7 @@ void NameFiles(BurnReadBack* readBack) {
 }  // namespace
 
 bool ReadBackImage(const char* address, std::uint64_t bytes, BurnImageProducer producer, void* producerContext,
-                   BurnProgressCallback progress, void* progressContext, BurnReadBack* readBack,
-                   BurnOutcome* outcome) {
+                   BurnProgressCallback progress, void* progressContext, BurnReadBack* readBack, BurnOutcome* outcome) {
   if (address == nullptr || producer == nullptr || readBack == nullptr || bytes % kSector != 0) {
     SetOutcome(outcome, kBurnErrorInvalid, "the read back asks for no drive, image or record");
     return false;

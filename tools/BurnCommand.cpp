@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "quarn/burner/DiscBurn.h"
 #include "quarn/burner/IDataDisc.h"
@@ -38,11 +37,16 @@ using quarn::burner::BurnProgress;
 
 const char* StatusName(std::int32_t status) {
   switch (status) {
-    case quarn::burner::kMediumNone: return "none";
-    case quarn::burner::kMediumBlank: return "blank";
-    case quarn::burner::kMediumAppendable: return "appendable";
-    case quarn::burner::kMediumClosed: return "closed";
-    default: return "unknown";
+    case quarn::burner::kMediumNone:
+      return "none";
+    case quarn::burner::kMediumBlank:
+      return "blank";
+    case quarn::burner::kMediumAppendable:
+      return "appendable";
+    case quarn::burner::kMediumClosed:
+      return "closed";
+    default:
+      return "unknown";
   }
 }
 
@@ -115,11 +119,11 @@ class BurnProgressShown {
     rate_.Add(now, progress.done, progress.total);
     const std::string buffers = Buffer("buffer", progress.bufferPercent) + Buffer("drive", progress.driveBufferPercent);
     if (form_ == ProgressForm::Json) {
-      std::fprintf(stderr, "{\"phase\": \"%s\", \"done\": %llu, \"total\": %llu, \"buffer\": %s, \"drive_buffer\": %s, %s}\n",
-                   phase_, static_cast<unsigned long long>(progress.done),
-                   static_cast<unsigned long long>(progress.total), Percent(progress.bufferPercent).c_str(),
-                   Percent(progress.driveBufferPercent).c_str(),
-                   ProgressJsonRateFields(rate_.Rate(), rate_.SecondsLeft()).c_str());
+      std::fprintf(
+          stderr, "{\"phase\": \"%s\", \"done\": %llu, \"total\": %llu, \"buffer\": %s, \"drive_buffer\": %s, %s}\n",
+          phase_, static_cast<unsigned long long>(progress.done), static_cast<unsigned long long>(progress.total),
+          Percent(progress.bufferPercent).c_str(), Percent(progress.driveBufferPercent).c_str(),
+          ProgressJsonRateFields(rate_.Rate(), rate_.SecondsLeft()).c_str());
     } else {
       std::fprintf(stderr, "\r%s %s%s%s", phase_,
                    ImageProgressBar(progress.done, progress.total, rate_.Rate(), rate_.SecondsLeft()).c_str(),
@@ -218,8 +222,8 @@ int RunBurn(const Options& options) {
     quarn::Ref<quarn::burner::IImageVerify> verify =
         quarn::Ref<quarn::burner::IImageVerify>::Adopt(quarn::burner::Library::CreateImageVerify());
     if (!verify->VerifyPath(options.folder.c_str(), nullptr)) {
-      std::cerr << "videodvd: cannot burn '" << Printable(options.folder) << "': " << Printable(verify->GetFailureText())
-                << "\n";
+      std::cerr << "videodvd: cannot burn '" << Printable(options.folder)
+                << "': " << Printable(verify->GetFailureText()) << "\n";
       return kExitUsage;
     }
     if (verify->GetErrorCount() > 0) {
@@ -276,7 +280,8 @@ int RunBurn(const Options& options) {
     }
     folderImage.disc = disc.get();
     // Both passes write the same bytes: the time is fixed once.
-    folderImage.timestamp = prepared.timestamp >= 0 ? prepared.timestamp : static_cast<std::int64_t>(std::time(nullptr));
+    folderImage.timestamp =
+        prepared.timestamp >= 0 ? prepared.timestamp : static_cast<std::int64_t>(std::time(nullptr));
   }
   const quarn::burner::BurnImageProducer producer = fromImage ? &FileImage::Produce : &FolderImage::Produce;
   void* producerContext = fromImage ? static_cast<void*>(&fileImage) : static_cast<void*>(&folderImage);
@@ -287,7 +292,8 @@ int RunBurn(const Options& options) {
   // A pseudo-drive has no layers: the break only needs the layout, which the image has.
   if (needsBreak && drive.role != quarn::burner::kDriveRoleWriter)
     std::cerr << "videodvd: note: '" << Printable(options.drive)
-              << "' is a pseudo-drive without layers; the image keeps its layer break at sector " << breakSector << "\n";
+              << "' is a pseudo-drive without layers; the image keeps its layer break at sector " << breakSector
+              << "\n";
 
   quarn::burner::BurnRequest request{};
   request.drive = options.drive.c_str();
@@ -324,8 +330,8 @@ int RunBurn(const Options& options) {
     return kExitUsage;
   }
   std::cerr << "videodvd: " << (options.dummy ? "test burn of " : "burnt ") << Thousands(bytes) << " bytes ("
-            << Thousands(static_cast<std::uint64_t>(imageSectors)) << " sectors) " << (options.dummy ? "on '" : "to '") << Printable(options.drive)
-            << "'" << (options.dummy ? "; nothing was written" : "") << "\n";
+            << Thousands(static_cast<std::uint64_t>(imageSectors)) << " sectors) " << (options.dummy ? "on '" : "to '")
+            << Printable(options.drive) << "'" << (options.dummy ? "; nothing was written" : "") << "\n";
   if (options.noVerify || options.dummy || drive.role == quarn::burner::kDriveRoleSequential) {
     if (!options.noVerify && !options.dummy)
       std::cerr << "videodvd: note: '" << Printable(options.drive) << "' is written in order only; not read back\n";

@@ -47,7 +47,8 @@ class BurnTest : public testsupport::SampleFolderTest {
   // The image that `image` writes of the sample, for comparing.
   fs::path Image(const std::string& folder) {
     const fs::path iso = temp_ / "image.iso";
-    const Outcome image = Bash(kEpoch + tooltest::ToolCommand() + " image " + Quote(folder) + " -o " + Quote(iso.string()));
+    const Outcome image =
+        Bash(kEpoch + tooltest::ToolCommand() + " image " + Quote(folder) + " -o " + Quote(iso.string()));
     EXPECT_EQ(image.status, 0) << image.err;
     return iso;
   }
@@ -131,12 +132,43 @@ TEST_F(BurnTest, APseudoDriveOnAPipeGetsTheWholeStream) {
   const fs::path iso = Image(folder);
   const fs::path pipe = work_ / "pipe";
   const fs::path received = temp_ / "received.iso";
-  const Outcome burn = Bash("mkfifo " + Quote(pipe.string()) + " && { cat " + Quote(pipe.string()) + " > " +
-                            Quote(received.string()) + " & } && " + Burn(folder, "stdio:" + pipe.string()) +
-                            "; status=$?; wait; exit $status");
+  const Outcome burn =
+      Bash("mkfifo " + Quote(pipe.string()) + " && { cat " + Quote(pipe.string()) + " > " + Quote(received.string()) +
+           " & } && " + Burn(folder, "stdio:" + pipe.string()) + "; status=$?; wait; exit $status");
   ASSERT_EQ(burn.status, 0) << burn.err;
   EXPECT_TRUE(ReadAll(received) == ReadAll(iso)) << "the reader got " << fs::file_size(received) << " bytes";
   EXPECT_NE(burn.err.find("is written in order only; not read back"), std::string::npos) << burn.err;
+}
+
+// A reader that takes 64 KiB each 50 ms keeps the burn going long enough to be stopped.
+TEST_F(BurnTest, AnInterruptStopsTheBurnAndLeavesTheDriveUsable) {
+  if (Bash("command -v python3").status != 0) GTEST_SKIP() << "python3 is needed for a slow reader";
+  const std::string folder = Sample("pal-menu").string();
+  const fs::path iso = Image(folder);
+  const std::string pipe = Quote((work_ / "pipe").string());
+  const std::string progress = Quote((temp_ / "progress").string());
+  const std::string slowReader =
+      "python3 -c 'import sys, time\nf = open(sys.argv[1], \"rb\")\nwhile f.read(65536): time.sleep(0.05)\n' ";
+  // Job control, so that the background burn does not start with INT ignored.
+  const Outcome run =
+      Bash("set -m; mkfifo " + pipe + " && { " + slowReader + pipe + " & } && reader=$! && { " +
+           Burn(folder, "stdio:" + (work_ / "pipe").string(), "--progress=json") + " 2>" + progress +
+           " & } && burner=$! && " + "for i in $(seq 200); do grep -q '\"phase\": \"burn\"' " + progress +
+           " && break; sleep 0.05; done; " + "kill -INT $burner; wait $burner; echo stopped=$?; wait $reader; " +
+           "{ cat " + pipe + " > " + Quote((temp_ / "again.iso").string()) + " & } && " +
+           Burn(folder, "stdio:" + (work_ / "pipe").string()) + "; echo again=$?; wait");
+  EXPECT_NE(run.out.find("stopped=130"), std::string::npos) << run.out << run.err;
+  const std::string lines = ReadAll(temp_ / "progress");
+  EXPECT_NE(lines.find("was stopped; the disc is incomplete"), std::string::npos) << lines;
+  const nlohmann::json first = nlohmann::json::parse(lines.substr(0, lines.find('\n')));
+  EXPECT_EQ(first.at("phase"), "burn");
+  EXPECT_EQ(first.at("total"), fs::file_size(iso));
+  EXPECT_TRUE(first.contains("buffer") && first.contains("drive_buffer") && first.contains("rate") &&
+              first.contains("eta"))
+      << first.dump();
+  // The same pseudo-drive takes the next burn whole.
+  EXPECT_NE(run.out.find("again=0"), std::string::npos) << run.out << run.err;
+  EXPECT_TRUE(ReadAll(temp_ / "again.iso") == ReadAll(iso));
 }
 
 // Each fails with its own sentence and status 2, and leaves the work folder as it was.

@@ -24,16 +24,16 @@ namespace quarn::burner {
 
 // What a call failed for, in BurnOutcome::code.
 constexpr std::int32_t kBurnOk = 0;
-constexpr std::int32_t kBurnErrorUnavailable = 1;   // this build of the library does not burn
-constexpr std::int32_t kBurnErrorNoDrive = 2;       // the address names no drive, or it cannot be grabbed
-constexpr std::int32_t kBurnErrorNoMedium = 3;      // no disc in the drive
-constexpr std::int32_t kBurnErrorNotWritable = 4;   // the medium takes no write: read-only, closed, unknown
-constexpr std::int32_t kBurnErrorTooSmall = 5;      // the image is larger than the medium's free capacity
-constexpr std::int32_t kBurnErrorSource = 6;        // the image could not be produced or read
-constexpr std::int32_t kBurnErrorWrite = 7;         // the drive failed while writing
-constexpr std::int32_t kBurnErrorCancelled = 8;     // the caller's progress callback stopped it
-constexpr std::int32_t kBurnErrorRead = 9;          // reading back failed as a whole
-constexpr std::int32_t kBurnErrorInvalid = 10;      // a null or contradictory request
+constexpr std::int32_t kBurnErrorUnavailable = 1;  // this build of the library does not burn
+constexpr std::int32_t kBurnErrorNoDrive = 2;      // the address names no drive, or it cannot be grabbed
+constexpr std::int32_t kBurnErrorNoMedium = 3;     // no disc in the drive
+constexpr std::int32_t kBurnErrorNotWritable = 4;  // the medium takes no write: read-only, closed, unknown
+constexpr std::int32_t kBurnErrorTooSmall = 5;     // the image is larger than the medium's free capacity
+constexpr std::int32_t kBurnErrorSource = 6;       // the image could not be produced or read
+constexpr std::int32_t kBurnErrorWrite = 7;        // the drive failed while writing
+constexpr std::int32_t kBurnErrorCancelled = 8;    // the caller's progress callback stopped it
+constexpr std::int32_t kBurnErrorRead = 9;         // reading back failed as a whole
+constexpr std::int32_t kBurnErrorInvalid = 10;     // a null or contradictory request
 // The image needs a layer break on the writer's dual-layer disc, and this
 // system cannot set where layer 0 ends (no SCSI pass-through).
 constexpr std::int32_t kBurnErrorNoLayerBoundary = 11;
@@ -56,14 +56,14 @@ constexpr std::int32_t kDriveRoleSequential = 3;  // stdio: on a pipe or a file 
 constexpr std::int32_t kDriveRoleReadOnly = 4;    // stdio: on a file that cannot be written
 
 struct BurnMedium {
-  std::int32_t status;            // kMedium*
-  char profile[80];               // the medium's profile name ("DVD+R/DL", "stdio file"), "" when none
-  std::int32_t profileNumber;     // its MMC profile number, 0 when none
-  std::int32_t writable;          // 1: a burn may write it now (blank, or overwritable)
-  std::int32_t overwritable;      // 1: written again in place (DVD+RW, DVD-RAM, a pseudo-drive file)
-  std::int64_t capacitySectors;   // the 2048-byte sectors a burn may write, as the drive reports
-  std::int32_t layers;            // 1 or 2; 0 when not known
-  std::int64_t layer0Sectors;     // what layer 0 holds, as the drive reports; -1 when not known
+  std::int32_t status;           // kMedium*
+  char profile[80];              // the medium's profile name ("DVD+R/DL", "stdio file"), "" when none
+  std::int32_t profileNumber;    // its MMC profile number, 0 when none
+  std::int32_t writable;         // 1: a burn may write it now (blank, or overwritable)
+  std::int32_t overwritable;     // 1: written again in place (DVD+RW, DVD-RAM, a pseudo-drive file)
+  std::int64_t capacitySectors;  // the 2048-byte sectors a burn may write, as the drive reports
+  std::int32_t layers;           // 1 or 2; 0 when not known
+  std::int64_t layer0Sectors;    // what layer 0 holds, as the drive reports; -1 when not known
 };
 
 struct BurnDrive {
@@ -103,14 +103,14 @@ using BurnProgressCallback = bool (*)(void* context, const BurnProgress* progres
 using BurnImageProducer = bool (*)(void* context, ImageSink sink, void* sinkContext);
 
 struct BurnRequest {
-  const char* drive;               // the address of the drive
-  std::uint64_t bytes;             // the image's length: a multiple of 2048
-  BurnImageProducer producer;      // what produces the image
+  const char* drive;           // the address of the drive
+  std::uint64_t bytes;         // the image's length: a multiple of 2048
+  BurnImageProducer producer;  // what produces the image
   void* producerContext;
-  std::int32_t speed;              // kilobytes per second; 0: the drive's fastest
-  std::int32_t dummy;              // 1: a test burn that writes nothing on the medium
-  std::int32_t eject;              // 1: eject the disc after the burn
-  BurnProgressCallback progress;   // null: no reports
+  std::int32_t speed;             // kilobytes per second; 0: the drive's fastest
+  std::int32_t dummy;             // 1: a test burn that writes nothing on the medium
+  std::int32_t eject;             // 1: eject the disc after the burn
+  BurnProgressCallback progress;  // null: no reports
   void* progressContext;
   // The sectors layer 0 of a dual-layer disc holds (the layer break), set on a
   // blank DVD+R DL in a writer before the burn and read back; 0: none set. A
