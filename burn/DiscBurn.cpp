@@ -282,6 +282,29 @@ std::u16string Utf16(const std::string& text) {
   return out;
 }
 
+// What layer 0 of the DVD+R DL in the writer at `address` holds, as the drive
+// reports its layer boundary through the system's SCSI pass-through; -1 when
+// it cannot be asked (no pass-through) or gives no usable answer. The drive
+// must not be grabbed by libburn meanwhile.
+std::int64_t ReadLayerZeroSectors(const std::string& address) {
+  platform::Handle device = platform::kInvalidHandle;
+  if (platform::OpenScsiDevice(Utf16(address), &device) != platform::kSuccess) return -1;
+  const quarn::burn::Cdb cdb = quarn::burn::ReadLayerBoundaryCdb();
+  std::uint8_t answer[quarn::burn::kLayerBoundaryLength] = {};
+  platform::ScsiCommand command;
+  command.cdb = cdb.data();
+  command.cdbLength = static_cast<std::uint32_t>(cdb.size());
+  command.direction = platform::ScsiDirection::FromDevice;
+  command.data = answer;
+  command.dataLength = sizeof answer;
+  platform::ScsiReply reply;
+  const bool answered = platform::SendScsiCommand(device, command, &reply) == platform::kSuccess && reply.status == 0;
+  platform::CloseScsiDevice(device);
+  if (!answered) return -1;
+  const quarn::burn::LayerBoundary boundary = quarn::burn::ParseLayerBoundary(answer, reply.transferred);
+  return boundary.valid && boundary.layer0Sectors > 0 ? static_cast<std::int64_t>(boundary.layer0Sectors) : -1;
+}
+
 // Sets layer 0 of the blank DVD+R DL in the writer at `address` to hold
 // `sectors`, with the drive released by libburn meanwhile.
 bool SetLayerBoundary(const std::string& address, const BurnDrive& described, std::uint32_t sectors,
@@ -357,6 +380,10 @@ bool InspectBurnDrive(const char* address, BurnDrive* drive, BurnOutcome* outcom
   GrabbedDrive grabbed;
   if (!grabbed.Grab(address, outcome)) return false;
   DescribeDrive(address, grabbed.drive(), grabbed.info(), drive);
+  grabbed.Release(false);
+  // Layer 0 of a DVD+R DL as this disc has it, asked once libburn let the writer go.
+  if (drive->role == kDriveRoleWriter && drive->medium.profileNumber == 0x2b)
+    drive->medium.layer0Sectors = ReadLayerZeroSectors(address);
   SetOutcome(outcome, kBurnOk, "");
   return true;
 }
@@ -376,6 +403,7 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
   if (!grabbed.Grab(address, outcome)) return false;
   BurnDrive described{};
   DescribeDrive(address, grabbed.drive(), grabbed.info(), &described);
+  if (request->found != nullptr) *request->found = described;
   const BurnMedium& medium = described.medium;
   if (medium.status == kMediumNone) {
     SetOutcome(outcome, kBurnErrorNoMedium, "the drive '" + address + "' holds no disc");
@@ -403,6 +431,13 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
     if (!SetLayerBoundary(address, described, request->layer0Sectors, outcome)) return false;
     if (!grabbed.Grab(address, outcome)) return false;
   }
+
+  // A test burn on a pseudo-drive file that was not there leaves none behind.
+  // (Only a file read at random is looked at: opening a pipe would wait for its other end.)
+  const bool stdioPath = request->dummy != 0 && described.role == kDriveRoleFile && address.rfind("stdio:", 0) == 0;
+  std::FILE* existing = stdioPath ? std::fopen(address.c_str() + 6, "rb") : nullptr;
+  const bool existed = existing != nullptr;
+  if (existing != nullptr) std::fclose(existing);
 
   Channel channel(request->bytes);
   burn_source* source = NewSource(&channel);
@@ -484,6 +519,12 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
   disc = nullptr;
   source = nullptr;
   grabbed.Release(request->eject != 0);
+  if (stdioPath && !existed) {
+    std::FILE* made = std::fopen(address.c_str() + 6, "rb");
+    const bool empty = made != nullptr && std::fseek(made, 0, SEEK_END) == 0 && std::ftell(made) == 0;
+    if (made != nullptr) std::fclose(made);
+    if (empty) std::remove(address.c_str() + 6);
+  }
   if (cancelled) {
     SetOutcome(outcome, kBurnErrorCancelled, "the burn to '" + address + "' was stopped; the disc is incomplete");
     return false;

@@ -210,6 +210,21 @@ int RunBurn(const Options& options) {
     return kExitUsage;
   }
   const bool fromImage = IsRegularFile(options.folder);
+  // The drive and its disc first: a writer's disc says which medium a folder is laid out for.
+  quarn::burner::BurnDrive drive{};
+  BurnOutcome outcome{};
+  // A pseudo-drive is looked at by the burn itself: a pipe is opened by every look.
+  const bool pseudo = options.drive.rfind("stdio:", 0) == 0;
+  if (!pseudo && !quarn::burner::InspectBurnDrive(options.drive.c_str(), &drive, &outcome)) return Failed(outcome);
+  Options laidOut = options;
+  Medium inDrive = Medium::Dvd5;
+  if (drive.role == quarn::burner::kDriveRoleWriter && MediumOfProfile(drive.medium.profileNumber, &inDrive)) {
+    if (!options.mediaGiven) laidOut.media = InfoOf(inDrive).option;
+    // The layer-0 capacity the drive reports for this disc, unless --layer0-sectors says otherwise.
+    if (IsDualLayer(inDrive) && laidOut.media == InfoOf(inDrive).option && options.layer0Sectors == 0 &&
+        drive.medium.layer0Sectors > 0)
+      laidOut.layer0Sectors = drive.medium.layer0Sectors;
+  }
   quarn::Ref<quarn::burner::IDataDisc> disc;
   FolderImage folderImage;
   FileImage fileImage;
@@ -257,7 +272,7 @@ int RunBurn(const Options& options) {
     fileImage.path = options.folder;
     fileImage.bytes = bytes;
   } else {
-    const int status = PrepareImage(options, &prepared);
+    const int status = PrepareImage(laidOut, &prepared);
     if (status != kExitOk) return status;
     disc = quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
     disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
@@ -286,11 +301,8 @@ int RunBurn(const Options& options) {
   const quarn::burner::BurnImageProducer producer = fromImage ? &FileImage::Produce : &FolderImage::Produce;
   void* producerContext = fromImage ? static_cast<void*>(&fileImage) : static_cast<void*>(&folderImage);
 
-  quarn::burner::BurnDrive drive{};
-  BurnOutcome outcome{};
-  if (!quarn::burner::InspectBurnDrive(options.drive.c_str(), &drive, &outcome)) return Failed(outcome);
   // A pseudo-drive has no layers: the break only needs the layout, which the image has.
-  if (needsBreak && drive.role != quarn::burner::kDriveRoleWriter)
+  if (needsBreak && pseudo)
     std::cerr << "videodvd: note: '" << Printable(options.drive)
               << "' is a pseudo-drive without layers; the image keeps its layer break at sector " << breakSector
               << "\n";
@@ -303,6 +315,7 @@ int RunBurn(const Options& options) {
   request.speed = options.speed;
   request.dummy = options.dummy ? 1 : 0;
   request.layer0Sectors = needsBreak ? static_cast<std::uint32_t>(breakSector) : 0;
+  request.found = &drive;
   // A disc read back stays in: the read back needs it.
   request.eject = options.eject && (options.noVerify || options.dummy) ? 1 : 0;
   bool burnt = false;

@@ -19,6 +19,7 @@
 #include "quarn/burner/ReferenceCounted.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "tools/Media.h"
 #include "tools/ToolShell.h"
 
 namespace {
@@ -125,6 +126,10 @@ TEST_F(BurnTest, ADummyBurnLeavesThePseudoDriveAsItWas) {
   ASSERT_EQ(burn.status, 0) << burn.err;
   EXPECT_EQ(ReadAll(disc), "what the disc held before");
   EXPECT_NE(burn.err.find("nothing was written"), std::string::npos) << burn.err;
+  // Nor does one on a file that is not there make it.
+  const Outcome none = Bash(Burn(folder, "stdio:" + (work_ / "none.iso").string(), "--dummy"));
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(Listing(), std::set<std::string>{"disc.iso"});
 }
 
 TEST_F(BurnTest, APseudoDriveOnAPipeGetsTheWholeStream) {
@@ -306,6 +311,28 @@ TEST_F(BurnTest, BurnRefusesWhatItCannotUseBeforeLookingAtADrive) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(Listing().empty());
+  }
+}
+
+// The medium a writer's disc is laid out for, from the profile the drive reports.
+TEST(BurnMediumTest, TheProfileOfTheDiscInAWriterNamesItsMedium) {
+  using videodvd_tool::Medium;
+  const struct {
+    int profile;
+    bool known;
+    Medium medium;
+  } cases[] = {
+      {0x11, true, Medium::DvdMinusR},   {0x13, true, Medium::DvdMinusRw},  {0x14, true, Medium::DvdMinusRw},
+      {0x15, true, Medium::DvdMinusRDl}, {0x16, true, Medium::DvdMinusRDl}, {0x1a, true, Medium::DvdPlusRw},
+      {0x1b, true, Medium::DvdPlusR},    {0x2b, true, Medium::DvdPlusRDl},  {0x10, false, Medium::Dvd5},
+      {0x09, false, Medium::Dvd5},       {0x41, false, Medium::Dvd5},       {0xffff, false, Medium::Dvd5},
+      {0, false, Medium::Dvd5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Medium medium = Medium::Dvd5;
+    EXPECT_EQ(videodvd_tool::MediumOfProfile(c.profile, &medium), c.known);
+    EXPECT_EQ(medium, c.medium);
   }
 }
 

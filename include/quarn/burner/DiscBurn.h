@@ -9,7 +9,9 @@
 //
 // The records are plain data of fixed size, filled by the library and owned by
 // the caller. Every call grabs the drive it names and releases it before it
-// returns, also when it fails. Burning is built only where the system offers
+// returns, also when it fails. A grab of a pseudo-drive on a pipe opens the
+// pipe: each call is a stream of its own to whoever reads it, so a caller
+// burns to a pipe with BurnImage alone. Burning is built only where the system offers
 // it (BurnUnavailableText); elsewhere every call fails with
 // kBurnErrorUnavailable. Calls of one process are not made at the same time.
 #pragma once
@@ -116,6 +118,10 @@ struct BurnRequest {
   // blank DVD+R DL in a writer before the burn and read back; 0: none set. A
   // pseudo-drive has no layers: nothing to set there.
   std::uint32_t layer0Sectors;
+  // Not null: filled with the drive and its medium as the burn found them
+  // before its first write (for a pipe, whose every grab opens it again, the
+  // only look at it a caller gets without InspectBurnDrive).
+  BurnDrive* found;
 };
 
 // A sector range of the disc that differs from the image, or could not be read.
