@@ -1,6 +1,7 @@
 // videodvd burn and videodvd drives: the writers the burning interface finds,
 // and one burn of a folder (laid out as image lays it out, its image streamed
 // to the drive) or of an image file, read back and verified after it.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -314,6 +314,25 @@ TEST_F(BurnTest, BurnRefusesWhatItCannotUseBeforeLookingAtADrive) {
   }
 }
 
+// A build without a burning library says so, and why, wherever burning is asked for.
+TEST(BurnUnavailableTest, BurnAndDrivesSayThatThisBuildBurnsNothing) {
+  const std::string why = quarn::burner::BurnUnavailableText();
+  if (why.empty()) GTEST_SKIP() << "this build burns";
+  testsupport::TempDir temp;
+  const fs::path disc = temp / "disc.iso";
+  const Outcome burn = tooltest::RunBash(tooltest::ToolCommand() + " burn " + Quote(temp.path().string()) +
+                                             " --drive " + Quote("stdio:" + disc.string()),
+                                         temp / "out", temp / "err");
+  EXPECT_EQ(burn.status, 2);
+  EXPECT_NE(burn.err.find("cannot burn: " + why), std::string::npos) << burn.err;
+  EXPECT_FALSE(fs::exists(disc));
+  const Outcome drives = tooltest::RunBash(tooltest::ToolCommand() + " drives --json", temp / "out", temp / "err");
+  EXPECT_EQ(drives.status, 2);
+  const nlohmann::json parsed = nlohmann::json::parse(drives.out);
+  EXPECT_TRUE(parsed.at("drives").empty());
+  EXPECT_EQ(parsed.at("message"), why);
+}
+
 // The medium a writer's disc is laid out for, from the profile the drive reports.
 TEST(BurnMediumTest, TheProfileOfTheDiscInAWriterNamesItsMedium) {
   using videodvd_tool::Medium;
