@@ -167,10 +167,10 @@ class Channel {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::unique_lock<std::mutex> lock(channel->mutex_);
     while (count > 0) {
-      channel->changed_.wait(lock, [&] { return channel->closed_ || channel->buffer_.size() < kCapacity; });
+      channel->changed_.wait(lock, [&] { return channel->closed_ || channel->size_ < kCapacity; });
       if (channel->closed_) return false;
-      const std::size_t room = std::min(count, kCapacity - channel->buffer_.size());
-      channel->buffer_.insert(channel->buffer_.end(), bytes, bytes + room);
+      const std::size_t room = std::min(count, kCapacity - channel->size_);
+      channel->Push(bytes, room);
       channel->produced_ += room;
       bytes += room;
       count -= room;
@@ -188,13 +188,12 @@ class Channel {
   // libburn's side: the whole `size`, or 0 at the end, or -1 when the producer failed.
   int Take(unsigned char* data, int size) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || finished_ || buffer_.size() >= static_cast<std::size_t>(size); });
+    changed_.wait(lock, [&] { return closed_ || finished_ || size_ >= static_cast<std::size_t>(size); });
     if (closed_) return -1;
-    if (buffer_.empty() && finished_) return failed_ ? -1 : 0;
-    if (buffer_.size() < static_cast<std::size_t>(size) && failed_) return -1;
-    const std::size_t count = std::min(buffer_.size(), static_cast<std::size_t>(size));
-    std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count), data);
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (size_ == 0 && finished_) return failed_ ? -1 : 0;
+    if (size_ < static_cast<std::size_t>(size) && failed_) return -1;
+    const std::size_t count = std::min(size_, static_cast<std::size_t>(size));
+    Pop(data, count);
     changed_.notify_all();
     return static_cast<int>(count);
   }
@@ -206,7 +205,7 @@ class Channel {
   }
   std::int32_t FillPercent() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<std::int32_t>(buffer_.size() * 100 / kCapacity);
+    return static_cast<std::int32_t>(size_ * 100 / kCapacity);
   }
   bool Failed() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -218,7 +217,25 @@ class Channel {
   static constexpr std::size_t kCapacity = 8u << 20;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<unsigned char> buffer_;
+  // A ring of kCapacity bytes: size_ of them from head_ on, wrapping at the end.
+  void Push(const unsigned char* bytes, std::size_t count) {
+    const std::size_t tail = (head_ + size_) % kCapacity;
+    const std::size_t first = std::min(count, kCapacity - tail);
+    std::memcpy(ring_.data() + tail, bytes, first);
+    std::memcpy(ring_.data(), bytes + first, count - first);
+    size_ += count;
+  }
+  void Pop(unsigned char* data, std::size_t count) {
+    const std::size_t first = std::min(count, kCapacity - head_);
+    std::memcpy(data, ring_.data() + head_, first);
+    std::memcpy(data + first, ring_.data(), count - first);
+    head_ = (head_ + count) % kCapacity;
+    size_ -= count;
+  }
+
+  std::vector<unsigned char> ring_ = std::vector<unsigned char>(kCapacity);
+  std::size_t head_ = 0;
+  std::size_t size_ = 0;
   std::uint64_t total_;
   std::uint64_t produced_ = 0;
   bool finished_ = false;
@@ -465,6 +482,8 @@ bool BurnImage(const BurnRequest* request, BurnOutcome* outcome) {
   burn_write_opts_set_simulate(options, request->dummy != 0 ? 1 : 0);
   burn_write_opts_set_underrun_proof(options, 1);
   burn_write_opts_set_multi(options, 0);  // closed, so that players read it
+  // A pseudo-drive's file is synced once, at the end, not each 16 MB on the way.
+  burn_write_opts_set_stdio_fsync(options, 1);
   char reasons[BURN_REASONS_LEN] = {};
   if (burn_write_opts_auto_write_type(options, disc, reasons, 0) == BURN_WRITE_NONE) {
     freeAll();
