@@ -62,6 +62,7 @@ constexpr ErrorCode kErrorFileExists = 80;
 constexpr ErrorCode kErrorInvalidParameter = 87;
 constexpr ErrorCode kErrorBrokenPipe = 109;  // read: the pipe's writing end is closed
 constexpr ErrorCode kErrorDiskFull = 112;
+constexpr ErrorCode kErrorSemTimeout = 121;  // a device did not answer in time
 constexpr ErrorCode kErrorInvalidName = 123;
 constexpr ErrorCode kErrorNegativeSeek = 131;
 constexpr ErrorCode kErrorDirNotEmpty = 145;
@@ -468,5 +469,49 @@ QUARN_PLATFORM_API ErrorCode ResolvedPath(const std::u16string& path, std::u16st
 // Sets the permission bits (07777) of the open file (fchmod). On Windows a file
 // has no such bits and this succeeds without change.
 QUARN_PLATFORM_API ErrorCode SetFilePermissions(Handle handle, std::uint32_t permissions);
+
+// ---------------------------------------------------------------------------
+// SCSI pass-through: commands sent to an optical drive as they are, for the few
+// a burning library offers no call for.
+
+// Which way a command's data moves.
+enum class ScsiDirection : std::uint32_t {
+  None = 0,
+  FromDevice = 1,  // the device fills `data` (READ DISC STRUCTURE)
+  ToDevice = 2,    // the device takes `data` (SEND DISC STRUCTURE)
+};
+struct ScsiCommand {
+  const std::uint8_t* cdb = nullptr;  // the command descriptor block
+  std::uint32_t cdbLength = 0;        // 6 to 16 bytes
+  ScsiDirection direction = ScsiDirection::None;
+  std::uint8_t* data = nullptr;  // `dataLength` bytes; null when the length is 0
+  std::uint32_t dataLength = 0;
+  std::uint32_t timeoutMilliseconds = 30000;
+};
+constexpr std::uint32_t kScsiSenseCapacity = 32;
+struct ScsiReply {
+  std::uint8_t status = 0;                      // the device's SCSI status: 0 good, 2 CHECK CONDITION
+  std::uint32_t transferred = 0;                // bytes of `data` moved
+  std::uint8_t sense[kScsiSenseCapacity] = {};  // the sense data a CHECK CONDITION returned
+  std::uint32_t senseLength = 0;
+};
+
+// Opens the device `path` for SCSI pass-through, for reading and writing and
+// without waiting for a medium. Only a character or block device that takes
+// pass-through commands is opened (on Linux: one that answers SG_GET_VERSION_NUM,
+// or a CD/DVD device /dev/srN); for anything else (a regular file, a folder, a
+// pipe, another device) kErrorInvalidFunction, and nothing is sent to it. A
+// missing path fails as OpenFile's. kErrorNotSupported where the system offers
+// no pass-through (Windows and POSIX systems other than Linux). The handle is
+// closed with CloseScsiDevice, not CloseHandle, and takes no part in share checks.
+QUARN_PLATFORM_API ErrorCode OpenScsiDevice(const std::u16string& path, Handle* device);
+// Sends one command and waits for it, at most its timeout. kSuccess when the
+// device answered, whatever its status: `reply` says what it said (a CHECK
+// CONDITION comes back as status 2 with its sense data). A command the system
+// refused or could not deliver gives the system's code (kErrorSemTimeout when
+// the timeout passed, kErrorInvalidParameter for a command of no valid shape).
+QUARN_PLATFORM_API ErrorCode SendScsiCommand(Handle device, const ScsiCommand& command, ScsiReply* reply);
+// Closes a handle of OpenScsiDevice.
+QUARN_PLATFORM_API ErrorCode CloseScsiDevice(Handle device);
 
 }  // namespace quarn::platform

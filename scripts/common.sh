@@ -28,7 +28,7 @@ need_packages() {
 
 # Packages every build needs; help2man makes the manual page (without it the
 # build warns and goes without).
-BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev libcli11-dev help2man)
+BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest libboost-dev nlohmann-json3-dev libcli11-dev help2man libburn-dev pkg-config)
 # Peers used by the integration tests (they skip with a reason when absent).
 PEER_PACKAGES=(ffmpeg dvdauthor libdvdread-dev libdvdnav-dev genisoimage xorriso udftools librsvg2-bin libxml2-utils p7zip-full)
 # The locale sources that the progress test compiles a German locale from.

@@ -189,6 +189,10 @@ for deb in "$runtime" "$dev" "$tool_deb"; do
   [ -f "$deb" ] || fail "missing package ${deb##*/}"
 done
 field "$runtime" Depends | grep -q 'libstdc++6' || fail "the runtime package does not depend on libstdc++6"
+# The library burns through libburn where the build found it: the package then needs it.
+if pkg-config --exists libburn-1 2>/dev/null; then
+  field "$runtime" Depends | grep -q 'libburn4' || fail "the runtime package does not depend on libburn4"
+fi
 field "$dev" Depends | grep -q "libquarn-videodvd${soversion} (= $version)" || fail "the -dev package does not depend on the runtime package"
 field "$tool_deb" Depends | grep -q "libquarn-videodvd${soversion} (= $version)" || fail "the tool package does not depend on the runtime package"
 field "$tool_deb" Depends | grep -q 'libc6' || fail "the tool package's library dependencies are missing"

@@ -71,6 +71,19 @@ constexpr const char* kUsage =
     "                                larger than one layer (or a dual-layer MEDIUM, --layer0-sectors or\n"
     "                                --layer-break) also gets the layer breaks it allows, and SECTOR judged;\n"
     "                                --progress as for image (default: bar on a terminal)\n"
+    "  burn FOLDER|IMAGE --drive ADDRESS [--speed N|max] [--dummy] [--eject] [--no-verify] [-V LABEL]\n"
+    "        [--media MEDIUM] [--layer-break auto|SECTOR] [--layer0-sectors N] [--force] [--follow-links]\n"
+    "        [--uppercase] [--exclude-junk] [--progress=json|bar|none]\n"
+    "                                burn the disc: FOLDER decided on as image decides and its image\n"
+    "                                streamed to the drive, or an IMAGE file verified first (refused when it\n"
+    "                                has errors, unless --force); one track, the disc closed. The medium must\n"
+    "                                be blank (or rewritable) and hold the image. ADDRESS is a writer's device\n"
+    "                                file or a pseudo-drive stdio:PATH (a file, or a pipe written in order);\n"
+    "                                --speed in kilobytes per second; --dummy burns with the laser off; then\n"
+    "                                the disc is read back, every sector compared with the image, and\n"
+    "                                verified (--no-verify: not); --progress as for image, with the buffers\n"
+    "  drives [--json]               the writers found: address, vendor, product, the medium, its state,\n"
+    "                                its capacity in sectors and its layers\n"
     "  mkisofs ARGS...               genisoimage's command line, for the front-ends that call it: -dvd-video,\n"
     "                                -udf, -V LABEL, -o FILE, -print-size, -quiet, -v, -f (follow links),\n"
     "                                -A, -sysid, -publisher, -preparer, -volset ID, -volset-size N,\n"
@@ -93,6 +106,7 @@ constexpr const char* kUsage =
     "       with check --strict, any warning; verify: the image has errors (with --strict, warnings)\n"
     "  2    usage error, or what cannot be read (FOLDER or a file in it, the image or a sector of it,\n"
     "       the --against folder) or written (the image, the map)\n"
+    "       (burn: the drive, the medium or the burn failed, or this build burns nothing)\n"
     "  128+N  stopped by signal N while writing (130 for INT, 143 for TERM)\n";
 
 // The footer of every command's --help: the statuses, told in full once above.
@@ -112,6 +126,8 @@ constexpr CommandInfo kCommands[] = {
     {"image", "Write the disc image: UDF 1.02 with an ISO 9660 and Joliet bridge."},
     {"size", "The size of the image that image would write, refused as image refuses."},
     {"verify", "Is the disc image (or the disc) a good DVD-Video disc, and if not, which file and which check."},
+    {"burn", "Burn the disc from FOLDER or a disc image, then read it back and verify it."},
+    {"drives", "The writers found, with the medium in each."},
 };
 
 // What an option that takes a value says when it gets none.
@@ -169,7 +185,8 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& args) {
   options.command = known->name;
   options.progress = DefaultProgressForm();
   const std::string& command = options.command;
-  const bool writesImage = command == "image" || command == "size";
+  const bool burns = command == "burn";
+  const bool writesImage = command == "image" || command == "size" || burns;
   // check, plan and map decide on the folder as image does, under the same options.
   const bool laysOut = writesImage || command == "check" || command == "plan" || command == "map";
 
@@ -181,7 +198,9 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& args) {
   app.positionals_at_end(false);
   if (command == "verify")
     app.add_option("IMAGE", options.folder, "the disc image, or the device file of a disc");
-  else
+  else if (burns)
+    app.add_option("FOLDER", options.folder, "the folder that holds VIDEO_TS (or VIDEO_TS itself), or a disc image");
+  else if (command != "drives")
     app.add_option("FOLDER", options.folder, "the folder that holds VIDEO_TS (or VIDEO_TS itself)");
   std::vector<ValueOption> values;
   std::vector<CLI::Option*> all;
@@ -195,8 +214,18 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& args) {
     values.push_back({app.add_option("--against", options.against, "compare every file with this folder"),
                       &options.against, "--against needs a folder"});
   }
-  if (command == "check" || command == "plan" || command == "size" || command == "verify")
+  if (command == "check" || command == "plan" || command == "size" || command == "verify" || command == "drives")
     all.push_back(app.add_flag("--json", options.json, "as JSON"));
+  std::string speed;
+  if (burns) {
+    values.push_back({app.add_option("--drive", options.drive, "the writer's address (videodvd drives), or stdio:PATH"),
+                      &options.drive, "--drive needs an address"});
+    values.push_back({app.add_option("--speed", speed, "kilobytes per second, or max (default)"), &speed,
+                      "--speed needs a number or max"});
+    all.push_back(app.add_flag("--dummy", options.dummy, "a test burn: the laser stays off, the disc unchanged"));
+    all.push_back(app.add_flag("--eject", options.eject, "eject the disc at the end"));
+    all.push_back(app.add_flag("--no-verify", options.noVerify, "do not read the disc back"));
+  }
   if (command == "size") all.push_back(app.add_flag("--bytes", options.bytes, "in bytes, not sectors"));
   if (command == "map" || command == "image") {
     const char* what = command == "map" ? "the SVG file to write; - for standard output"
@@ -249,7 +278,7 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& args) {
     all.push_back(app.add_flag("--exclude-junk", options.excludeJunk,
                                "leave out Thumbs.db, .DS_Store, desktop.ini, *.bak, *.iso and dvdauthor.xml"));
   }
-  if (command == "image" || command == "verify") {
+  if (command == "image" || command == "verify" || burns) {
     values.push_back({app.add_option("--progress", progress, "json, bar or none (default: bar on a terminal)"),
                       &progress, "--progress needs json, bar or none"});
   }
@@ -330,6 +359,17 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& args) {
     options.progress = form->second;
   }
   if (options.json && options.bytes) return Usage("--json and --bytes exclude each other");
+  if (!speed.empty() && speed != "max") {
+    std::int64_t kilobytes = 0;
+    if (!ParseSectors(speed, &kilobytes) || kilobytes == 0 || kilobytes > 1000000)
+      return Usage("--speed needs a number of kilobytes per second from 1 to 1,000,000 or max, not '" + speed + "'");
+    options.speed = static_cast<std::int32_t>(kilobytes);
+  }
+  if (command == "drives") {
+    parsed.outcome = ParsedCommandLine::Outcome::Run;
+    return parsed;
+  }
+  if (burns && options.drive.empty()) return Usage("burn needs --drive ADDRESS (videodvd drives lists them)");
   if (options.folder.empty()) return Usage(command + (command == "verify" ? " needs an IMAGE" : " needs a FOLDER"));
   if (command == "map" && options.output.empty()) return Usage("map needs -o FILE.svg");
   if (command == "image" && options.output.empty()) return Usage("image needs -o FILE.iso");
@@ -344,7 +384,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (parsed.outcome != ParsedCommandLine::Outcome::Usage || args.empty()) return parsed;
   // A program that asked for JSON gets its one object for a usage error too.
   const std::string& command = args[0];
-  if (command != "check" && command != "plan" && command != "size" && command != "verify") return parsed;
+  if (command != "check" && command != "plan" && command != "size" && command != "verify" && command != "drives")
+    return parsed;
   for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
     parsed.options.json = parsed.options.json || args[i] == "--json";
   return parsed;

@@ -8,6 +8,8 @@ int Run(const Options& options) {
   if (options.command == "image") return RunImage(options);
   if (options.command == "size") return RunSize(options);
   if (options.command == "verify") return RunVerify(options);
+  if (options.command == "burn") return RunBurn(options);
+  if (options.command == "drives") return RunDrives(options);
   return RunMap(options);
 }
 

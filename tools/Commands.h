@@ -54,6 +54,13 @@ struct Options {
   // mkisofs with graft points, a path list or exclusions: the pathspecs the
   // image's tree is assembled from (Graft.h); `folder` then names them in messages.
   std::shared_ptr<const GraftSources> pathspecs;
+  // burn: the drive's address, its speed in kilobytes per second (0: the
+  // fastest), a test burn, the disc ejected at the end, no read back.
+  std::string drive;
+  std::int32_t speed = 0;
+  bool dummy = false;
+  bool eject = false;
+  bool noVerify = false;
 };
 
 // Runs options.command; returns the exit status. One file each:
@@ -99,5 +106,18 @@ int RunSize(const Options& options);
 // [--layer-break N]: 0 when the image has no error (with `strict`, no warning
 // either), 1 when it has, 2 when it cannot be read.
 int RunVerify(const Options& options);
+
+// drives [--json]: the writers the burning library finds, as a table or one
+// JSON object ({"drives": [...], "message": ...}); 0, also with none (said on
+// stderr), 2 when this build burns nothing or the drives cannot be listed.
+int RunDrives(const Options& options);
+
+// burn FOLDER|IMAGE --drive ADDRESS [...]: a folder decided on as image
+// decides (same refusals and statuses) and its image streamed to the drive, or
+// an image file verified first (1 when it has errors, unless --force); then
+// read back and compared sector by sector, and verified (1 when a sector
+// differs or the verifier finds an error). 2 when the drive or the medium
+// refuses before the first write, the burn fails, or this build burns nothing.
+int RunBurn(const Options& options);
 
 }  // namespace videodvd_tool

@@ -59,6 +59,33 @@ std::string MediumOptions() {
 
 bool IsDualLayer(Medium medium) { return InfoOf(medium).layer0Sectors != 0; }
 
+bool MediumOfProfile(int profile, Medium* medium) {
+  switch (profile) {
+    case 0x11:
+      *medium = Medium::DvdMinusR;
+      return true;
+    case 0x13:  // DVD-RW, restricted overwrite
+    case 0x14:
+      *medium = Medium::DvdMinusRw;
+      return true;
+    case 0x15:  // DVD-R DL, sequential recording
+    case 0x16:
+      *medium = Medium::DvdMinusRDl;
+      return true;
+    case 0x1a:
+      *medium = Medium::DvdPlusRw;
+      return true;
+    case 0x1b:
+      *medium = Medium::DvdPlusR;
+      return true;
+    case 0x2b:
+      *medium = Medium::DvdPlusRDl;
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::uint64_t MediumBytes(Medium medium) { return InfoOf(medium).sectors * 2048; }
 
 const char* MediumName(Medium medium) { return InfoOf(medium).name; }

@@ -43,6 +43,11 @@ bool ParseMedium(const std::string& option, Medium* medium);
 std::string MediumOptions();
 bool IsDualLayer(Medium medium);
 
+// The medium of the MMC profile a drive reports for its disc (0x2b: DVD+R DL,
+// 0x1b: DVD+R, 0x11: DVD-R, ...); false for a profile that is no recordable
+// DVD of these kinds (a pseudo-drive's, a CD's, a BD's).
+bool MediumOfProfile(int profile, Medium* medium);
+
 std::uint64_t MediumBytes(Medium medium);
 // "DVD-5", "DVD-9", "DVD+R DL", ...
 const char* MediumName(Medium medium);

@@ -1,6 +1,6 @@
 # Fails when an #include runs against the layering of the code:
 #
-#   platform <- io <- fileaccess <- ifo <- layout <- verify
+#   platform <- io <- fileaccess <- ifo <- layout <- verify <- burn
 #   include, platform <- datadisc/tree <- datadisc/format
 #                     <- datadisc/writer, datadisc/reader <- datadisc/facade
 #   tools on top, through the public headers only
@@ -23,6 +23,7 @@ set(allowed_fileaccess "fileaccess;io;quarn/burner")
 set(allowed_ifo "ifo;fileaccess;io;quarn/burner")
 set(allowed_layout "layout;ifo;fileaccess;io;quarn/burner")
 set(allowed_verify "verify;layout;ifo;fileaccess;io;quarn/burner")
+set(allowed_burn "burn;verify;layout;ifo;fileaccess;io;platform;quarn/burner")
 set(allowed_datadisc/tree "datadisc/tree;platform;quarn/burner")
 set(allowed_datadisc/format "datadisc/format;datadisc/tree;quarn/burner")
 set(allowed_datadisc/writer "datadisc/writer;datadisc/format;datadisc/tree;platform;quarn/burner")
@@ -30,13 +31,13 @@ set(allowed_datadisc/reader "datadisc/reader;datadisc/format;datadisc/tree;platf
 set(allowed_datadisc/facade "datadisc/facade;datadisc/writer;datadisc/reader;datadisc/tree;quarn/burner")
 set(allowed_tools "tools;quarn/burner")
 set(datadisc_parts datadisc/tree datadisc/format datadisc/writer datadisc/reader datadisc/facade)
-set(folders include/quarn/burner platform io fileaccess ifo layout verify datadisc ${datadisc_parts} tools)
+set(folders include/quarn/burner platform io fileaccess ifo layout verify burn datadisc ${datadisc_parts} tools)
 # Folders whose files all belong to a folder below them.
 set(parts_only datadisc)
 # Headers of an operating system (or of a standard library part that reaches
 # it behind the platform layer's back); the libraries see them only in platform/.
 set(os_headers_regex "^(windows|winbase|shellapi|shlwapi|io|direct|unistd|fcntl|dirent|langinfo|strings|pthread|dlfcn|filesystem)(\\.h)?$|^sys/")
-set(library_folders include/quarn/burner io fileaccess ifo layout verify datadisc ${datadisc_parts})
+set(library_folders include/quarn/burner io fileaccess ifo layout verify burn datadisc ${datadisc_parts})
 
 set(violations "")
 set(files_checked 0)

@@ -45,7 +45,9 @@ endif()
 set(allowed_needed "^libc\\.so\\." "^libm\\.so\\." "^libstdc\\+\\+\\.so\\." "^libgcc_s\\.so\\."
   "^ld-linux[-a-z0-9_]*\\.so\\." "^libasan\\.so\\." "^libubsan\\.so\\.")
 if(SURFACE STREQUAL "VIDEODVD")
-  list(APPEND allowed_needed "^libquarn_datadisc\\.so\\.${SOVERSION}$" "^libquarn_platform\\.so\\.${SOVERSION}$")
+  # and the burning library, where the build burns.
+  list(APPEND allowed_needed "^libquarn_datadisc\\.so\\.${SOVERSION}$" "^libquarn_platform\\.so\\.${SOVERSION}$"
+    "^libburn\\.so\\.4$")
 elseif(SURFACE STREQUAL "DATADISC")
   list(APPEND allowed_needed "^libquarn_platform\\.so\\.${SOVERSION}$")
 endif()

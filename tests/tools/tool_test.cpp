@@ -744,7 +744,7 @@ TEST(ToolUsageTest, FlagsAndExitStatus) {
       {{}, 2, "err", "no command given"},
       {{"--help"}, 0, "out", "Usage: videodvd COMMAND FOLDER"},
       {{"--version"}, 0, "out", "videodvd " VIDEODVD_CONFIGURED_VERSION},
-      {{"burn", temp.path().string()}, 2, "err", "unknown command 'burn'"},
+      {{"erase", temp.path().string()}, 2, "err", "unknown command 'erase'"},
       {{"check"}, 2, "err", "check needs a FOLDER"},
       {{"check", temp.path().string(), "--force"}, 2, "err", "unknown option '--force' for check"},
       {{"map", temp.path().string()}, 2, "err", "map needs -o FILE.svg"},

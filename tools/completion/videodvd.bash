@@ -1,7 +1,7 @@
 # bash completion for videodvd: its commands, each command's options, the
 # values of the options that take a word from a list (--media, --progress,
-# --layer-break), folders for FOLDER and --against, files for -o, verify's
-# IMAGE and mkisofs's lists and -x. Both `--progress json` and `--progress=json` are completed.
+# --layer-break, --speed), folders for FOLDER and --against, files for -o, verify's
+# IMAGE, burn's FOLDER|IMAGE and mkisofs's lists and -x. Both `--progress json` and `--progress=json` are completed.
 # Installed as share/bash-completion/completions/videodvd (and mkisofs links
 # complete as mkisofs does, so they are left alone).
 #
@@ -10,7 +10,7 @@
 # checks that every option each command's --help lists is offered here.
 
 # The commands, in the order --help lists them.
-_videodvd_commands="check plan map image size verify mkisofs"
+_videodvd_commands="check plan map image size verify burn drives mkisofs"
 
 # The options of command $1.
 _videodvd_options() {
@@ -23,6 +23,9 @@ _videodvd_options() {
     image) echo "-o $medium --layer-break --non-seamless-break $tree --progress" ;;
     size) echo "--bytes --json $medium --layer-break $tree" ;;
     verify) echo "--against --json --strict $medium --layer-break --progress" ;;
+    burn)
+      echo "--drive --speed --dummy --eject --no-verify $medium --layer-break $tree --progress" ;;
+    drives) echo "--json" ;;
     mkisofs)
       echo "-dvd-video -udf -V -volid -o -output -print-size -quiet -v -verbose -J -joliet -r -R -rock -f"
       echo "-follow-links -A -appid -sysid -publisher -preparer -volset -volset-size -volset-seqno -input-charset"
@@ -38,12 +41,14 @@ _videodvd_value() {
   case "$1" in
     -o|-output|-sort|-path-list|-exclude-list|-x|-exclude-path) echo "files" ;;
     --against) echo "folders" ;;
+    --drive) echo "text" ;;
+    --speed) echo "words max" ;;
     -m|-exclude|-V|-volid|--layer0-sectors|-A|-appid|-sysid|-publisher|-preparer|-volset|-volset-size|-volset-seqno|-iso-level)
       echo "text" ;;
     -input-charset|-jcharset) echo "words utf8" ;;
     --media) echo "words dvd5 dvd9 dvd-r dvd+r dvd-rw dvd+rw dvd-r-dl dvd+r-dl" ;;
     --progress) echo "words json bar none" ;;
-    --layer-break) [[ "$2" == image || "$2" == size ]] && echo "words auto" || echo "text" ;;
+    --layer-break) [[ "$2" == image || "$2" == size || "$2" == burn ]] && echo "words auto" || echo "text" ;;
   esac
 }
 
@@ -106,7 +111,7 @@ _videodvd() {
 
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$(_videodvd_options "$command")" -- "$cur"))
-  elif [[ "$command" == verify ]]; then
+  elif [[ "$command" == verify || "$command" == burn ]]; then
     COMPREPLY=($(compgen -f -- "$cur"))
   else
     COMPREPLY=($(compgen -d -- "$cur"))
