@@ -45,6 +45,10 @@ TEST(DiscRulesTest, EachFindingKindHasItsStableNameAndSeverity) {
       {FindingKind::CommandTargetMissing, "command-target", FindingSeverity::Error},
       {FindingKind::CommandUnknown, "command-unknown", FindingSeverity::Warning},
       {FindingKind::MenuReachedEmpty, "menu-reached-empty", FindingSeverity::Error},
+      {FindingKind::CellAddress, "cell-address", FindingSeverity::Error},
+      {FindingKind::CellIdsDiffer, "cell-address", FindingSeverity::Warning},
+      {FindingKind::NavigationPackAddress, "navigation-pack-data", FindingSeverity::Warning},
+      {FindingKind::NavigationPackLink, "navigation-pack-data", FindingSeverity::Error},
       {static_cast<FindingKind>(0), "unknown", FindingSeverity::Error},
       {static_cast<FindingKind>(999), "unknown", FindingSeverity::Error},
   };

@@ -60,7 +60,15 @@ QUARN_VIDEODVD_API const char* FindingCheckName(FindingKind kind);
 // not on the disc and a command that reaches a menu whose menu file is empty
 // are errors (a player that runs it stops there); a command of an unknown
 // opcode is a warning (a static reading cannot tell what it does; a player
-// may skip it). Error for a value this library does not know.
+// may skip it). Cells and navigation packs: a cell whose first or last VOBU
+// is no VOBU of the map or whose last sector is not its last VOBU's, and a
+// pack whose VOBU end or links to the neighbouring VOBUs disagree with the
+// map, are errors (a player seeks to bytes that are no navigation pack, or
+// loses its way after the first VOBU); a pack whose own block number or
+// VOB and cell ids disagree with where it lies and with the cell position
+// table is a warning (players seek by the map and the links, not by these
+// fields, but a player that checks them refuses the pack). Error for a value
+// this library does not know.
 QUARN_VIDEODVD_API FindingSeverity GetFindingSeverity(FindingKind kind);
 
 // True when the `bytes` bytes at `sector` are one sector (kSectorSize bytes)
