@@ -166,7 +166,7 @@ TEST(LayerBoundaryAnswer, SenseDataIsNamedByKeyAndCodes) {
   for (const Case& c : cases) {
     ScsiReply reply;
     reply.status = c.status;
-    std::memcpy(reply.sense, c.sense.data(), c.sense.size());
+    std::copy(c.sense.begin(), c.sense.end(), reply.sense);
     reply.senseLength = static_cast<std::uint32_t>(c.sense.size());
     EXPECT_EQ(DescribeSense(reply), c.text) << c.name;
   }
