@@ -167,6 +167,12 @@ QUARN_PLATFORM_API FileType GetFileType(Handle handle);
 QUARN_PLATFORM_API ErrorCode GetFileSize(Handle handle, std::int64_t* size);
 // One read of at most `count` bytes; `*done` receives the number read (0 at the end).
 QUARN_PLATFORM_API ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
+// Tells the system that `handle` will be read front to back in large reads,
+// so that it reads further ahead (posix_fadvise POSIX_FADV_SEQUENTIAL); reads
+// return the same bytes either way. A handle the system keeps no such hint
+// for (a pipe, a device) and Windows, where the hint is given only at the open,
+// do nothing. kErrorInvalidHandle for no handle.
+QUARN_PLATFORM_API ErrorCode AdviseSequentialRead(Handle handle);
 // One write of `count` bytes; `*done` receives the number written. As a
 // synchronous WriteFile it returns only when all bytes are written or an error
 // stopped it (then `*done` holds what was written before). A pipe whose reading

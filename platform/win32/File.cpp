@@ -125,6 +125,8 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32
   return code;
 }
 
+ErrorCode AdviseSequentialRead(Handle handle) { return IsNoHandle(handle) ? kErrorInvalidHandle : kSuccess; }
+
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
   if (IsNoHandle(handle)) {
     *done = 0;
