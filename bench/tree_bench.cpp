@@ -1,12 +1,12 @@
 // Folder trees of unusual shapes, loaded and laid out and planned as an image:
 // the work must grow with the files and folders, not faster.
 //
-//   bench_tree make SHAPE FOLDER      writes the tree (kept between runs)
-//   bench_tree run FOLDER [ROUNDS]    times LoadFolder + BuildFromFolder, then the image plan
+//   bench_tree make SHAPE FOLDER [DEPTH]  writes the tree (kept between runs)
+//   bench_tree run FOLDER [ROUNDS]        times LoadFolder alone, LoadFolder + BuildFromFolder, then the image plan
 //
 // Shapes, each beside the real DVD-Video sample folder's VIDEO_TS (made by
 // scripts/make-sample-dvd.sh into FOLDER first):
-//   nested   1,000 folders, each inside the one before
+//   nested   1,000 folders (or DEPTH), each inside the one before
 //   fanout   18 levels of folders, each holding two links to the next level
 //   folders  100,000 folders side by side
 //   files    300,000 empty files in one folder
@@ -36,7 +36,7 @@ long PeakKilobytes() {
   return -1;
 }
 
-int Make(const std::string& shape, const fs::path& folder) {
+int Make(const std::string& shape, const fs::path& folder, int depth) {
   const std::string sample = "bash \"" VIDEODVD_SOURCE_DIR "/scripts/make-sample-dvd.sh\" --reuse \"" +
                              folder.string() + "\" pal-menu >/dev/null";
   if (std::system(sample.c_str()) != 0) return 1;
@@ -45,7 +45,7 @@ int Make(const std::string& shape, const fs::path& folder) {
   fs::create_directories(extras);
   if (shape == "nested") {
     fs::path path = extras;
-    for (int i = 0; i < 1000; ++i) fs::create_directory(path /= "d");
+    for (int i = 0; i < depth; ++i) fs::create_directory(path /= "d");
   } else if (shape == "fanout") {
     for (int level = 0; level < 18; ++level) fs::create_directory(extras / ("level" + std::to_string(level)));
     for (int level = 0; level + 1 < 18; ++level) {
@@ -69,12 +69,23 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 int Run(const fs::path& folder, int rounds) {
+  double bestLoad = 1e300;
   double bestBuild = 1e300;
   double bestPlan = 1e300;
   std::uint64_t imageBytes = 0;
   std::string refusal;
   for (int round = 0; round < rounds; ++round) {
     auto start = std::chrono::steady_clock::now();
+    {
+      quarn::Ref<quarn::burner::IDataDisc> loaded =
+          quarn::Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
+      if (!loaded->LoadFolder(folder.u8string().c_str(), 0)) {
+        std::fprintf(stderr, "the load failed: %s\n", loaded->GetLoadErrorText());
+        return 1;
+      }
+    }
+    bestLoad = std::min(bestLoad, Seconds(start));
+    start = std::chrono::steady_clock::now();
     quarn::Ref<quarn::burner::IVideoDVD> dvd =
         quarn::Ref<quarn::burner::IVideoDVD>::Adopt(quarn::burner::Library::CreateVideoDVD());
     if (!dvd->BuildFromFolder(folder.u8string().c_str())) {
@@ -93,8 +104,9 @@ int Run(const fs::path& folder, int rounds) {
     bestPlan = std::min(bestPlan, Seconds(start));
   }
   const std::string planned = refusal.empty() ? std::to_string(imageBytes) + " bytes" : "refused: " + refusal + "...";
-  std::printf("%s: build %.3f s, image plan %.3f s (%s), peak memory %ld KB (best of %d)\n",
-              folder.filename().string().c_str(), bestBuild, bestPlan, planned.c_str(), PeakKilobytes(), rounds);
+  std::printf("%s: load %.4f s, build %.3f s, image plan %.3f s (%s), peak memory %ld KB (best of %d)\n",
+              folder.filename().string().c_str(), bestLoad, bestBuild, bestPlan, planned.c_str(), PeakKilobytes(),
+              rounds);
   return 0;
 }
 
@@ -102,8 +114,8 @@ int Run(const fs::path& folder, int rounds) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (argc >= 4 && mode == "make") return Make(argv[2], argv[3]);
+  if (argc >= 4 && mode == "make") return Make(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 1000);
   if (argc >= 3 && mode == "run") return Run(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
-  std::fprintf(stderr, "usage: %s make nested|fanout|folders|files FOLDER | run FOLDER [ROUNDS]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s make nested|fanout|folders|files FOLDER [DEPTH] | run FOLDER [ROUNDS]\n", argv[0]);
   return 2;
 }

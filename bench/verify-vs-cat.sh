@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# verify of a multi-GB DVD-Video image against reading the same image with cat.
+# verify of a multi-GB DVD-Video image, alone and against its folder, next to
+# reading the same bytes with cat.
 #
 #   bench/verify-vs-cat.sh WORK_DIR [MINUTES] [RUNS]
 #
@@ -7,12 +8,18 @@
 # dvdauthor: one title of MINUTES (default 45) minutes of test pattern at the
 # DVD's top video rate, so that dvdauthor splits it into title files of 1 GiB,
 # with a chapter every 5 minutes, and writes its image with the built tool.
-# Then times RUNS (default 5) runs of `videodvd verify IMAGE` and of
-# `cat IMAGE >/dev/null` in turn, page cache warm, and prints the medians with
-# the bytes each read (verify's own count; cat reads the whole image).
-# With COLD=1 (as root) the page cache is dropped before every run, so that
-# both read from the disk.
-# The tool is taken from VIDEODVD_TOOL (default build-bench/tools/videodvd).
+# Then times RUNS (default 5) rounds, each running every contender once in
+# turn as a whole process: `videodvd verify IMAGE`, `videodvd verify IMAGE
+# --against FOLDER`, `cat IMAGE >/dev/null` and `cat IMAGE FOLDER's files
+# >/dev/null` (the bytes --against has to read), page cache warm; it prints the
+# medians, each against `cat IMAGE`, the bytes each read (verify's own count
+# of image bytes) and the load average before and after.
+# With COLD=1 the image's and the folder's pages are dropped from the page
+# cache before every run (posix_fadvise, these files only), so that all read
+# from the disk.
+# The tool is taken from VIDEODVD_TOOL (default build-bench/tools/videodvd);
+# VIDEODVD_BASELINE names a second build of the tool whose two verify rows are
+# timed in the same rounds (a before/after comparison).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="${1:?usage: $0 WORK_DIR [MINUTES] [RUNS]}"
@@ -20,6 +27,8 @@ minutes="${2:-45}"
 runs="${3:-5}"
 tool="${VIDEODVD_TOOL:-$root/build-bench/tools/videodvd}"
 [ -x "$tool" ] || { echo "no tool at $tool: build it (see the README's Benchmarks)" >&2; exit 1; }
+baseline="${VIDEODVD_BASELINE:-}"
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no tool at $baseline" >&2; exit 1; }
 for program in ffmpeg dvdauthor; do
   command -v "$program" >/dev/null || { echo "$program is needed" >&2; exit 1; }
 done
@@ -55,34 +64,66 @@ if [ ! -f "$image" ]; then
 fi
 
 bytes=$(stat -c %s "$image")
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+folder_files=()
+while IFS= read -r -d '' file; do folder_files+=("$file"); done < <(find "$folder" -type f -print0 | sort -z)
+folder_bytes=$(cat "${folder_files[@]}" | wc -c)
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now() { date +%s.%N; }
-cold() {
-  if [ "${COLD:-0}" = 1 ]; then
-    sync
-    echo 3 >/proc/sys/vm/drop_caches
-  fi
+evict() {
+  python3 -c 'import os, sys
+for path in sys.argv[1:]:
+    fd = os.open(path, os.O_RDONLY)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)' "$image" "${folder_files[@]}"
 }
-verify_times=()
-cat_times=()
-for ((i = 0; i < runs; i++)); do
-  cold
-  start=$(now)
-  "$tool" verify "$image" --json >"$work/verify.json"
-  verify_times+=("$(echo "$(now) - $start" | bc)")
-  cold
-  start=$(now)
-  cat "$image" >/dev/null
-  cat_times+=("$(echo "$(now) - $start" | bc)")
-done
-read_bytes=$(sed -n 's/.*"bytes_read": \([0-9]*\).*/\1/p' "$work/verify.json")
-ok=$(sed -n 's/.*"ok": \([a-z]*\).*/\1/p' "$work/verify.json" | head -1)
-verify_median=$(printf '%s\n' "${verify_times[@]}" | median)
-cat_median=$(printf '%s\n' "${cat_times[@]}" | median)
+warm() { cat "$image" "${folder_files[@]}" >/dev/null; }
 
-echo "image: $bytes bytes ($(ls "$folder/VIDEO_TS" | tr '\n' ' '))"
-echo "verify ok: $ok"
-echo "| contender | seconds (median of $runs$([ "${COLD:-0}" = 1 ] && echo ", page cache dropped")) | bytes read |"
-echo "|---|---|---|"
-printf '| `videodvd verify IMAGE` | %.3f | %s |\n' "$verify_median" "$read_bytes"
-printf '| `cat IMAGE > /dev/null` | %.3f | %s |\n' "$cat_median" "$bytes"
+names=()
+commands=()
+add() { names+=("$1"); commands+=("$2"); }
+add '`videodvd verify IMAGE`' '"$tool" verify "$image" --json >"$out/verify.json"'
+add '`videodvd verify IMAGE --against FOLDER`' \
+  '"$tool" verify "$image" --against "$folder" --json >"$out/verify-against.json"'
+if [ -n "$baseline" ]; then
+  add 'baseline `verify IMAGE`' '"$baseline" verify "$image" --json >/dev/null'
+  add 'baseline `verify IMAGE --against FOLDER`' '"$baseline" verify "$image" --against "$folder" --json >/dev/null'
+fi
+add '`cat IMAGE > /dev/null`' 'cat "$image" >/dev/null'
+add '`cat IMAGE FOLDER/*/* > /dev/null`' 'cat "$image" "${folder_files[@]}" >/dev/null'
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+[ "${COLD:-0}" = 1 ] || warm
+declare -A times
+for ((i = 0; i < runs; i++)); do
+  for ((c = 0; c < ${#commands[@]}; c++)); do
+    [ "${COLD:-0}" != 1 ] || evict
+    start=$(now)
+    eval "${commands[$c]}"
+    times[$c]+="$(echo "$(now) - $start" | bc) "
+  done
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+field() { sed -n "s/.*\"$1\": \([0-9a-z]*\).*/\1/p" "$2" | head -1; }
+echo "image: $bytes bytes ($(ls "$folder/VIDEO_TS" | tr '\n' ' ')); folder: $folder_bytes bytes"
+echo "verify ok: $(field ok "$out/verify.json"); verify --against ok: $(field ok "$out/verify-against.json")"
+echo "load average before: $load_before; after: $load_after ($(nproc) processors)"
+echo "| contender | seconds (median of $runs$([ "${COLD:-0}" = 1 ] && echo ", these files dropped from the page cache")) | against \`cat IMAGE\` | bytes read |"
+echo "|---|---|---|---|"
+medians=()
+for ((c = 0; c < ${#commands[@]}; c++)); do medians[$c]=$(printf '%s\n' ${times[$c]} | median); done
+cat_index=$((${#commands[@]} - 2))
+for ((c = 0; c < ${#commands[@]}; c++)); do
+  case "${names[$c]}" in
+    '`videodvd verify IMAGE`') read="$(field bytes_read "$out/verify.json")" ;;
+    '`videodvd verify IMAGE --against FOLDER`')
+      read="$(field bytes_read "$out/verify-against.json") + $folder_bytes" ;;
+    '`cat IMAGE > /dev/null`') read="$bytes" ;;
+    '`cat IMAGE FOLDER/*/* > /dev/null`') read="$bytes + $folder_bytes" ;;
+    *) read="" ;;
+  esac
+  printf '| %s | %.3f | %.2f | %s |\n' "${names[$c]}" "${medians[$c]}" \
+    "$(echo "${medians[$c]} / ${medians[$cat_index]}" | bc -l)" "$read"
+done

@@ -190,6 +190,10 @@ void FileStream::ThrowIfClosed(const char16_t* objectName) const {
 }
 
 bool FileStream::CanRead() const { return (Value(access_) & kReadBit) != 0; }
+void FileStream::AdviseSequentialRead() {
+  if (!IsClosed()) static_cast<void>(platform::AdviseSequentialRead(handle_));
+}
+
 bool FileStream::CanSeek() const { return canSeek_; }
 bool FileStream::CanWrite() const { return (Value(access_) & kWriteBit) != 0; }
 

@@ -120,6 +120,9 @@ class FileStream : public Stream {
   // Every operation but CanRead, CanSeek, CanWrite and Close throws
   // ObjectDisposedException once the stream is closed.
   bool IsClosed() const { return handle_ == platform::kInvalidHandle; }
+  // Tells the system that the file will be read front to back in large reads
+  // (platform::AdviseSequentialRead), so that it reads further ahead; nothing when closed.
+  void AdviseSequentialRead();
   const std::u16string& Name() const { return name_; }
 
  private:

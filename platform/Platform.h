@@ -175,6 +175,13 @@ QUARN_PLATFORM_API ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t
 // not a disk file with kErrorInvalidFunction.
 QUARN_PLATFORM_API ErrorCode ReadFileAt(Handle handle, void* buffer, std::uint32_t count, std::int64_t position,
                                         std::uint32_t* done);
+
+// Tells the system that `handle` will be read front to back in large reads,
+// so that it reads further ahead (posix_fadvise POSIX_FADV_SEQUENTIAL); reads
+// return the same bytes either way. A handle the system keeps no such hint
+// for (a pipe, a device) and Windows, where the hint is given only at the open,
+// do nothing. kErrorInvalidHandle for no handle.
+QUARN_PLATFORM_API ErrorCode AdviseSequentialRead(Handle handle);
 // One write of `count` bytes; `*done` receives the number written. As a
 // synchronous WriteFile it returns only when all bytes are written or an error
 // stopped it (then `*done` holds what was written before). A pipe whose reading
@@ -311,6 +318,32 @@ struct FileStatus {
 // link fails as a missing file (kErrorFileNotFound or kErrorPathNotFound); a
 // cycle of links with kErrorCantResolveFilename.
 QUARN_PLATFORM_API ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status);
+
+// A folder held open, so that its entries are listed and reached by name from
+// it: a walk down a tree then costs the system no walk of each entry's whole
+// path (openat and fstatat on POSIX). On Windows it holds the folder's path,
+// and each operation takes the entry's path as the path operations above do.
+// Close it with CloseFolder; kNoFolder is none.
+using FolderHandle = std::intptr_t;
+constexpr FolderHandle kNoFolder = -1;
+// Opens the folder at `path` as ListDirectory reaches it (links followed).
+// The errors are ListDirectory's; a file at `path` fails with kErrorPathNotFound
+// on POSIX (kErrorDirectory, 267, on Windows).
+QUARN_PLATFORM_API ErrorCode OpenFolder(const std::u16string& path, FolderHandle* folder);
+// Opens the folder that `entry`, an entry ListFolder gave for `parent`, names,
+// following a link there as OpenFolder does.
+QUARN_PLATFORM_API ErrorCode OpenFolderAt(FolderHandle parent, const DirectoryEntry& entry, FolderHandle* folder);
+// The entries of `folder`, as ListDirectory(path) gives them: `path` is the
+// folder's own (a VerbatimPath where the caller lists so), from which the
+// entries' paths are made.
+QUARN_PLATFORM_API ErrorCode ListFolder(FolderHandle folder, const std::u16string& path,
+                                        std::vector<DirectoryEntry>* entries);
+// What QueryFileStatus(entry.path) gives, `entry` being an entry ListFolder gave for `folder`.
+QUARN_PLATFORM_API ErrorCode QueryEntryFileStatus(FolderHandle folder, const DirectoryEntry& entry, FileStatus* status);
+// The status of `folder` itself, as QueryHandleStatus gives a file's.
+QUARN_PLATFORM_API ErrorCode QueryFolderStatus(FolderHandle folder, FileStatus* status);
+QUARN_PLATFORM_API void CloseFolder(FolderHandle folder);
+
 // The status of the file that `handle` has open (fstat on POSIX,
 // GetFileInformationByHandle on Windows), in the form QueryFileStatus gives:
 // what a handle reads, whatever its path names by now. kErrorInvalidHandle

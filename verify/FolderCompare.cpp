@@ -133,7 +133,12 @@ class FileComparison {
     } catch (const Exception& failure) {
       comparison = {Outcome::FolderUnreadable, "cannot be read from " + shownAs_ + ": " + Reason(failure)};
     }
-    if (stream) comparison = CompareStream(file, *stream);
+    if (stream) {
+      // The copy is read whole, beside the image: without the hint the two alternating reads
+      // keep the system's read-ahead small, and a folder not in memory reads at a fraction of its speed.
+      stream->AdviseSequentialRead();
+      comparison = CompareStream(file, *stream);
+    }
     Skip(end, file.path);
     return comparison;
   }

@@ -110,6 +110,9 @@ std::shared_ptr<ImageSource> OpenImageFile(const std::string& path, std::string*
            ", not a regular file or a block device";
     return nullptr;
   }
+  // Files are read whole, in the order of their sectors, and mostly beside a second file (a
+  // folder's copy): a larger read-ahead keeps the alternating reads near the device's speed.
+  static_cast<void>(platform::AdviseSequentialRead(handle));
   // A device reports no file size everywhere; seeking to its end tells its length.
   std::int64_t size = 0;
   if (platform::GetFileSize(handle, &size) != platform::kSuccess || size <= 0) {

@@ -49,9 +49,13 @@ std::int64_t SecondsSince1970(std::uint64_t fileTime) {
 
 struct Entry {
   std::string name;  // UTF-8
-  std::u16string path;
-  platform::FileKind kind;
+  platform::DirectoryEntry listed;
 };
+
+// At most this many folders of one load are held open at once: in a deeper
+// tree a folder is let go while the load is below it, and opened again by its
+// path only when entries of its own remain to be read.
+constexpr int kMostOpenFolders = 64;
 
 struct IdentityHash {
   std::size_t operator()(const platform::FileIdentity& identity) const {
@@ -75,6 +79,64 @@ struct Load {
   // The files to leave out, by identity, and the tree paths of the entries left out for them.
   std::unordered_set<platform::FileIdentity, IdentityHash> leaveOut;
   std::vector<std::string> leftOut;
+  int openFolders = 0;  // folders of the load open now
+};
+
+// A folder of the load, open while the load reads it: its entries are asked
+// by name from it, so that no query walks the whole path from the root again.
+// Let go, it is opened again from the nearest folder above it still open, name
+// by name, each folder on the way checked to be the one read before.
+class HeldFolder {
+ public:
+  // `entry`: the folder as its parent `parent` listed it; both null for the root.
+  HeldFolder(platform::FolderHandle handle, const platform::DirectoryEntry* entry,
+             const platform::FileIdentity& identity, HeldFolder* parent, Load& load)
+      : handle_(handle), entry_(entry), identity_(identity), parent_(parent), load_(load) {
+    if (handle_ != platform::kNoFolder) ++load_.openFolders;
+  }
+  ~HeldFolder() { LetGo(); }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  platform::FolderHandle get() const { return handle_; }
+  void LetGo() {
+    if (handle_ == platform::kNoFolder || parent_ == nullptr) return;  // the root stays open
+    platform::CloseFolder(handle_);
+    handle_ = platform::kNoFolder;
+    --load_.openFolders;
+  }
+  // Opens the folder again when it was let go; kErrorPathNotFound when another
+  // folder than the one read stands on the way now.
+  platform::ErrorCode Hold() {
+    if (handle_ != platform::kNoFolder) return platform::kSuccess;
+    std::vector<HeldFolder*> down;
+    HeldFolder* above = this;
+    for (; above->handle_ == platform::kNoFolder; above = above->parent_) down.push_back(above);
+    platform::FolderHandle from = above->handle_;
+    for (auto next = down.rbegin(); next != down.rend(); ++next) {
+      platform::FolderHandle opened = platform::kNoFolder;
+      platform::ErrorCode code = platform::OpenFolderAt(from, *(*next)->entry_, &opened);
+      platform::FileStatus status;
+      if (code == platform::kSuccess && (platform::QueryFolderStatus(opened, &status) != platform::kSuccess ||
+                                         status.identity != (*next)->identity_)) {
+        platform::CloseFolder(opened);
+        code = platform::kErrorPathNotFound;
+      }
+      if (from != above->handle_) platform::CloseFolder(from);
+      if (code != platform::kSuccess) return code;
+      from = opened;
+    }
+    handle_ = from;
+    ++load_.openFolders;
+    return platform::kSuccess;
+  }
+
+ private:
+  platform::FolderHandle handle_;
+  const platform::DirectoryEntry* entry_;
+  platform::FileIdentity identity_;
+  HeldFolder* parent_;
+  Load& load_;
 };
 
 bool Inside(const std::u16string& path, const std::u16string& root) {
@@ -96,33 +158,42 @@ SourceState LoadedState(const std::string& path, const platform::FileStatus& sta
   return state;
 }
 
-// Fills `folder` with the entries of the directory `directory`, recursively;
-// `treePath` is the folder's path in the tree ("" for the root), `linked` tells
-// that a link the load followed leads to it. False when anything cannot be
-// read or a link leads out of the folder without leave; the partly filled
-// folder is then dropped by the caller.
-bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const std::string& treePath, bool linked,
-              Load& load) {
+bool FailUnreadableFolder(platform::ErrorCode code, const std::u16string& directory, Load& load) {
+  load.failure = SystemFailureText(code, "Cannot read the folder " + failure::Quote(Utf8(directory)));
+  load.reason = burner::LoadFolderFailure::Unreadable;
+  return false;
+}
+
+// Fills `folder` with the entries of the directory `directory`, recursively,
+// reading them through `opened`, that directory open (closed here); `entry`
+// is the directory as `parent` listed it (null for the root) and `identity`
+// the directory's. `treePath` is the folder's path in the tree
+// ("" for the root), `linked` tells that a link the load followed leads to it.
+// False when anything cannot be read or a link leads out of the folder without
+// leave; the partly filled folder is then dropped by the caller.
+bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, platform::FolderHandle opened,
+              const platform::DirectoryEntry* entry, const platform::FileIdentity& identity, HeldFolder* parent,
+              const std::string& treePath, bool linked, Load& load) {
+  HeldFolder here(opened, entry, identity, parent, load);
   std::vector<platform::DirectoryEntry> listed;
-  const platform::ErrorCode listing = platform::ListDirectory(platform::VerbatimPath(directory), &listed);
-  if (listing != platform::kSuccess) {
-    load.failure = SystemFailureText(listing, "Cannot read the folder " + failure::Quote(Utf8(directory)));
-    load.reason = burner::LoadFolderFailure::Unreadable;
-    return false;
-  }
+  const platform::ErrorCode listing = platform::ListFolder(here.get(), platform::VerbatimPath(directory), &listed);
+  if (listing != platform::kSuccess) return FailUnreadableFolder(listing, directory, load);
   std::vector<Entry> entries;
   entries.reserve(listed.size());
   for (platform::DirectoryEntry& entry : listed) {
     std::string name = Utf8(entry.name);
     // What a killed image writer left is not part of what the folder holds.
     if (IsTemporaryName(name)) continue;
-    entries.push_back({std::move(name), std::move(entry.path), entry.kind});
+    entries.push_back({std::move(name), std::move(entry)});
   }
   // Byte order of the UTF-8 names: the same on every system and in every locale.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
-  for (const Entry& entry : entries) {
-    const std::string entryTreePath = treePath + "/" + entry.name;
+  for (const Entry& named : entries) {
+    const platform::DirectoryEntry& entry = named.listed;
+    const std::string entryTreePath = treePath + "/" + named.name;
+    const platform::ErrorCode held = here.Hold();
+    if (held != platform::kSuccess) return FailUnreadableFolder(held, directory, load);
     if (entry.kind == platform::FileKind::SymbolicLink && !load.followLinksOut) {
       std::u16string target;
       if (platform::ResolvedPath(platform::VerbatimPath(entry.path), &target) != platform::kSuccess) {
@@ -139,8 +210,7 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
       }
     }
     platform::FileStatus status;
-    const platform::ErrorCode queried =
-        platform::QueryFileStatus(platform::VerbatimPath(entry.path), &status);  // follows links
+    const platform::ErrorCode queried = platform::QueryEntryFileStatus(here.get(), entry, &status);  // follows links
     const bool link = entry.kind == platform::FileKind::SymbolicLink;
     if (queried != platform::kSuccess) {
       // Followed on request: a link that leads to nothing, or round in a loop.
@@ -157,13 +227,25 @@ bool ReadInto(burner::IDataFile* folder, const std::u16string& directory, const 
     const bool entryLinked = linked || entry.kind == platform::FileKind::SymbolicLink;
     const std::string sourcePath = Utf8(entry.path);
     NodeRef node = NodeRef::Adopt(NewDataFile());
-    node->SetName(entry.name.c_str());
+    node->SetName(named.name.c_str());
     node->SetSourceKind(burner::kSourceKindFile);
     node->SetSourcePath(sourcePath.c_str());
     node->SetModificationTime(SecondsSince1970(status.lastWriteTime));
     if (status.kind == platform::FileKind::Directory) {
       node->SetFolder(true);
-      if (!ReadInto(node.get(), entry.path, entryTreePath, entryLinked, load)) return false;
+      platform::FolderHandle child = platform::kNoFolder;
+      platform::ErrorCode reached = platform::OpenFolderAt(here.get(), entry, &child);
+      // What was asked above is what is read: not another folder (or a link) put there since.
+      platform::FileStatus opened;
+      if (reached == platform::kSuccess &&
+          (platform::QueryFolderStatus(child, &opened) != platform::kSuccess || opened.identity != status.identity)) {
+        platform::CloseFolder(child);
+        reached = platform::kErrorPathNotFound;
+      }
+      if (reached != platform::kSuccess) return FailUnreadableFolder(reached, entry.path, load);
+      if (load.openFolders >= kMostOpenFolders) here.LetGo();
+      if (!ReadInto(node.get(), entry.path, child, &entry, status.identity, &here, entryTreePath, entryLinked, load))
+        return false;
     } else if (status.kind == platform::FileKind::File) {
       node->SetSize(status.size);
       // The image writer copies this very file, or refuses.
@@ -291,7 +373,15 @@ burner::IDataFile* ReadFolderTree(const std::string& path, bool followLinksOut,
   root->SetSourcePath(named.c_str());
   root->SetFolder(true);
   root->SetModificationTime(SecondsSince1970(status.lastWriteTime));
-  if (!ReadInto(root.get(), absolute, "", false, load)) {
+  platform::FolderHandle opened = platform::kNoFolder;
+  const platform::ErrorCode reached = platform::OpenFolder(platform::VerbatimPath(absolute), &opened);
+  if (reached != platform::kSuccess) {
+    FailUnreadableFolder(reached, absolute, load);
+    *why = load.failure;
+    *reason = load.reason;
+    return nullptr;
+  }
+  if (!ReadInto(root.get(), absolute, opened, nullptr, status.identity, nullptr, "", false, load)) {
     *why = load.failure;
     *reason = load.reason;
     return nullptr;

@@ -380,6 +380,16 @@ ErrorCode ReadFileAt(Handle handle, void* buffer, std::uint32_t count, std::int6
   return kSuccess;
 }
 
+ErrorCode AdviseSequentialRead(Handle handle) {
+  HandleRecord record;
+  if (!Lookup(handle, &record)) return kErrorInvalidHandle;
+#if defined(POSIX_FADV_SEQUENTIAL)
+  // A pipe answers ESPIPE: it is read in order whatever it is told.
+  static_cast<void>(::posix_fadvise(Descriptor(handle), 0, 0, POSIX_FADV_SEQUENTIAL));
+#endif
+  return kSuccess;
+}
+
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
   if (done != nullptr) *done = 0;
   HandleRecord record;

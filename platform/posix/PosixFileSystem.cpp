@@ -399,17 +399,12 @@ ErrorCode AbsolutePath(const std::u16string& path, std::u16string* absolute) {
   return kSuccess;
 }
 
-ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries) {
-  if (entries == nullptr) return kErrorInvalidParameter;
-  entries->clear();
-  std::string native;
-  const ErrorCode pathError = posix::ToNativePath(path, &native);
-  if (pathError != kSuccess) return pathError;
-  const bool verbatim = posix::IsVerbatim(path);
-  DIR* directory = ::opendir(native.c_str());
-  if (directory == nullptr) return posix::FromErrno(errno, native, false);
-  const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, &::closedir);
-  const std::string prefix = native.back() == '/' ? native : native + "/";
+namespace {
+
+// The entries of the open `directory`, their paths made from `prefix` (the
+// folder's native path and a final slash).
+ErrorCode ListOpenDirectory(DIR* directory, const std::string& prefix, bool verbatim,
+                            std::vector<DirectoryEntry>* entries) {
   std::vector<DirectoryEntry> found;
   for (;;) {
     errno = 0;
@@ -442,7 +437,7 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
         break;
       case DT_UNKNOWN: {
         struct stat status {};
-        if (::lstat((prefix + name).c_str(), &status) != 0) {
+        if (::fstatat(::dirfd(directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
           // Gone between the listing and the query: the listing no longer holds it.
           if (errno == ENOENT) continue;
           return posix::FromErrno(errno, prefix + name, false);
@@ -458,6 +453,78 @@ ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>*
   }
   *entries = std::move(found);
   return kSuccess;
+}
+
+int FolderDescriptor(FolderHandle folder) {
+  if (folder < 0 || folder > INT32_MAX) return -1;
+  return static_cast<int>(folder);
+}
+
+}  // namespace
+
+ErrorCode ListDirectory(const std::u16string& path, std::vector<DirectoryEntry>* entries) {
+  if (entries == nullptr) return kErrorInvalidParameter;
+  entries->clear();
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  DIR* directory = ::opendir(native.c_str());
+  if (directory == nullptr) return posix::FromErrno(errno, native, false);
+  const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, &::closedir);
+  return ListOpenDirectory(directory, native.back() == '/' ? native : native + "/", posix::IsVerbatim(path), entries);
+}
+
+ErrorCode OpenFolder(const std::u16string& path, FolderHandle* folder) {
+  if (folder == nullptr) return kErrorInvalidParameter;
+  *folder = kNoFolder;
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  int fd = -1;
+  do {
+    fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return posix::FromErrno(errno, native, false);
+  *folder = fd;
+  return kSuccess;
+}
+
+ErrorCode OpenFolderAt(FolderHandle parent, const DirectoryEntry& entry, FolderHandle* folder) {
+  if (folder == nullptr) return kErrorInvalidParameter;
+  *folder = kNoFolder;
+  const int at = FolderDescriptor(parent);
+  if (at < 0) return kErrorInvalidHandle;
+  const std::string name = posix::Utf16ToUtf8(entry.name);
+  if (name.empty() || name.find('/') != std::string::npos) return kErrorInvalidName;
+  int fd = -1;
+  do {
+    fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? kErrorFileNotFound : posix::FromErrno(errno);
+  *folder = fd;
+  return kSuccess;
+}
+
+ErrorCode ListFolder(FolderHandle folder, const std::u16string& path, std::vector<DirectoryEntry>* entries) {
+  if (entries == nullptr) return kErrorInvalidParameter;
+  entries->clear();
+  const int fd = FolderDescriptor(folder);
+  if (fd < 0) return kErrorInvalidHandle;
+  std::string native;
+  const ErrorCode pathError = posix::ToNativePath(path, &native);
+  if (pathError != kSuccess) return pathError;
+  // The listing owns a copy of the descriptor, so that the folder stays open for its entries.
+  const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return posix::FromErrno(errno);
+  DIR* directory = ::fdopendir(listed);
+  if (directory == nullptr) {
+    const int error = errno;
+    ::close(listed);
+    return posix::FromErrno(error);
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, &::closedir);
+  ::rewinddir(directory);
+  return ListOpenDirectory(directory, native.back() == '/' ? native : native + "/", posix::IsVerbatim(path), entries);
 }
 
 namespace {
@@ -481,6 +548,39 @@ ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (::stat(native.c_str(), &result) != 0) return posix::FromErrno(errno, native, false);
   FillFileStatus(result, status);
   return kSuccess;
+}
+
+ErrorCode QueryEntryFileStatus(FolderHandle folder, const DirectoryEntry& entry, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  const int fd = FolderDescriptor(folder);
+  if (fd < 0) return kErrorInvalidHandle;
+  const std::string name = posix::Utf16ToUtf8(entry.name);
+  if (name.empty() || name.find('/') != std::string::npos) return kErrorInvalidName;
+  struct stat result {};
+  if (::fstatat(fd, name.c_str(), &result, 0) != 0) {
+    // Which of the two a missing file is depends on the path as a whole, asked only then.
+    std::string native;
+    if (errno == ENOENT && posix::ToNativePath(entry.path, &native) == kSuccess)
+      return posix::FromErrno(ENOENT, native, false);
+    return posix::FromErrno(errno);
+  }
+  FillFileStatus(result, status);
+  return kSuccess;
+}
+
+ErrorCode QueryFolderStatus(FolderHandle folder, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  const int fd = FolderDescriptor(folder);
+  if (fd < 0) return kErrorInvalidHandle;
+  struct stat result {};
+  if (::fstat(fd, &result) != 0) return posix::FromErrno(errno);
+  FillFileStatus(result, status);
+  return kSuccess;
+}
+
+void CloseFolder(FolderHandle folder) {
+  const int fd = FolderDescriptor(folder);
+  if (fd >= 0) ::close(fd);
 }
 
 ErrorCode QueryHandleStatus(Handle handle, FileStatus* status) {

@@ -150,6 +150,8 @@ ErrorCode ReadFileAt(Handle handle, void* buffer, std::uint32_t count, std::int6
   return code;
 }
 
+ErrorCode AdviseSequentialRead(Handle handle) { return IsNoHandle(handle) ? kErrorInvalidHandle : kSuccess; }
+
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
   if (IsNoHandle(handle)) {
     *done = 0;

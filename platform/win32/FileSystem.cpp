@@ -294,4 +294,52 @@ std::u16string GetCurrentDirectory() {
   return std::u16string();
 }
 
+// A folder is held by its path: each operation goes through the path operations.
+namespace {
+
+const std::u16string* FolderPath(FolderHandle folder) {
+  return folder == kNoFolder || folder == 0 ? nullptr : reinterpret_cast<const std::u16string*>(folder);
+}
+
+}  // namespace
+
+ErrorCode OpenFolder(const std::u16string& path, FolderHandle* folder) {
+  if (folder == nullptr) return kErrorInvalidParameter;
+  *folder = kNoFolder;
+  FileStatus status;
+  if (const ErrorCode code = QueryFileStatus(path, &status); code != kSuccess) return code;
+  if (status.kind != FileKind::Directory) return kErrorDirectory;
+  *folder = reinterpret_cast<FolderHandle>(new std::u16string(path));
+  return kSuccess;
+}
+
+ErrorCode OpenFolderAt(FolderHandle parent, const DirectoryEntry& entry, FolderHandle* folder) {
+  if (folder == nullptr) return kErrorInvalidParameter;
+  *folder = kNoFolder;
+  if (FolderPath(parent) == nullptr) return kErrorInvalidHandle;
+  return OpenFolder(entry.path, folder);
+}
+
+ErrorCode ListFolder(FolderHandle folder, const std::u16string& path, std::vector<DirectoryEntry>* entries) {
+  if (entries == nullptr) return kErrorInvalidParameter;
+  entries->clear();
+  if (FolderPath(folder) == nullptr) return kErrorInvalidHandle;
+  return ListDirectory(path, entries);
+}
+
+ErrorCode QueryEntryFileStatus(FolderHandle folder, const DirectoryEntry& entry, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  if (FolderPath(folder) == nullptr) return kErrorInvalidHandle;
+  return QueryFileStatus(entry.path, status);
+}
+
+ErrorCode QueryFolderStatus(FolderHandle folder, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  const std::u16string* path = FolderPath(folder);
+  if (path == nullptr) return kErrorInvalidHandle;
+  return QueryFileStatus(*path, status);
+}
+
+void CloseFolder(FolderHandle folder) { delete FolderPath(folder); }
+
 }  // namespace quarn::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,83 @@ TEST_F(DataDiscTest, LoadFolderReadsTheTreeInNameOrder) {
   ASSERT_TRUE(accented);
   EXPECT_EQ(accented->GetSize(), 1);
 }
+
+#if !defined(_WIN32)
+// A chain of `depth` folders named `name` below `top`, each holding beside it a
+// file "z" of as many bytes as the folder's depth (0 for `top`'s own), made and
+// removed folder by folder from the one above, so that no path of the system
+// is longer than one name. Removed again when it goes out of scope.
+class DeepChain {
+ public:
+  DeepChain(const fs::path& top, const std::string& name, int depth) : top_(top), name_(name), depth_(depth) {
+    int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; at >= 0 && level <= depth; ++level) {
+      const int file = ::openat(at, "z", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      made_ = file >= 0 && ::write(file, std::string(level, 'z').data(), level) == level;
+      if (file >= 0) ::close(file);
+      const int next = made_ && level < depth && ::mkdirat(at, name.c_str(), 0755) == 0
+                           ? ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : -1;
+      ::close(at);
+      at = next;
+      if (!made_) break;
+    }
+    if (at >= 0) ::close(at);
+  }
+  ~DeepChain() {
+    for (int level = depth_; level >= 0; --level) {
+      int at = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      for (int i = 0; at >= 0 && i < level; ++i) {
+        const int next = ::openat(at, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+      }
+      if (at < 0) continue;
+      ::unlinkat(at, "z", 0);
+      if (level < depth_) ::unlinkat(at, name_.c_str(), AT_REMOVEDIR);
+      ::close(at);
+    }
+  }
+  DeepChain(const DeepChain&) = delete;
+  DeepChain& operator=(const DeepChain&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  fs::path top_;
+  std::string name_;
+  int depth_;
+  bool made_ = false;
+};
+
+// Each folder's entries are asked from the folder itself, not by a path from
+// the root: a tree whose paths are longer than the system takes in one call
+// loads whole, and a folder the load had to let go of on the way down (a deep
+// tree holds only some open) is found again for its entries after the one below.
+TEST_F(DataDiscTest, LoadFolderReadsATreeDeeperThanAnyPathTheSystemTakes) {
+  const std::string name = "d" + std::string(59, 'x');
+  constexpr int kDepth = 100;  // 6,000 bytes of names: more than PATH_MAX, and more folders than the load holds open
+  dir_.MakeDir("dvd");
+  const DeepChain chain(dir_ / "dvd", name, kDepth);
+  ASSERT_TRUE(chain.made());
+
+  DiscRef disc = NewDisc();
+  ASSERT_TRUE(disc->LoadFolder((dir_ / "dvd").u8string().c_str(), 0)) << disc->GetLoadErrorText();
+  NodeRef root = RootOf(disc.get());
+  ASSERT_TRUE(root);
+  std::string path;
+  for (int level = 0; level <= kDepth; ++level) {
+    NodeRef folder = level == 0 ? root : Find(root.get(), path);
+    ASSERT_TRUE(folder) << "level " << level;
+    EXPECT_EQ(ChildNames(folder.get()),
+              level < kDepth ? (std::vector<std::string>{name, "z"}) : (std::vector<std::string>{"z"}))
+        << "level " << level;
+    NodeRef file = Find(root.get(), path + "/z");
+    ASSERT_TRUE(file) << "level " << level;
+    EXPECT_EQ(file->GetSize(), level);
+    path += "/" + name;
+  }
+}
+#endif
 
 // On POSIX a name is the system's own: a folder under a parent whose name holds
 // what Windows forbids, and entries with a backslash in their names, are read

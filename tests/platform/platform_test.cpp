@@ -328,6 +328,37 @@ TEST(PlatformCopyTest, CopiesFromAndToTheCurrentPositions) {
   }
 }
 
+TEST(PlatformCopyTest, SequentialAdviceChangesNoByte) {
+  // Advised on a file, reads still return its bytes in order; a pipe takes no
+  // such advice and that is no error; no handle is refused.
+  TempDir dir;
+  const std::string bytes = Pattern(3 << 20, 5);
+  {
+    ScopedHandle file;
+    ASSERT_EQ(Open(Wide(dir.path() / "r.bin"), kGenericWrite, 0, Disposition::CreateNew, &file), kSuccess);
+    std::uint32_t done = 0;
+    ASSERT_EQ(WriteFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done), kSuccess);
+    ASSERT_EQ(file.Close(), kSuccess);
+  }
+  ScopedHandle file;
+  ASSERT_EQ(Open(Wide(dir.path() / "r.bin"), kGenericRead, kShareRead, Disposition::OpenExisting, &file), kSuccess);
+  EXPECT_EQ(AdviseSequentialRead(file.get()), kSuccess);
+  std::string read(bytes.size(), '\0');
+  std::size_t at = 0;
+  for (std::uint32_t done = 1; at < read.size() && done > 0; at += done) {
+    ASSERT_EQ(ReadFile(file.get(), &read[at], static_cast<std::uint32_t>(read.size() - at), &done), kSuccess);
+  }
+  EXPECT_EQ(at, bytes.size());
+  EXPECT_TRUE(read == bytes);
+
+  Handle readEnd = kInvalidHandle, writeEnd = kInvalidHandle;
+  ASSERT_EQ(CreatePipe(&readEnd, &writeEnd), kSuccess);
+  EXPECT_EQ(AdviseSequentialRead(readEnd), kSuccess);
+  EXPECT_EQ(CloseHandle(readEnd), kSuccess);
+  EXPECT_EQ(CloseHandle(writeEnd), kSuccess);
+  EXPECT_EQ(AdviseSequentialRead(kInvalidHandle), kErrorInvalidHandle);
+}
+
 TEST(PlatformCopyTest, WriteBackIsOnlyAHeadStart) {
   // Started on a file, the bytes stay what was written and the flush still
   // follows; a pipe has nothing to write back and is no error.

@@ -148,6 +148,65 @@ TEST(PlatformListTest, EntriesWithTheirKindAndAPathBack) {
   EXPECT_TRUE(entries.empty()) << "no \".\" and \"..\"";
 }
 
+// An open folder lists and asks its entries as the path operations do, links
+// followed; folders are opened from it by their entries, through links too.
+TEST(PlatformListTest, OpenFoldersAnswerAsTheirPathsDo) {
+  TempDir dir;
+  dir.WriteFile("d/file.bin", "12345");
+  dir.WriteFile("d/sub/inner.bin", "1");
+  const bool linked =
+      Link(dir / "d" / "sub", dir / "d" / "to-sub", true) && Link(dir / "d" / "gone", dir / "d" / "broken", false);
+  FolderHandle folder = kNoFolder;
+  ASSERT_EQ(OpenFolder(Wide(dir / "d"), &folder), kSuccess);
+  std::vector<DirectoryEntry> byPath;
+  std::vector<DirectoryEntry> byFolder;
+  ASSERT_EQ(ListDirectory(Wide(dir / "d"), &byPath), kSuccess);
+  ASSERT_EQ(ListFolder(folder, Wide(dir / "d"), &byFolder), kSuccess);
+  const auto byName = [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; };
+  std::sort(byPath.begin(), byPath.end(), byName);
+  std::sort(byFolder.begin(), byFolder.end(), byName);
+  ASSERT_EQ(byFolder.size(), linked ? 4u : 2u);
+  ASSERT_EQ(byFolder.size(), byPath.size());
+  for (std::size_t i = 0; i < byFolder.size(); ++i) {
+    const DirectoryEntry& entry = byFolder[i];
+    EXPECT_EQ(entry.name, byPath[i].name);
+    EXPECT_EQ(entry.path, byPath[i].path);
+    EXPECT_EQ(entry.kind, byPath[i].kind) << Narrow(entry.name);
+    FileStatus asked;
+    FileStatus expected;
+    const ErrorCode code = QueryFileStatus(entry.path, &expected);
+    ASSERT_EQ(QueryEntryFileStatus(folder, entry, &asked), code) << Narrow(entry.name);
+    if (code != kSuccess) {
+      EXPECT_EQ(entry.name, u"broken");
+      continue;
+    }
+    EXPECT_EQ(asked.kind, expected.kind) << Narrow(entry.name);
+    EXPECT_EQ(asked.size, expected.size) << Narrow(entry.name);
+    EXPECT_EQ(asked.identity, expected.identity) << Narrow(entry.name);
+    EXPECT_EQ(asked.lastWriteTime, expected.lastWriteTime) << Narrow(entry.name);
+    if (expected.kind != FileKind::Directory) continue;
+    // "sub" and the link to it open the same folder, which lists "inner.bin".
+    FolderHandle child = kNoFolder;
+    ASSERT_EQ(OpenFolderAt(folder, entry, &child), kSuccess) << Narrow(entry.name);
+    FileStatus opened;
+    EXPECT_EQ(QueryFolderStatus(child, &opened), kSuccess);
+    EXPECT_EQ(opened.identity, expected.identity);
+    std::vector<DirectoryEntry> inner;
+    EXPECT_EQ(ListFolder(child, entry.path, &inner), kSuccess);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].name, u"inner.bin");
+    CloseFolder(child);
+  }
+  FolderHandle none = kNoFolder;
+  EXPECT_EQ(OpenFolderAt(folder, DirectoryEntry{u"missing", Wide(dir / "d" / "missing"), FileKind::Directory}, &none),
+            kErrorFileNotFound);
+  EXPECT_EQ(none, kNoFolder);
+  CloseFolder(folder);
+  EXPECT_NE(OpenFolder(Wide(dir / "d" / "file.bin"), &none), kSuccess);
+  EXPECT_EQ(OpenFolder(Wide(dir / "nothing"), &none), kErrorFileNotFound);
+  EXPECT_EQ(ListFolder(kNoFolder, Wide(dir / "d"), &byFolder), kErrorInvalidHandle);
+}
+
 TEST(PlatformListTest, FailuresLeaveNoEntries) {
   TempDir dir;
   dir.WriteFile("file.bin", "x");
