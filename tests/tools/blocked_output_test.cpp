@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,11 @@ class BlockedOutputTest : public testsupport::SampleFolderTest {
 TEST_F(BlockedOutputTest, AStopSignalEndsAWriteThatWaitsForAReader) {
   const fs::path folder = Sample("pal-nomenu");
   ASSERT_FALSE(folder.empty());
+  // One recording time for every run, so that runs a second apart make the same bytes.
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } unset;
   const fs::path image = temp_ / "disc.iso";
   {
     const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
