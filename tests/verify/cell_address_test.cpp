@@ -31,6 +31,7 @@
 #include "support/SampleEdits.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
+#include "verify/LibraryImage.h"
 
 namespace {
 
@@ -175,19 +176,7 @@ class CellAddressTest : public testsupport::SampleFolderTest {
 
   // The image of `folder` as the library lays it out and writes it.
   fs::path WriteImage(const fs::path& folder, const std::string& name) {
-    Ref<quarn::burner::IVideoDVD> dvd = NewDvd();
-    EXPECT_TRUE(dvd->BuildFromFolder(folder.u8string().c_str())) << std::hex << dvd->GetLastError();
-    quarn::burner::IDataFile* root = nullptr;
-    EXPECT_TRUE(dvd->GetResultTree(&root));
-    Ref<quarn::burner::IDataFile> tree = Ref<quarn::burner::IDataFile>::Adopt(root);
-    Ref<quarn::burner::IDataDisc> disc = Ref<quarn::burner::IDataDisc>::Adopt(quarn::burner::Library::CreateDataDisc());
-    disc->SetMode(quarn::burner::kDataDiscModeDvdVideo);
-    disc->SetRoot(tree.get());
-    quarn::burner::ImageWriteOptions options;
-    options.timestamp = 1700000000;
-    const fs::path image = dir_ / (name + ".iso");
-    EXPECT_TRUE(disc->WriteImage(image.u8string().c_str(), &options)) << disc->GetImageErrorText();
-    return image;
+    return verifytest::WriteLibraryImage(folder, dir_ / (name + ".iso"), quarn::burner::kLayoutAcceptMenuWithoutVideo);
   }
 
   // The findings of the verification of `image`, and what it checked into `*checked`.
