@@ -76,6 +76,16 @@ bool DVDFileInput::GetSize(std::int64_t* size) {
   }
 }
 
+bool DVDFileInput::GetOpenedSize(std::int64_t* size) {
+  if (!stream_ || size == nullptr) return false;
+  try {
+    *size = stream_->LengthAtOpen();
+    return true;
+  } catch (const quarn::Exception&) {
+    return false;
+  }
+}
+
 bool DVDFileInput::Seek(std::int64_t position) {
   if (!stream_) return false;
   // A position inside the block read ahead needs no call to the stream.
@@ -348,7 +358,7 @@ bool DVDFileImpl::OpenDataFile(IDataFile* file) {
     return false;
   }
   std::int64_t size = 0;
-  if (!input->GetSize(&size)) {
+  if (!input->GetOpenedSize(&size)) {
     input->Close();
     return false;
   }

@@ -42,6 +42,9 @@ class IDVDInput {
   virtual void Close() = 0;
   // Stores the source's length in bytes into *size; false when it is not known.
   virtual bool GetSize(std::int64_t* size) = 0;
+  // As GetSize, right after Open: a source may answer from what its opening
+  // learnt, without asking again.
+  virtual bool GetOpenedSize(std::int64_t* size) { return GetSize(size); }
   // Moves to the absolute byte position `position`; false when the source refuses.
   virtual bool Seek(std::int64_t position) = 0;
   // Reads up to `count` bytes into `buffer`: the number delivered (0 at the end), -1 on failure.
@@ -79,6 +82,8 @@ class DVDFileInput : public IDVDInput {
   bool Open() override;                       // closes first; false when the file cannot be opened
   void Close() override;                      // drops the stream, if any
   bool GetSize(std::int64_t* size) override;  // false without a stream
+  // The size the open saw, not asked again; false without a stream.
+  bool GetOpenedSize(std::int64_t* size) override;
   // True only when the stream then stands exactly at `position`.
   bool Seek(std::int64_t position) override;
   std::int32_t Read(void* buffer, std::int32_t count) override;  // -1 without a stream

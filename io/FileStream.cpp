@@ -206,6 +206,15 @@ std::int64_t FileStream::Length() {
   return size;
 }
 
+std::int64_t FileStream::LengthAtOpen() {
+  ThrowIfClosed(kClosedStop);
+  if (!CanSeek()) throw NotSupportedException(kNoSeekStop);
+  std::int64_t size = 0;
+  const platform::ErrorCode code = platform::GetOpenedFileSize(handle_, &size);
+  if (code != platform::kSuccess) throw MakeIOException(name_, code);
+  return size;
+}
+
 std::int64_t FileStream::Position() {
   ThrowIfClosed(kClosed);
   if (!CanSeek()) throw NotSupportedException(kNoSeek);

@@ -91,6 +91,9 @@ class FileStream : public Stream {
   bool CanSeek() const override;
   bool CanWrite() const override;
   std::int64_t Length() override;
+  // Length() as it was when the stream was opened, without asking the system
+  // again where the open already learnt it (see platform::GetOpenedFileSize).
+  std::int64_t LengthAtOpen();
   std::int64_t Position() override;
   // Seek(value, Begin); a negative value: ArgumentOutOfRangeException(
   // "Attempt to set the position to a negative value").

@@ -122,9 +122,19 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
   for (std::size_t i = 0; i < vobus->entries.size(); ++i)
     firstEntry[i] = {FromBigEndian32(vobus->entries[i].vobu_start_sector), static_cast<std::uint32_t>(i)};
   std::sort(firstEntry.begin(), firstEntry.end());
-  firstEntry.erase(std::unique(firstEntry.begin(), firstEntry.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   firstEntry.end());
+  // The distinct VOBU start of each entry, by its index in firstEntry once
+  // the repeats are gone.
+  std::vector<std::uint32_t> unitOfEntry(firstEntry.size());
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < firstEntry.size(); ++i) {
+    if (i > 0 && firstEntry[i].first == firstEntry[units - 1].first) {
+      unitOfEntry[firstEntry[i].second] = static_cast<std::uint32_t>(units - 1);
+      continue;
+    }
+    unitOfEntry[firstEntry[i].second] = static_cast<std::uint32_t>(units);
+    firstEntry[units++] = firstEntry[i];
+  }
+  firstEntry.resize(units);
   std::int64_t videoSectors = 0;
   for (DVDFileImpl* file : video) videoSectors += file->GetSize() / kSectorSize;
   const std::string videoName = names.empty() ? menuFile : names.front();
@@ -144,13 +154,8 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
   std::vector<std::uint8_t> held(firstEntry.size(), 0);
   const auto keepHeld = [&] {
     std::vector<std::uint8_t>& entries = unitPacks_[{titleSet, menuFile.empty() ? 0 : 1}];
-    entries.assign(vobus->entries.size(), 0);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const std::uint32_t sector = FromBigEndian32(vobus->entries[i].vobu_start_sector);
-      const auto at = std::lower_bound(firstEntry.begin(), firstEntry.end(), std::make_pair(sector, std::uint32_t{0}));
-      if (at != firstEntry.end() && at->first == sector)
-        entries[i] = held[static_cast<std::size_t>(at - firstEntry.begin())];
-    }
+    entries.resize(vobus->entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = held[unitOfEntry[i]];
   };
   const auto tellCounted = [&] {
     keepHeld();

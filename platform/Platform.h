@@ -166,6 +166,10 @@ QUARN_PLATFORM_API ErrorCode CreatePipe(Handle* readEnd, Handle* writeEnd);
 
 QUARN_PLATFORM_API FileType GetFileType(Handle handle);
 QUARN_PLATFORM_API ErrorCode GetFileSize(Handle handle, std::int64_t* size);
+// The size of a regular file as it was when `handle` opened it by path: on
+// POSIX the status the open took serves, with no further query; anything else
+// (and every handle on Windows) as GetFileSize.
+QUARN_PLATFORM_API ErrorCode GetOpenedFileSize(Handle handle, std::int64_t* size);
 // One read of at most `count` bytes; `*done` receives the number read (0 at the end).
 QUARN_PLATFORM_API ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
 // One read of at most `count` bytes from byte `position` of a disk file, for

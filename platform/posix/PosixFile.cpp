@@ -37,6 +37,7 @@ struct HandleRecord {
   std::uint32_t share = 0;   // kShareRead | kShareWrite | kShareDelete bits
   bool shared = false;       // takes part in share checks (opened by path)
   FileType type = FileType::Unknown;
+  std::int64_t openedSize = -1;  // a regular file's size in the status the open took; -1 for anything else
 };
 
 std::mutex& TableMutex() {
@@ -65,6 +66,7 @@ HandleRecord SharedRecord(const struct stat& status, std::uint32_t access, std::
   record.share = share & (kShareRead | kShareWrite | kShareDelete);
   record.shared = true;
   record.type = TypeOf(status);
+  if (S_ISREG(status.st_mode)) record.openedSize = status.st_size;
   return record;
 }
 
@@ -341,6 +343,15 @@ ErrorCode GetFileSize(Handle handle, std::int64_t* size) {
   }
   if (record.type != FileType::Disk) return kErrorInvalidFunction;
   *size = status.st_size;
+  return kSuccess;
+}
+
+ErrorCode GetOpenedFileSize(Handle handle, std::int64_t* size) {
+  if (size == nullptr) return kErrorInvalidParameter;
+  HandleRecord record;
+  if (!Lookup(handle, &record)) return kErrorInvalidHandle;
+  if (record.openedSize < 0) return GetFileSize(handle, size);
+  *size = record.openedSize;
   return kSuccess;
 }
 

@@ -109,6 +109,8 @@ ErrorCode GetFileSize(Handle handle, std::int64_t* size) {
   return kSuccess;
 }
 
+ErrorCode GetOpenedFileSize(Handle handle, std::int64_t* size) { return GetFileSize(handle, size); }
+
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t* done) {
   if (IsNoHandle(handle)) {
     *done = 0;

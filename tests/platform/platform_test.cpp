@@ -180,6 +180,30 @@ TEST(PlatformDispositionTest, CreateOpenAndTruncate) {
   EXPECT_EQ(ReadAll(dir / "fresh.bin"), "kept");
 }
 
+TEST(PlatformHandleTest, OpenedSizeIsTheSizeTheOpenSaw) {
+  TempDir dir;
+  const std::filesystem::path file = dir.WriteFile("o.bin", "abcdef");
+  ScopedHandle handle;
+  ASSERT_EQ(Open(Wide(file), kGenericRead, kShareBoth, Disposition::OpenExisting, &handle), kSuccess);
+  std::int64_t opened = -1;
+  std::int64_t now = -1;
+  ASSERT_EQ(GetOpenedFileSize(handle.get(), &opened), kSuccess);
+  EXPECT_EQ(opened, 6);
+  {
+    std::ofstream more(file, std::ios::binary | std::ios::app);
+    more << "ghij";
+  }
+  ASSERT_EQ(GetFileSize(handle.get(), &now), kSuccess);
+  EXPECT_EQ(now, 10);
+  ASSERT_EQ(GetOpenedFileSize(handle.get(), &opened), kSuccess);
+#if defined(_WIN32)
+  EXPECT_EQ(opened, 10);  // asked again on Windows
+#else
+  EXPECT_EQ(opened, 6);  // the open's own status, not asked again
+#endif
+  EXPECT_EQ(GetOpenedFileSize(kInvalidHandle, &opened), kErrorInvalidHandle);
+}
+
 TEST(PlatformHandleTest, ReadWriteSeekAndEndOfFile) {
   TempDir dir;
   const std::u16string path = Wide(dir.path() / "h.bin");
