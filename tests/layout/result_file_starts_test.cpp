@@ -68,7 +68,8 @@ TEST(ResultFileStartsTest, EachFileAndFillerOfVideoTsAsAWriterLaysThemOut) {
 
 TEST(ResultFileStartsTest, StartsCountFromVideoTsIfoAndOnlyWhatFitsIsCopied) {
   // A file of VIDEO_TS that is no DVD-Video file goes after the disc's own files.
-  testsupport::DiscFiles files = testsupport::MakeDiscFiles(testsupport::DiscShape{});
+  const testsupport::DiscShape shape;
+  testsupport::DiscFiles files = testsupport::MakeDiscFiles(shape);
   std::vector<std::pair<std::string, std::string>> pairs = testsupport::StreamTreeFiles(files);
   pairs.insert(pairs.begin(), {"VIDEO_TS/AAAA.TXT", std::string(4097, 'a')});
   testsupport::NodeRef tree = testsupport::MakeStreamTree(pairs);
