@@ -23,6 +23,10 @@ constexpr std::uint64_t kCopyStretch = 64u << 20;
 // been written, so that the disk writes while the rest is copied, instead of
 // only once the flush at the commit asks for all of it.
 constexpr std::uint64_t kWriteBackStretch = 32u << 20;
+// A file on disk of at most this size is read into the write buffer: for a
+// file of a few sectors, the system calls of a bulk copy cost more than the
+// bytes it saves moving.
+constexpr std::uint64_t kSmallFile = 64u << 10;
 
 // Opens the source of `run` as the load reached it: from the loaded folder,
 // following no link below it, where the load met none on the way.
@@ -92,12 +96,54 @@ void CopyExpected(const DataRun& run, const PlannedSource& planned, platform::Ha
   out->Write(bytes.data(), compared);
 }
 
-void CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
+// Reads the whole of `in` (the source of `run`, of its node's size at most
+// kSmallFile) straight into the output buffer, sector tail included: one read
+// where a copy, a write of zeros and a read at the end would take three. A
+// read that stops at the node's size is taken as the end; the check after it
+// sees a file that grew or was written since it was opened.
+void CopySmall(const DataRun& run, platform::Handle in, ImageOutput* out) {
+  const std::size_t length = static_cast<std::size_t>(run.node->size);
+  const std::size_t bytes = std::size_t{run.sectors} * burner::kSectorSize;
+  // One byte more, to see a file that grew; given back below.
+  const std::size_t room = std::max(bytes, length + 1);
+  std::uint8_t* target = out->Reserve(room);
+  std::size_t got = 0;
+  while (got <= length) {
+    std::uint32_t done = 0;
+    const platform::ErrorCode code =
+        platform::ReadFile(in, target + got, static_cast<std::uint32_t>(length + 1 - got), &done);
+    if (code != platform::kSuccess) {
+      out->Unreserve(room);
+      throw failure::Platform(code, failure::CannotRead(run.node->sourcePath));
+    }
+    if (done == 0) break;
+    got += done;
+    if (got == length) break;
+  }
+  if (got != length) {
+    out->Unreserve(room);
+    throw failure::SourceChanged(run.path, failure::Quote(run.node->sourcePath),
+                                 got < length ? "became shorter" : "grew");
+  }
+  std::memset(target + length, 0, bytes - length);
+  out->Unreserve(room - bytes);
+}
+
+// Copies the bytes of `run` from its file on disk; true when the sector's zero tail is written too.
+bool CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   HandleOwner in;
   OpenSource(run, planned, &in);
   // Before a byte is read: a link or another file put in its place gives nothing away.
   CheckOpenSource(run, planned, in.get());
-  if (run.node->expectedBytes) return CopyExpected(run, planned, in.get(), out);
+  if (run.node->expectedBytes) {
+    CopyExpected(run, planned, in.get(), out);
+    return false;
+  }
+  if (run.node->size <= kSmallFile) {
+    CopySmall(run, in.get(), out);
+    CheckOpenSource(run, planned, in.get());
+    return true;
+  }
   const std::string source = failure::Quote(run.node->sourcePath);
   std::uint64_t remaining = run.node->size;
   while (remaining > 0) {
@@ -113,6 +159,7 @@ void CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput*
   }
   // Rewritten in place while it was copied, the file shows it in its time.
   CheckOpenSource(run, planned, in.get());
+  return false;
 }
 
 void CopyFromStream(const DataRun& run, ImageOutput* out) {
@@ -311,8 +358,8 @@ std::vector<PlannedSource> CheckSources(const std::vector<DataRun>& runs) {
 void CopySource(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   if (run.node->stream) {
     CopyFromStream(run, out);
-  } else {
-    CopyFromDisk(run, planned, out);
+  } else if (CopyFromDisk(run, planned, out)) {
+    return;
   }
   out->WriteZeros(static_cast<std::uint64_t>(run.sectors) * burner::kSectorSize - run.node->size);
 }
