@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "datadisc/tree/Text.h"
 
@@ -32,7 +33,7 @@ constexpr std::uint64_t kSmallFile = 64u << 10;
 // following no link below it, where the load met none on the way.
 void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* in) {
   const std::string& source = run.node->sourcePath;
-  const std::size_t folderLength = planned.loaded ? planned.state.folderLength : 0;
+  const std::size_t folderLength = planned.loaded ? planned.state->folderLength : 0;
   platform::ErrorCode code = platform::kSuccess;
   if (folderLength > 0 && folderLength < source.size()) {
     std::size_t start = folderLength;
@@ -40,12 +41,12 @@ void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* i
     std::u16string relative;
     if (!DecodeUtf8(source.substr(start), &relative)) throw failure::PathNotUtf8("source", source);
     code = platform::OpenFileBelow(PlatformPath(source.substr(0, folderLength), "source"), relative, in->out());
-    if (code == platform::kErrorCantResolveFilename) throw failure::SourceBehindLink(source, run.path);
+    if (code == platform::kErrorCantResolveFilename) throw failure::SourceBehindLink(source, run.Path());
   } else {
     code = platform::OpenFile(PlatformPath(source, "source"), platform::kGenericRead, platform::kShareRead,
                               platform::Disposition::OpenExisting, platform::kAttributeNormal, in->out());
   }
-  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(source, run.path));
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(source, run.Path()));
 }
 
 // Fails unless the open source of `run` is the planned file, of its node's
@@ -55,13 +56,13 @@ void CheckOpenSource(const DataRun& run, const PlannedSource& planned, platform:
   platform::FileStatus now;
   const platform::ErrorCode code = platform::QueryHandleStatus(in, &now);
   if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotRead(source));
-  if (now.kind != platform::FileKind::File || now.identity != planned.state.identity) {
-    throw failure::SourceReplaced(source, run.path, false);
+  if (now.kind != platform::FileKind::File || now.identity != planned.state->identity) {
+    throw failure::SourceReplaced(source, run.Path(), false);
   }
   const auto size = static_cast<std::uint64_t>(now.size);
-  if (size < run.node->size) throw failure::SourceChanged(run.path, failure::Quote(source), "became shorter");
-  if (size > run.node->size) throw failure::SourceChanged(run.path, failure::Quote(source), "grew");
-  if (now.lastWriteTime != planned.state.lastWriteTime) throw failure::SourceModified(source, run.path, false);
+  if (size < run.node->size) throw failure::SourceChanged(run.Path(), failure::Quote(source), "became shorter");
+  if (size > run.node->size) throw failure::SourceChanged(run.Path(), failure::Quote(source), "grew");
+  if (now.lastWriteTime != planned.state->lastWriteTime) throw failure::SourceModified(source, run.Path(), false);
 }
 
 // Reads the whole of `in` (the source of `run`), checks that it holds the
@@ -84,12 +85,12 @@ void CopyExpected(const DataRun& run, const PlannedSource& planned, platform::Ha
     if (done == 0) break;
     got += done;
   }
-  if (got < compared) throw failure::SourceChanged(run.path, failure::Quote(source), "became shorter");
-  if (compared == length && got > compared) throw failure::SourceChanged(run.path, failure::Quote(source), "grew");
+  if (got < compared) throw failure::SourceChanged(run.Path(), failure::Quote(source), "became shorter");
+  if (compared == length && got > compared) throw failure::SourceChanged(run.Path(), failure::Quote(source), "grew");
   const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(compared);
   const auto first = std::mismatch(bytes.begin(), end, expected.begin()).first;
   if (first != end || length != expected.size()) {
-    throw failure::SourceBytesDiffer(source, run.path, static_cast<std::uint64_t>(first - bytes.begin()));
+    throw failure::SourceBytesDiffer(source, run.Path(), static_cast<std::uint64_t>(first - bytes.begin()));
   }
   // What was read is the planned file's only if the file is still unchanged once it is read.
   CheckOpenSource(run, planned, in);
@@ -122,7 +123,7 @@ void CopySmall(const DataRun& run, platform::Handle in, ImageOutput* out) {
   }
   if (got != length) {
     out->Unreserve(room);
-    throw failure::SourceChanged(run.path, failure::Quote(run.node->sourcePath),
+    throw failure::SourceChanged(run.Path(), failure::Quote(run.node->sourcePath),
                                  got < length ? "became shorter" : "grew");
   }
   std::memset(target + length, 0, bytes - length);
@@ -149,13 +150,13 @@ bool CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput*
   while (remaining > 0) {
     const std::uint64_t want = std::min(remaining, kCopyStretch);
     const std::uint64_t got = out->CopyFrom(in.get(), want, run.node->sourcePath);
-    if (got < want) throw failure::SourceChanged(run.path, source, "became shorter");
+    if (got < want) throw failure::SourceChanged(run.Path(), source, "became shorter");
     remaining -= got;
   }
   std::uint8_t probe[1];
   std::uint32_t extra = 0;
   if (platform::ReadFile(in.get(), probe, 1, &extra) == platform::kSuccess && extra > 0) {
-    throw failure::SourceChanged(run.path, source, "grew");
+    throw failure::SourceChanged(run.Path(), source, "grew");
   }
   // Rewritten in place while it was copied, the file shows it in its time.
   CheckOpenSource(run, planned, in.get());
@@ -164,7 +165,7 @@ bool CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput*
 
 void CopyFromStream(const DataRun& run, ImageOutput* out) {
   ImageStream& stream = *run.node->stream;
-  if (!stream.Open()) throw failure::StreamOpenFailed(run.path);
+  if (!stream.Open()) throw failure::StreamOpenFailed(run.Path());
   struct Closer {
     ImageStream& stream;
     ~Closer() { stream.Close(); }
@@ -176,14 +177,14 @@ void CopyFromStream(const DataRun& run, ImageOutput* out) {
     const std::int64_t got = stream.Read(target, static_cast<std::int64_t>(want));
     if (got < 0 || static_cast<std::uint64_t>(got) > want) {
       out->Unreserve(want);
-      throw failure::StreamReadFailed(run.path);
+      throw failure::StreamReadFailed(run.Path());
     }
     out->Unreserve(want - static_cast<std::size_t>(got));
-    if (got == 0) throw failure::SourceChanged(run.path, "the stream", "ended early");
+    if (got == 0) throw failure::SourceChanged(run.Path(), "the stream", "ended early");
     remaining -= static_cast<std::uint64_t>(got);
   }
   std::uint8_t probe[1];
-  if (stream.Read(probe, 1) > 0) throw failure::SourceChanged(run.path, "the stream", "grew");
+  if (stream.Read(probe, 1) > 0) throw failure::SourceChanged(run.Path(), "the stream", "grew");
 }
 
 }  // namespace
@@ -328,31 +329,37 @@ void ImageOutput::Report() {
   if (progress_ != nullptr && !progress_(progressContext_, done_, total_)) throw failure::Cancelled(destination_);
 }
 
-std::vector<PlannedSource> CheckSources(const std::vector<DataRun>& runs) {
-  std::vector<PlannedSource> planned(runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const DataRun& run = runs[i];
+std::vector<SourceState> CheckSources(const std::vector<DataRun>& runs) {
+  std::vector<SourceState> found;
+  for (const DataRun& run : runs) {
     if (run.zero || run.node->stream) continue;
     const std::string& source = run.node->sourcePath;
     platform::FileStatus status;
     if (platform::QueryFileStatus(PlatformPath(source, "source"), &status) != platform::kSuccess ||
         status.kind == platform::FileKind::Directory) {
-      throw failure::SourceMissing(source, run.path);
+      throw failure::SourceMissing(source, run.Path());
     }
     if (static_cast<std::uint64_t>(status.size) != run.node->size) {
-      throw failure::SourceSizeDiffers(source, run.path, static_cast<std::uint64_t>(status.size), run.node->size);
+      throw failure::SourceSizeDiffers(source, run.Path(), static_cast<std::uint64_t>(status.size), run.node->size);
     }
-    if (run.node->loaded) {
-      planned[i] = {*run.node->loaded, true};
-      if (status.identity != planned[i].state.identity) throw failure::SourceReplaced(source, run.path, true);
-      if (status.lastWriteTime != planned[i].state.lastWriteTime) throw failure::SourceModified(source, run.path, true);
+    if (const std::optional<SourceState>& loaded = run.node->loaded) {
+      if (status.identity != loaded->identity) throw failure::SourceReplaced(source, run.Path(), true);
+      if (status.lastWriteTime != loaded->lastWriteTime) throw failure::SourceModified(source, run.Path(), true);
     } else {
-      planned[i].state.identity = status.identity;
-      planned[i].state.size = status.size;
-      planned[i].state.lastWriteTime = status.lastWriteTime;
+      SourceState state;
+      state.identity = status.identity;
+      state.size = status.size;
+      state.lastWriteTime = status.lastWriteTime;
+      found.push_back(state);
     }
   }
-  return planned;
+  return found;
+}
+
+PlannedSource PlannedFor(const DataRun& run, const std::vector<SourceState>& found, std::size_t* next) {
+  if (run.zero || run.node->stream) return {};
+  if (run.node->loaded) return {&*run.node->loaded, true};
+  return {&found.at((*next)++), false};
 }
 
 void CopySource(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {

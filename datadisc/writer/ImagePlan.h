@@ -67,11 +67,19 @@ struct PlannedFolder {
 
 // One stretch of the data area, in image order.
 struct DataRun {
-  const ImageNode* node = nullptr;  // null for the alignment padding of VIDEO_TS
-  std::string path;                 // the file's tree path; a filler's folder path
+  const ImageNode* node = nullptr;      // null for the alignment padding of VIDEO_TS
+  const std::string* folder = nullptr;  // the path of the folder holding it (its PlannedFolder's); null for the padding
   std::uint32_t sector = 0;
   std::uint32_t sectors = 0;
   bool zero = false;  // filler or padding: zeroed sectors
+
+  // The file's tree path; a filler's folder path; empty for the padding. Made
+  // when asked: a tree of many files would otherwise hold each path twice.
+  std::string Path() const {
+    if (folder == nullptr) return std::string();
+    if (zero) return *folder;
+    return (*folder == "/" ? std::string() : *folder) + "/" + node->name;
+  }
 };
 
 // The sectors below the first file, handed out in order to the writers'
