@@ -10,11 +10,14 @@ namespace quarn::datadisc {
 
 namespace {
 
-// Image data is written to a file in stretches of this size.
-constexpr std::size_t kWriteChunk = 4u << 20;
+// Image data is written to a file in stretches of this size. Files of any
+// size but small ones are copied past the buffer, so it carries only the
+// metadata and the small files: there 1 MiB was no slower than 4 MiB (10,000
+// files of 200 bytes, bench/image-small-files.sh) and takes 3 MiB less memory.
+constexpr std::size_t kWriteChunk = 1u << 20;
 // A sink takes stretches of this size (burner::kImageSinkStretch): a pipe's
 // reader takes them while they are still in the processor's cache, where
-// stretches of kWriteChunk go out to memory and back. Into a pipe of 1 MiB
+// stretches of 4 MiB go out to memory and back. Into a pipe of 1 MiB
 // read by cat, 1.1 GB took 0.54 s in stretches of 512 KiB, 0.62 s in
 // stretches of 4 MiB (bench/stream_vs_cat.sh runs such pipelines).
 constexpr std::size_t kStreamChunk = burner::kImageSinkStretch;

@@ -3,10 +3,10 @@
 // The image goes to an OutputFile (OutputFile.h): checked destination, a
 // temporary that is put in place only by Commit, flushed to the disk; until
 // then an existing destination is left as it was, and the temporary is removed
-// when the output goes away uncommitted. Writes go through one buffer of 4 MiB
+// when the output goes away uncommitted. Writes go through one buffer of 1 MiB
 // (512 KiB for a sink); file data on disk is copied by the platform's bulk
-// copy, stream data and information files (which are compared with what the
-// layout read) through the buffer. The room for the whole image is set aside
+// copy, stream data, small files and information files (which are compared
+// with what the layout read) through the buffer. The room for the whole image is set aside
 // when the file is made, and its write-back is started as it grows, so that
 // the flush has little left to wait for. Every failure throws ImageFailure
 // with the platform's code where the system reported it.
