@@ -43,15 +43,16 @@ namespace quarn::datadisc {
 
 class ImagePlan;
 
-// One recorded child of a folder (fillers are not recorded).
+// One recorded child of a folder (fillers are not recorded). The plan holds
+// one for each file of the tree: the small fields go last, together.
 struct PlannedEntry {
   const ImageNode* node = nullptr;
-  int folder = -1;                // index of the folder's own record in ImagePlan::Folders(), for folders
   std::vector<std::uint8_t> cs0;  // the UDF name
   std::string isoName;            // the ISO 9660 level 1 name ("VIDEO_TS.IFO;1")
   std::u16string jolietName;      // the Joliet name
-  std::uint32_t sector = 0;       // first sector of a file's data; 0 for an empty file and for folders
   std::int64_t time = 0;          // seconds since 1970 UTC, as every file system records it
+  int folder = -1;                // index of the folder's own record in ImagePlan::Folders(), for folders
+  std::uint32_t sector = 0;       // first sector of a file's data; 0 for an empty file and for folders
 };
 
 struct PlannedFolder {
