@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "datadisc/tree/Text.h"
 
@@ -9,11 +10,14 @@ namespace quarn::datadisc {
 
 namespace {
 
-// Image data is written to a file in stretches of this size.
-constexpr std::size_t kWriteChunk = 4u << 20;
+// Image data is written to a file in stretches of this size. Files of any
+// size but small ones are copied past the buffer, so it carries only the
+// metadata and the small files: there 1 MiB was no slower than 4 MiB (10,000
+// files of 200 bytes, bench/image-small-files.sh) and takes 3 MiB less memory.
+constexpr std::size_t kWriteChunk = 1u << 20;
 // A sink takes stretches of this size (burner::kImageSinkStretch): a pipe's
 // reader takes them while they are still in the processor's cache, where
-// stretches of kWriteChunk go out to memory and back. Into a pipe of 1 MiB
+// stretches of 4 MiB go out to memory and back. Into a pipe of 1 MiB
 // read by cat, 1.1 GB took 0.54 s in stretches of 512 KiB, 0.62 s in
 // stretches of 4 MiB (bench/stream_vs_cat.sh runs such pipelines).
 constexpr std::size_t kStreamChunk = burner::kImageSinkStretch;
@@ -23,12 +27,16 @@ constexpr std::uint64_t kCopyStretch = 64u << 20;
 // been written, so that the disk writes while the rest is copied, instead of
 // only once the flush at the commit asks for all of it.
 constexpr std::uint64_t kWriteBackStretch = 32u << 20;
+// A file on disk of at most this size is read into the write buffer: for a
+// file of a few sectors, the system calls of a bulk copy cost more than the
+// bytes it saves moving.
+constexpr std::uint64_t kSmallFile = 64u << 10;
 
 // Opens the source of `run` as the load reached it: from the loaded folder,
 // following no link below it, where the load met none on the way.
 void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* in) {
   const std::string& source = run.node->sourcePath;
-  const std::size_t folderLength = planned.loaded ? planned.state.folderLength : 0;
+  const std::size_t folderLength = planned.loaded ? planned.state->folderLength : 0;
   platform::ErrorCode code = platform::kSuccess;
   if (folderLength > 0 && folderLength < source.size()) {
     std::size_t start = folderLength;
@@ -36,12 +44,12 @@ void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* i
     std::u16string relative;
     if (!DecodeUtf8(source.substr(start), &relative)) throw failure::PathNotUtf8("source", source);
     code = platform::OpenFileBelow(PlatformPath(source.substr(0, folderLength), "source"), relative, in->out());
-    if (code == platform::kErrorCantResolveFilename) throw failure::SourceBehindLink(source, run.path);
+    if (code == platform::kErrorCantResolveFilename) throw failure::SourceBehindLink(source, run.Path());
   } else {
     code = platform::OpenFile(PlatformPath(source, "source"), platform::kGenericRead, platform::kShareRead,
                               platform::Disposition::OpenExisting, platform::kAttributeNormal, in->out());
   }
-  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(source, run.path));
+  if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotOpen(source, run.Path()));
 }
 
 // Fails unless the open source of `run` is the planned file, of its node's
@@ -51,13 +59,13 @@ void CheckOpenSource(const DataRun& run, const PlannedSource& planned, platform:
   platform::FileStatus now;
   const platform::ErrorCode code = platform::QueryHandleStatus(in, &now);
   if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotRead(source));
-  if (now.kind != platform::FileKind::File || now.identity != planned.state.identity) {
-    throw failure::SourceReplaced(source, run.path, false);
+  if (now.kind != platform::FileKind::File || now.identity != planned.state->identity) {
+    throw failure::SourceReplaced(source, run.Path(), false);
   }
   const auto size = static_cast<std::uint64_t>(now.size);
-  if (size < run.node->size) throw failure::SourceChanged(run.path, failure::Quote(source), "became shorter");
-  if (size > run.node->size) throw failure::SourceChanged(run.path, failure::Quote(source), "grew");
-  if (now.lastWriteTime != planned.state.lastWriteTime) throw failure::SourceModified(source, run.path, false);
+  if (size < run.node->size) throw failure::SourceChanged(run.Path(), failure::Quote(source), "became shorter");
+  if (size > run.node->size) throw failure::SourceChanged(run.Path(), failure::Quote(source), "grew");
+  if (now.lastWriteTime != planned.state->lastWriteTime) throw failure::SourceModified(source, run.Path(), false);
 }
 
 // Reads the whole of `in` (the source of `run`), checks that it holds the
@@ -80,44 +88,87 @@ void CopyExpected(const DataRun& run, const PlannedSource& planned, platform::Ha
     if (done == 0) break;
     got += done;
   }
-  if (got < compared) throw failure::SourceChanged(run.path, failure::Quote(source), "became shorter");
-  if (compared == length && got > compared) throw failure::SourceChanged(run.path, failure::Quote(source), "grew");
+  if (got < compared) throw failure::SourceChanged(run.Path(), failure::Quote(source), "became shorter");
+  if (compared == length && got > compared) throw failure::SourceChanged(run.Path(), failure::Quote(source), "grew");
   const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(compared);
   const auto first = std::mismatch(bytes.begin(), end, expected.begin()).first;
   if (first != end || length != expected.size()) {
-    throw failure::SourceBytesDiffer(source, run.path, static_cast<std::uint64_t>(first - bytes.begin()));
+    throw failure::SourceBytesDiffer(source, run.Path(), static_cast<std::uint64_t>(first - bytes.begin()));
   }
   // What was read is the planned file's only if the file is still unchanged once it is read.
   CheckOpenSource(run, planned, in);
   out->Write(bytes.data(), compared);
 }
 
-void CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
+// Reads the whole of `in` (the source of `run`, of its node's size at most
+// kSmallFile) straight into the output buffer, sector tail included: one read
+// where a copy, a write of zeros and a read at the end would take three. A
+// read that stops at the node's size is taken as the end; the check after it
+// sees a file that grew or was written since it was opened.
+void CopySmall(const DataRun& run, platform::Handle in, ImageOutput* out) {
+  const std::size_t length = static_cast<std::size_t>(run.node->size);
+  const std::size_t bytes = std::size_t{run.sectors} * burner::kSectorSize;
+  // One byte more, to see a file that grew; given back below.
+  const std::size_t room = std::max(bytes, length + 1);
+  std::uint8_t* target = out->Reserve(room);
+  std::size_t got = 0;
+  while (got <= length) {
+    std::uint32_t done = 0;
+    const platform::ErrorCode code =
+        platform::ReadFile(in, target + got, static_cast<std::uint32_t>(length + 1 - got), &done);
+    if (code != platform::kSuccess) {
+      out->Unreserve(room);
+      throw failure::Platform(code, failure::CannotRead(run.node->sourcePath));
+    }
+    if (done == 0) break;
+    got += done;
+    if (got == length) break;
+  }
+  if (got != length) {
+    out->Unreserve(room);
+    throw failure::SourceChanged(run.Path(), failure::Quote(run.node->sourcePath),
+                                 got < length ? "became shorter" : "grew");
+  }
+  std::memset(target + length, 0, bytes - length);
+  out->Unreserve(room - bytes);
+}
+
+// Copies the bytes of `run` from its file on disk; true when the sector's zero tail is written too.
+bool CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   HandleOwner in;
   OpenSource(run, planned, &in);
   // Before a byte is read: a link or another file put in its place gives nothing away.
   CheckOpenSource(run, planned, in.get());
-  if (run.node->expectedBytes) return CopyExpected(run, planned, in.get(), out);
+  if (run.node->expectedBytes) {
+    CopyExpected(run, planned, in.get(), out);
+    return false;
+  }
+  if (run.node->size <= kSmallFile) {
+    CopySmall(run, in.get(), out);
+    CheckOpenSource(run, planned, in.get());
+    return true;
+  }
   const std::string source = failure::Quote(run.node->sourcePath);
   std::uint64_t remaining = run.node->size;
   while (remaining > 0) {
     const std::uint64_t want = std::min(remaining, kCopyStretch);
     const std::uint64_t got = out->CopyFrom(in.get(), want, run.node->sourcePath);
-    if (got < want) throw failure::SourceChanged(run.path, source, "became shorter");
+    if (got < want) throw failure::SourceChanged(run.Path(), source, "became shorter");
     remaining -= got;
   }
   std::uint8_t probe[1];
   std::uint32_t extra = 0;
   if (platform::ReadFile(in.get(), probe, 1, &extra) == platform::kSuccess && extra > 0) {
-    throw failure::SourceChanged(run.path, source, "grew");
+    throw failure::SourceChanged(run.Path(), source, "grew");
   }
   // Rewritten in place while it was copied, the file shows it in its time.
   CheckOpenSource(run, planned, in.get());
+  return false;
 }
 
 void CopyFromStream(const DataRun& run, ImageOutput* out) {
   ImageStream& stream = *run.node->stream;
-  if (!stream.Open()) throw failure::StreamOpenFailed(run.path);
+  if (!stream.Open()) throw failure::StreamOpenFailed(run.Path());
   struct Closer {
     ImageStream& stream;
     ~Closer() { stream.Close(); }
@@ -129,14 +180,14 @@ void CopyFromStream(const DataRun& run, ImageOutput* out) {
     const std::int64_t got = stream.Read(target, static_cast<std::int64_t>(want));
     if (got < 0 || static_cast<std::uint64_t>(got) > want) {
       out->Unreserve(want);
-      throw failure::StreamReadFailed(run.path);
+      throw failure::StreamReadFailed(run.Path());
     }
     out->Unreserve(want - static_cast<std::size_t>(got));
-    if (got == 0) throw failure::SourceChanged(run.path, "the stream", "ended early");
+    if (got == 0) throw failure::SourceChanged(run.Path(), "the stream", "ended early");
     remaining -= static_cast<std::uint64_t>(got);
   }
   std::uint8_t probe[1];
-  if (stream.Read(probe, 1) > 0) throw failure::SourceChanged(run.path, "the stream", "grew");
+  if (stream.Read(probe, 1) > 0) throw failure::SourceChanged(run.Path(), "the stream", "grew");
 }
 
 }  // namespace
@@ -281,38 +332,44 @@ void ImageOutput::Report() {
   if (progress_ != nullptr && !progress_(progressContext_, done_, total_)) throw failure::Cancelled(destination_);
 }
 
-std::vector<PlannedSource> CheckSources(const std::vector<DataRun>& runs) {
-  std::vector<PlannedSource> planned(runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const DataRun& run = runs[i];
+std::vector<SourceState> CheckSources(const std::vector<DataRun>& runs) {
+  std::vector<SourceState> found;
+  for (const DataRun& run : runs) {
     if (run.zero || run.node->stream) continue;
     const std::string& source = run.node->sourcePath;
     platform::FileStatus status;
     if (platform::QueryFileStatus(PlatformPath(source, "source"), &status) != platform::kSuccess ||
         status.kind == platform::FileKind::Directory) {
-      throw failure::SourceMissing(source, run.path);
+      throw failure::SourceMissing(source, run.Path());
     }
     if (static_cast<std::uint64_t>(status.size) != run.node->size) {
-      throw failure::SourceSizeDiffers(source, run.path, static_cast<std::uint64_t>(status.size), run.node->size);
+      throw failure::SourceSizeDiffers(source, run.Path(), static_cast<std::uint64_t>(status.size), run.node->size);
     }
-    if (run.node->loaded) {
-      planned[i] = {*run.node->loaded, true};
-      if (status.identity != planned[i].state.identity) throw failure::SourceReplaced(source, run.path, true);
-      if (status.lastWriteTime != planned[i].state.lastWriteTime) throw failure::SourceModified(source, run.path, true);
+    if (const std::optional<SourceState>& loaded = run.node->loaded) {
+      if (status.identity != loaded->identity) throw failure::SourceReplaced(source, run.Path(), true);
+      if (status.lastWriteTime != loaded->lastWriteTime) throw failure::SourceModified(source, run.Path(), true);
     } else {
-      planned[i].state.identity = status.identity;
-      planned[i].state.size = status.size;
-      planned[i].state.lastWriteTime = status.lastWriteTime;
+      SourceState state;
+      state.identity = status.identity;
+      state.size = status.size;
+      state.lastWriteTime = status.lastWriteTime;
+      found.push_back(state);
     }
   }
-  return planned;
+  return found;
+}
+
+PlannedSource PlannedFor(const DataRun& run, const std::vector<SourceState>& found, std::size_t* next) {
+  if (run.zero || run.node->stream) return {};
+  if (run.node->loaded) return {&*run.node->loaded, true};
+  return {&found.at((*next)++), false};
 }
 
 void CopySource(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   if (run.node->stream) {
     CopyFromStream(run, out);
-  } else {
-    CopyFromDisk(run, planned, out);
+  } else if (CopyFromDisk(run, planned, out)) {
+    return;
   }
   out->WriteZeros(static_cast<std::uint64_t>(run.sectors) * burner::kSectorSize - run.node->size);
 }

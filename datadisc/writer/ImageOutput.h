@@ -3,10 +3,10 @@
 // The image goes to an OutputFile (OutputFile.h): checked destination, a
 // temporary that is put in place only by Commit, flushed to the disk; until
 // then an existing destination is left as it was, and the temporary is removed
-// when the output goes away uncommitted. Writes go through one buffer of 4 MiB
+// when the output goes away uncommitted. Writes go through one buffer of 1 MiB
 // (512 KiB for a sink); file data on disk is copied by the platform's bulk
-// copy, stream data and information files (which are compared with what the
-// layout read) through the buffer. The room for the whole image is set aside
+// copy, stream data, small files and information files (which are compared
+// with what the layout read) through the buffer. The room for the whole image is set aside
 // when the file is made, and its write-back is started as it grows, so that
 // the flush has little left to wait for. Every failure throws ImageFailure
 // with the platform's code where the system reported it.
@@ -91,16 +91,20 @@ class ImageOutput {
 // What the copy of one file on disk is held to: the file the folder load saw
 // (`loaded`), or else the file CheckSources found.
 struct PlannedSource {
-  SourceState state;
+  const SourceState* state = nullptr;
   bool loaded = false;
 };
 
 // Checks, before anything is written, that every file on disk is still there
 // with the size its node gives and, where a folder load found it, that it is
-// still the file the load saw (identity and modification time). The state each
-// run's copy is held to, by the runs' positions (a default one for zero runs
-// and streams).
-std::vector<PlannedSource> CheckSources(const std::vector<DataRun>& runs);
+// still the file the load saw (identity and modification time). The files
+// found for the runs whose node records no load, in run order (a tree of many
+// files from a folder load needs none, and holds nothing more per file here).
+std::vector<SourceState> CheckSources(const std::vector<DataRun>& runs);
+// The state the copy of the file run `run` is held to: its node's loaded
+// state, or else the next of `found`; `*next` counts those taken, for the
+// runs in order.
+PlannedSource PlannedFor(const DataRun& run, const std::vector<SourceState>& found, std::size_t* next);
 // Copies the bytes of the file run `run` (not a zero run) into `out`, then its
 // sector's zero tail. A file on disk is opened as its load reached it (no link
 // followed where the load followed none) and must be the `planned` file, of

@@ -284,7 +284,7 @@ void ImagePlan::AlignVideoTs(const PlannedFolder& folder) {
   // `distance` or more carries the BUP over into the IFO's next block with it.
   if (split && videoTsShift_ >= distance) throw failure::VideoTsShiftJoinsBackup(videoTsShift_, distance - 1);
   if (padding > 0) {
-    runs_.push_back(DataRun{nullptr, "", next_, padding, true});
+    runs_.push_back(DataRun{nullptr, nullptr, next_, padding, true});
     next_ += padding;
   }
 }
@@ -303,14 +303,13 @@ void ImagePlan::Place(int index) {
   for (const ImageNode& child : folder.node->children) {
     if (child.kind == ImageNode::Kind::kFiller) {
       const std::uint64_t sectors = child.size / kSectorSize;
-      if (sectors > 0) AddRun(DataRun{&child, folder.path, next_, 0, true}, sectors);
+      if (sectors > 0) AddRun(DataRun{&child, &folder.path, next_, 0, true}, sectors);
       continue;
     }
     PlannedEntry& entry = folders_[index].entries[entryIndex++];
     if (entry.folder >= 0) continue;
     entry.sector = entry.node->size == 0 ? 0 : next_;
-    const std::string path = (index == 0 ? std::string() : folder.path) + "/" + child.name;
-    if (child.size > 0) AddRun(DataRun{&child, path, next_, 0, false}, SectorsOf(child.size));
+    if (child.size > 0) AddRun(DataRun{&child, &folder.path, next_, 0, false}, SectorsOf(child.size));
   }
   for (const PlannedEntry& entry : folders_[index].entries) {
     if (entry.folder >= 0 && !IsVideoTs(entry.folder)) Place(entry.folder);
@@ -321,7 +320,7 @@ void ImagePlan::AddRun(DataRun run, std::uint64_t sectors) {
   // One sector is kept for the closing anchor.
   if (next_ + sectors >= 0xFFFFFFFFull) throw failure::ImageTooLarge();
   run.sectors = static_cast<std::uint32_t>(sectors);
-  runs_.push_back(std::move(run));
+  runs_.push_back(run);
   next_ += static_cast<std::uint32_t>(sectors);
 }
 

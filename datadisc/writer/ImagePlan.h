@@ -43,15 +43,16 @@ namespace quarn::datadisc {
 
 class ImagePlan;
 
-// One recorded child of a folder (fillers are not recorded).
+// One recorded child of a folder (fillers are not recorded). The plan holds
+// one for each file of the tree: the small fields go last, together.
 struct PlannedEntry {
   const ImageNode* node = nullptr;
-  int folder = -1;                // index of the folder's own record in ImagePlan::Folders(), for folders
   std::vector<std::uint8_t> cs0;  // the UDF name
   std::string isoName;            // the ISO 9660 level 1 name ("VIDEO_TS.IFO;1")
   std::u16string jolietName;      // the Joliet name
-  std::uint32_t sector = 0;       // first sector of a file's data; 0 for an empty file and for folders
   std::int64_t time = 0;          // seconds since 1970 UTC, as every file system records it
+  int folder = -1;                // index of the folder's own record in ImagePlan::Folders(), for folders
+  std::uint32_t sector = 0;       // first sector of a file's data; 0 for an empty file and for folders
 };
 
 struct PlannedFolder {
@@ -67,11 +68,19 @@ struct PlannedFolder {
 
 // One stretch of the data area, in image order.
 struct DataRun {
-  const ImageNode* node = nullptr;  // null for the alignment padding of VIDEO_TS
-  std::string path;                 // the file's tree path; a filler's folder path
+  const ImageNode* node = nullptr;      // null for the alignment padding of VIDEO_TS
+  const std::string* folder = nullptr;  // the path of the folder holding it (its PlannedFolder's); null for the padding
   std::uint32_t sector = 0;
   std::uint32_t sectors = 0;
   bool zero = false;  // filler or padding: zeroed sectors
+
+  // The file's tree path; a filler's folder path; empty for the padding. Made
+  // when asked: a tree of many files would otherwise hold each path twice.
+  std::string Path() const {
+    if (folder == nullptr) return std::string();
+    if (zero) return *folder;
+    return (*folder == "/" ? std::string() : *folder) + "/" + node->name;
+  }
 };
 
 // The sectors below the first file, handed out in order to the writers'

@@ -65,7 +65,8 @@ void CheckMode(const ImageOptions& options) {
 // Writes the planned image: the writers' structures, the data area in plan
 // order, the writers' last sector; then commits the file.
 void WritePlanned(const ImagePlan& plan, const ImageOptions& options) {
-  const std::vector<PlannedSource> planned = CheckSources(plan.Runs());
+  const std::vector<SourceState> found = CheckSources(plan.Runs());
+  std::size_t nextFound = 0;
   ImageOutput out(options.destination, options.progress, options.progressContext, plan.ImageBytes());
   if (options.sink != nullptr) out.SendTo(options.sink, options.sinkContext);
   out.Open();
@@ -91,7 +92,7 @@ void WritePlanned(const ImagePlan& plan, const ImageOptions& options) {
     if (run.zero) {
       out.WriteZeros(bytes);
     } else {
-      CopySource(run, planned[i], &out);
+      CopySource(run, PlannedFor(run, found, &nextFound), &out);
     }
     position = start + bytes;
   }
@@ -106,7 +107,7 @@ void DescribeFiles(const ImagePlan& plan, ImageResult* result) {
   if (result == nullptr) return;
   result->files.reserve(plan.Runs().size());
   for (const DataRun& run : plan.Runs()) {
-    if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.path});
+    if (!run.zero) result->files.push_back({std::uint64_t{run.sector} * kSectorSize, run.Path()});
   }
 }
 

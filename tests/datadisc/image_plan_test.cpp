@@ -36,7 +36,7 @@ ImageNode File(const std::string& name, std::uint64_t sectors, std::uint64_t ext
 std::map<std::string, std::uint32_t> FileSectors(const ImagePlan& plan) {
   std::map<std::string, std::uint32_t> sectors;
   for (const DataRun& run : plan.Runs()) {
-    if (!run.zero) sectors[run.path] = run.sector;
+    if (!run.zero) sectors[run.Path()] = run.sector;
   }
   return sectors;
 }
@@ -45,9 +45,9 @@ std::map<std::string, std::uint32_t> FileSectors(const ImagePlan& plan) {
 void ExpectRunsInOrder(const ImagePlan& plan) {
   std::uint32_t next = plan.MetadataSectors();
   for (const DataRun& run : plan.Runs()) {
-    EXPECT_GE(run.sector, next) << run.path;
-    EXPECT_GT(run.sectors, 0u) << run.path;
-    EXPECT_FALSE(run.sector <= kAnchor && kAnchor < run.sector + run.sectors) << run.path << " covers sector 256";
+    EXPECT_GE(run.sector, next) << run.Path();
+    EXPECT_GT(run.sectors, 0u) << run.Path();
+    EXPECT_FALSE(run.sector <= kAnchor && kAnchor < run.sector + run.sectors) << run.Path() << " covers sector 256";
     next = run.sector + run.sectors;
   }
   EXPECT_EQ(plan.TotalSectors(), next + 1) << "the closing anchor follows the last run";
