@@ -1,6 +1,7 @@
 #include "datadisc/writer/ImageWriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -52,7 +53,8 @@ void Describe(const ImagePlan& plan, ImageResult* result) {
 constexpr std::uint32_t kMetadataWindowSectors = 8192;
 constexpr std::uint32_t kMetadataWindowsWanted = 16;
 constexpr std::uint32_t kMinMetadataWindowSectors = 512;
-static_assert(kMinMetadataWindowSectors >= MetadataWindow::kFixedSectors, "the first window holds the fixed structures");
+static_assert(kMinMetadataWindowSectors >= MetadataWindow::kFixedSectors,
+              "the first window holds the fixed structures");
 
 std::uint32_t MetadataWindowSectors(std::uint32_t metadataSectors) {
   return std::clamp(metadataSectors / kMetadataWindowsWanted, kMinMetadataWindowSectors, kMetadataWindowSectors);
@@ -128,16 +130,14 @@ bool PlanDiscImage(const ImageNode& root, const ImageOptions& options, ImageResu
   }
 }
 
-bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result) {
+namespace {
+
+// Runs a write: its failures become `result`'s error, and any other exception
+// but an allocation failure an unexpected one.
+bool GuardedWrite(ImageResult* result, const std::function<bool()>& work) {
   if (result != nullptr) *result = ImageResult{};
   try {
-    CheckMode(options);
-    if (options.destination.empty()) throw failure::NoDestination();
-    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
-                         options.videoTsShift, options.identifiers);
-    Describe(plan, result);
-    WritePlanned(plan, options);
-    return true;
+    return work();
   } catch (const ImageFailure& failure) {
     Fail(result, failure);
     return false;
@@ -147,6 +147,20 @@ bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageRes
     Fail(result, failure::Unexpected(e.what()));
     return false;
   }
+}
+
+}  // namespace
+
+bool WriteDiscImage(const ImageNode& root, const ImageOptions& options, ImageResult* result) {
+  return GuardedWrite(result, [&] {
+    CheckMode(options);
+    if (options.destination.empty()) throw failure::NoDestination();
+    const ImagePlan plan(root, options.volumeLabel, ImageTimestamp(options), options.timestamp >= 0,
+                         options.videoTsShift, options.identifiers);
+    Describe(plan, result);
+    WritePlanned(plan, options);
+    return true;
+  });
 }
 
 KeptImage::KeptImage() = default;
@@ -191,8 +205,7 @@ bool KeptImage::Plan(burner::IDataFile* root, const ImageOptions& options, Image
 }
 
 bool KeptImage::Write(burner::IDataFile* root, const ImageOptions& options, ImageResult* result) {
-  if (result != nullptr) *result = ImageResult{};
-  try {
+  return GuardedWrite(result, [&] {
     if (options.destination.empty()) {
       // As WriteDiscImage: a tree that cannot be converted is named first.
       ImageNode tree;
@@ -205,15 +218,7 @@ bool KeptImage::Write(burner::IDataFile* root, const ImageOptions& options, Imag
     Describe(*plan, result);
     WritePlanned(*plan, options);
     return true;
-  } catch (const ImageFailure& failure) {
-    Fail(result, failure);
-    return false;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    Fail(result, failure::Unexpected(e.what()));
-    return false;
-  }
+  });
 }
 
 }  // namespace quarn::datadisc
