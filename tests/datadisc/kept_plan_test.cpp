@@ -15,6 +15,7 @@
 #include "quarn/burner/Library.h"
 #include "support/ImageCheck.h"
 #include "support/TempDir.h"
+#include "support/Trees.h"
 
 namespace {
 
@@ -27,18 +28,8 @@ using testsupport::TempDir;
 
 constexpr std::int64_t kTime = 1700000000;
 
-Ref<IDataFile> Folder(const char* name) {
-  Ref<IDataFile> node = Ref<IDataFile>::Adopt(Library::CreateDataFile());
-  node->SetFolder(true);
-  node->SetName(name);
-  return node;
-}
-
 Ref<IDataFile> DiskFile(const char* name, const fs::path& source) {
-  Ref<IDataFile> node = Ref<IDataFile>::Adopt(Library::CreateDataFile());
-  node->SetName(name);
-  node->SetSourcePath(source.u8string().c_str());
-  return node;
+  return testsupport::MakeDiskFile(name, source.u8string());
 }
 
 IDataFile* Child(IDataFile* folder, std::int32_t index) {
@@ -55,9 +46,9 @@ struct Tree {
 // /VIDEO_TS/VIDEO_TS.IFO, /VIDEO_TS/VIDEO_TS.BUP, /DATA/a.txt, /DATA/b.txt.
 Tree MakeTree(const TempDir& dir) {
   Tree tree;
-  tree.root = Folder("root");
-  Ref<IDataFile> videoTs = Folder("VIDEO_TS");
-  Ref<IDataFile> data = Folder("DATA");
+  tree.root = testsupport::MakeFolder("root");
+  Ref<IDataFile> videoTs = testsupport::MakeFolder("VIDEO_TS");
+  Ref<IDataFile> data = testsupport::MakeFolder("DATA");
   videoTs->GetChildren()->Add(DiskFile("VIDEO_TS.IFO", dir.WriteFile("src/ifo", std::string(4096, 'I'))).get());
   videoTs->GetChildren()->Add(DiskFile("VIDEO_TS.BUP", dir.WriteFile("src/bup", std::string(4096, 'B'))).get());
   Ref<IDataFile> a = DiskFile("a.txt", dir.WriteFile("src/a", "first file"));
