@@ -1,8 +1,14 @@
 #include "fileaccess/DVDFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "fileaccess/TextConversion.h"
 #include "io/Exception.h"
@@ -22,6 +28,8 @@ IDataFile* FindDataFile(IDataFile* folder, const char16_t* path) {
 
 // ---------------------------------------------------------------------------
 // DVDFileInput
+
+std::int32_t IDVDInput::ReadShared(std::int64_t, void*, std::int32_t) const { return -1; }
 
 std::int32_t IDVDInput::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
   if (count < 0 || !Seek(position)) return -1;
@@ -125,6 +133,22 @@ std::int32_t DVDFileInput::ReadAt(std::int64_t position, void* buffer, std::int3
   } catch (const quarn::Exception& failure) {
     const auto* system = dynamic_cast<const quarn::SystemException*>(&failure);
     lastReadError_ = system != nullptr ? static_cast<std::uint32_t>(system->ErrorCode()) : 0;
+    return -1;
+  }
+  return done;
+}
+
+std::int32_t DVDFileInput::ReadShared(std::int64_t position, void* buffer, std::int32_t count) const {
+  if (!stream_ || count < 0 || position < 0) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  try {
+    while (done < count) {
+      const std::int32_t n = stream_->ReadAt(position + done, out + done, 0, count - done);
+      if (n <= 0) break;
+      done += n;
+    }
+  } catch (...) {
     return -1;
   }
   return done;
@@ -308,7 +332,7 @@ void MemoryInput::Close() {}
 
 bool MemoryInput::GetSize(std::int64_t* size) {
   if (size == nullptr) return false;
-  *size = static_cast<std::int64_t>(bytes_.size());
+  *size = size_;
   return true;
 }
 
@@ -320,10 +344,16 @@ bool MemoryInput::Seek(std::int64_t position) {
 
 std::int32_t MemoryInput::Read(void* buffer, std::int32_t count) {
   if (count < 0) return -1;
-  const auto size = static_cast<std::int64_t>(bytes_.size());
-  const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(size - position_, 0, count));
-  if (n > 0) std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+  const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(size_ - position_, 0, count));
+  if (n > 0) std::memcpy(buffer, bytes_ + position_, static_cast<std::size_t>(n));
   position_ += n;
+  return n;
+}
+
+std::int32_t MemoryInput::ReadShared(std::int64_t position, void* buffer, std::int32_t count) const {
+  if (count < 0 || position < 0) return -1;
+  const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(size_ - position, 0, count));
+  if (n > 0) std::memcpy(buffer, bytes_ + position, static_cast<std::size_t>(n));
   return n;
 }
 
@@ -374,8 +404,10 @@ bool DVDFileImpl::OpenDataFileWhole(IDataFile* file, std::int64_t largest) {
   if (file->GetSourceKind() == quarn::burner::kSourceKindFile) {
     std::int64_t count = 0;
     if (const void* recorded = quarn::burner::GetRecordedSourceBytes(file, &count)) {
-      const auto* first = static_cast<const std::uint8_t*>(recorded);
-      input_ = std::make_unique<MemoryInput>(std::vector<std::uint8_t>(first, first + count));
+      // The record lives as long as the node keeps it: nothing records again
+      // on a node that has a record, and the tree does not change while it
+      // is laid out.
+      input_ = std::make_unique<MemoryInput>(static_cast<const std::uint8_t*>(recorded), count);
       size_ = count;
       file_ = file;
       return true;
@@ -387,10 +419,18 @@ bool DVDFileImpl::OpenDataFileWhole(IDataFile* file, std::int64_t largest) {
   const std::int32_t got = input_->ReadAt(0, bytes.data(), static_cast<std::int32_t>(size_));
   if (got < 0) return OpenDataFile(file);
   bytes.resize(static_cast<std::size_t>(got));
-  quarn::burner::RecordSourceBytes(file, bytes.data(), got);
   input_->Close();
-  input_ = std::make_unique<MemoryInput>(std::move(bytes));
   size_ = got;
+  std::int64_t count = 0;
+  const void* recorded = nullptr;
+  if (quarn::burner::RecordSourceBytes(file, bytes.data(), got) &&
+      (recorded = quarn::burner::GetRecordedSourceBytes(file, &count)) != nullptr && count == got) {
+    // Read from the record: one copy of the file's bytes, where the read's
+    // buffer goes back to the heap for the next file's.
+    input_ = std::make_unique<MemoryInput>(static_cast<const std::uint8_t*>(recorded), count);
+  } else {
+    input_ = std::make_unique<MemoryInput>(std::move(bytes));
+  }
   return true;
 }
 
@@ -415,6 +455,125 @@ std::int32_t DVDFileImpl::ReadAt(std::int64_t position, void* buffer, std::int32
   return input_ ? input_->ReadAt(position, buffer, count) : -1;
 }
 
+std::int32_t DVDFileImpl::ReadShared(std::int64_t position, void* buffer, std::int32_t count) const {
+  return input_ ? input_->ReadShared(position, buffer, count) : -1;
+}
+
 std::int32_t DVDFileImpl::GetSizeInSectors() const {
   return input_ ? static_cast<std::int32_t>(size_ / quarn::burner::kSectorSize) : -1;
+}
+
+namespace {
+
+// Below this many reads a batch is read by the caller alone.
+constexpr std::size_t kSharedReadsFrom = 256;
+// Reads a thread takes at a time.
+constexpr std::size_t kReadsPerTake = 32;
+// Beyond this many threads they wait on one another in the page cache.
+constexpr unsigned kMostReadThreads = 4;
+constexpr std::int32_t kSector = static_cast<std::int32_t>(quarn::burner::kSectorSize);
+
+}  // namespace
+
+struct SectorReader::Shared {
+  std::mutex mutex;
+  std::condition_variable started;   // a batch is there, or the reader stops
+  std::condition_variable finished;  // the last thread left the batch
+  std::uint64_t batch = 0;           // counts the batches handed out
+  bool open = false;                 // the batch takes threads still
+  bool stopping = false;
+  const SectorRead* reads = nullptr;
+  std::size_t count = 0;
+  std::uint8_t* buffer = nullptr;
+  std::int32_t* got = nullptr;
+  std::atomic<std::size_t> next{0};  // the first read not yet taken
+  std::size_t working = 0;           // threads inside the batch
+
+  // Reads from the batch until none is left. Called with the batch's fields
+  // read under the lock, while the batch holds this thread in `working`.
+  void Take(const SectorRead* reads, std::size_t count, std::uint8_t* buffer, std::int32_t* got) {
+    for (;;) {
+      const std::size_t first = next.fetch_add(kReadsPerTake, std::memory_order_relaxed);
+      if (first >= count) return;
+      const std::size_t end = std::min(count, first + kReadsPerTake);
+      for (std::size_t i = first; i < end; ++i)
+        got[i] = reads[i].file->ReadShared(reads[i].position, buffer + i * kSector, reads[i].count);
+    }
+  }
+};
+
+SectorReader::SectorReader() : shared_(std::make_unique<Shared>()) {}
+
+SectorReader::~SectorReader() {
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->stopping = true;
+  }
+  shared_->started.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void SectorReader::Work() {
+  Shared& shared = *shared_;
+  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  for (;;) {
+    shared.started.wait(lock, [&] { return shared.stopping || (shared.open && shared.batch != seen); });
+    if (shared.stopping) return;
+    seen = shared.batch;
+    ++shared.working;
+    const SectorRead* reads = shared.reads;
+    const std::size_t count = shared.count;
+    std::uint8_t* buffer = shared.buffer;
+    std::int32_t* got = shared.got;
+    lock.unlock();
+    shared.Take(reads, count, buffer, got);
+    lock.lock();
+    if (--shared.working == 0) shared.finished.notify_all();
+  }
+}
+
+void SectorReader::Read(const SectorRead* reads, std::size_t count, std::uint8_t* buffer, std::int32_t* got) {
+  if (count == 0) return;
+  bool shared = count >= kSharedReadsFrom;
+  for (std::size_t i = 0; shared && i < count; ++i)
+    shared = reads[i].file != nullptr && reads[i].file->ReadsShared() && reads[i].count <= kSector;
+  if (shared && !started_) {
+    started_ = true;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = std::min(cores, kMostReadThreads);
+    try {
+      while (threads_.size() + 1 < wanted) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the reads are shared among those there are.
+    }
+  }
+  if (!shared || threads_.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const SectorRead& read = reads[i];
+      const std::int32_t wanted = std::clamp<std::int32_t>(read.count, 0, kSector);
+      got[i] = read.file != nullptr ? read.file->ReadAt(read.position, buffer + i * kSector, wanted) : -1;
+    }
+    return;
+  }
+  Shared& state = *shared_;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.reads = reads;
+    state.count = count;
+    state.buffer = buffer;
+    state.got = got;
+    state.next.store(0, std::memory_order_relaxed);
+    state.open = true;
+    ++state.batch;
+    ++state.working;  // this thread
+  }
+  state.started.notify_all();
+  state.Take(reads, count, buffer, got);
+  std::unique_lock<std::mutex> lock(state.mutex);
+  --state.working;
+  // Every thread that joined the batch is out of it before it closes; one
+  // that wakes later finds it closed and waits for the next.
+  state.finished.wait(lock, [&] { return state.working == 0; });
+  state.open = false;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ class IDVDInput {
   // the seek or a read fails. A source that reads ahead reads no more than
   // asked here. Afterwards the source stands after the bytes read.
   virtual std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);
+  // True when ReadShared may be called from several threads at once.
+  virtual bool ReadsShared() const { return false; }
+  // As ReadAt, for a source whose ReadsShared() is true, from any number of
+  // threads at once: it leaves the position and the last read error as they
+  // were (a caller that needs the error reads again with ReadAt). -1 here.
+  virtual std::int32_t ReadShared(std::int64_t position, void* buffer, std::int32_t count) const;
   // The source's bytes when it holds them all in memory (GetSize of them), so
   // that a caller compares them where they lie; null for a source that reads.
   virtual const std::uint8_t* Bytes() const { return nullptr; }
@@ -90,6 +97,9 @@ class DVDFileInput : public IDVDInput {
   std::uint32_t GetLastReadError() const override { return lastReadError_; }
   // Straight from the stream into `buffer`, past the read-ahead block.
   std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count) override;
+  // Positional reads of the file, which move nothing shared.
+  bool ReadsShared() const override { return stream_ != nullptr; }
+  std::int32_t ReadShared(std::int64_t position, void* buffer, std::int32_t count) const override;
 
   const std::u16string& path() const { return path_; }
 
@@ -161,17 +171,26 @@ class CDVDStreamInput : public IDVDInput {
 // where reads deliver nothing.
 class MemoryInput : public IDVDInput {
  public:
-  explicit MemoryInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  // Reads `bytes`, which it keeps.
+  explicit MemoryInput(std::vector<std::uint8_t> bytes)
+      : owned_(std::move(bytes)), bytes_(owned_.data()), size_(static_cast<std::int64_t>(owned_.size())) {}
+  // Reads the `size` bytes at `bytes`, held elsewhere for as long as it lives
+  // (the bytes recorded on a node), without a copy of its own.
+  MemoryInput(const std::uint8_t* bytes, std::int64_t size) : bytes_(bytes), size_(size) {}
 
   bool Open() override;   // from the first byte; always true
   void Close() override;  // nothing to give back
   bool GetSize(std::int64_t* size) override;
   bool Seek(std::int64_t position) override;  // false only for a negative position
   std::int32_t Read(void* buffer, std::int32_t count) override;
-  const std::uint8_t* Bytes() const override { return bytes_.data(); }
+  bool ReadsShared() const override { return true; }
+  std::int32_t ReadShared(std::int64_t position, void* buffer, std::int32_t count) const override;
+  const std::uint8_t* Bytes() const override { return bytes_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> owned_;
+  const std::uint8_t* bytes_;
+  std::int64_t size_;
   std::int64_t position_ = 0;
 };
 
@@ -209,6 +228,8 @@ class DVDFileImpl {
   std::uint32_t GetLastReadError() const;               // the source's; 0 when closed
   std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count);  // the source's; -1 when closed
   std::int32_t GetSizeInSectors() const;                           // GetSize() / 2048 rounded down; -1 when closed
+  bool ReadsShared() const { return input_ && input_->ReadsShared(); }  // the source's; false when closed
+  std::int32_t ReadShared(std::int64_t position, void* buffer, std::int32_t count) const;  // the source's; -1 when closed
   quarn::burner::IDataFile* GetDataFile() const { return file_; }  // not a new reference; null when closed
   // All GetSize() bytes of the file when they are held in memory (a file read
   // whole, see OpenDataFileWhole), valid while it stays open; null otherwise.
@@ -218,4 +239,38 @@ class DVDFileImpl {
   std::unique_ptr<IDVDInput> input_;
   quarn::burner::IDataFile* file_ = nullptr;
   std::int64_t size_ = 0;
+};
+
+// One sector's read for ReadSectors: `count` bytes at byte `position` of `file`.
+struct SectorRead {
+  DVDFileImpl* file = nullptr;
+  std::int64_t position = 0;
+  std::int32_t count = 0;
+};
+
+// Reads batches of sectors far apart. Such reads cost the system's copy out
+// of the page cache each, not the disk's time, so a large batch whose files
+// all read shared is spread over a few threads, started at the first such
+// batch and kept until the reader goes; any other batch, and every batch when
+// no thread can be started, is read by the caller's thread one read at a time.
+class SectorReader {
+ public:
+  SectorReader();
+  ~SectorReader();  // stops and joins its threads
+  SectorReader(const SectorReader&) = delete;
+  SectorReader& operator=(const SectorReader&) = delete;
+
+  // Reads reads[i] (at most kSectorSize bytes each) into `buffer` +
+  // i * kSectorSize for each of the `count` reads, storing what it delivered,
+  // or -1, in got[i]; returns when all are done. A failed read is not retried
+  // and leaves no error behind: the caller reads it again to learn why.
+  void Read(const SectorRead* reads, std::size_t count, std::uint8_t* buffer, std::int32_t* got);
+
+ private:
+  struct Shared;
+  void Work();  // one thread's loop: waits for a batch, takes its reads, until stopped
+
+  std::unique_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;
+  bool started_ = false;
 };

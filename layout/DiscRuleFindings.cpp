@@ -37,6 +37,8 @@ void CopyCause(quarn::burner::LayoutFinding& finding, const std::string& name) {
 
 // Only so many misses of one VOBU address map are told one by one; the rest are counted.
 constexpr std::size_t kToldPerMap = 3;
+// The navigation packs read ahead of their checks at a time: 2 MiB.
+constexpr std::size_t kNavigationPackBatch = 1024;
 
 // The title set number of a title set file's name ("VTS_05_1.VOB" => 5), or -1
 // for any other name: "VTS_", two digits, "_", one digit, ".IFO", ".BUP" or ".VOB".
@@ -229,7 +231,31 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
 
   std::size_t file = 0;
   std::int64_t fileStart = 0;  // the first sector of video[file] in the video objects, as the layout counts
-  std::uint8_t sector[kSectorSize];
+  // The first sectors of the units from batchStart on, read ahead of the
+  // checks, a batch at a time.
+  SectorReader reader;
+  std::vector<SectorRead> reads;
+  std::vector<std::uint8_t> batch;
+  std::vector<std::int32_t> batchGot;
+  std::size_t batchStart = 0;
+  const auto readBatch = [&](std::size_t from) {
+    reads.clear();
+    std::size_t f = file;
+    std::int64_t fStart = fileStart;
+    for (std::size_t u = from; u < firstEntry.size() && reads.size() < kNavigationPackBatch; ++u) {
+      while (f < video.size() && firstEntry[u].first >= fStart + video[f]->GetSize() / kSectorSize) {
+        fStart += video[f]->GetSize() / kSectorSize;
+        ++f;
+      }
+      if (f >= video.size()) break;
+      reads.push_back({video[f], (firstEntry[u].first - fStart) * kSectorSize, static_cast<std::int32_t>(kSectorSize)});
+    }
+    batch.resize(reads.size() * kSectorSize);
+    batchGot.resize(reads.size());
+    reader.Read(reads.data(), reads.size(), batch.data(), batchGot.data());
+    batchStart = from;
+  };
+  std::uint8_t again[kSectorSize];
   std::size_t missed = 0;
   std::size_t nextCell = 0;  // the first of cellPacks not yet held against its pack
   for (std::size_t unit = 0; unit < firstEntry.size(); ++unit) {
@@ -246,7 +272,14 @@ void VideoDVD::CheckNavigationPacks(const VOBU_ADMAP* vobus, const std::vector<D
     if (file >= video.size()) break;
     // One sector each, VOBUs lie far apart: no read-ahead.
     const std::int64_t at = (start - fileStart) * kSectorSize;
-    const std::int32_t got = video[file]->ReadAt(at, sector, static_cast<std::int32_t>(kSectorSize));
+    if (unit - batchStart >= reads.size()) readBatch(unit);
+    const std::uint8_t* sector = batch.data() + (unit - batchStart) * kSectorSize;
+    std::int32_t got = batchGot[unit - batchStart];
+    if (got < 0) {
+      // Read again here, for the system's word on why.
+      got = video[file]->ReadAt(at, again, static_cast<std::int32_t>(kSectorSize));
+      sector = again;
+    }
     if (got < 0) {
       // What was not read is not judged: no navigation pack is claimed missing.
       NoteFinding(FindingKind::VideoUnreadable, titleSet, static_cast<std::int32_t>(entry + 1), nameOf(file), ifoName,

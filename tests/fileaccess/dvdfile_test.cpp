@@ -12,6 +12,7 @@
 #include "ifo/VMGMIfoFileImpl.h"
 #include "io/Exception.h"
 #include "io/FileStream.h"
+#include "quarn/burner/Sector.h"
 #include "support/IfoBuilder.h"
 #include "support/TempDir.h"
 
@@ -149,6 +150,38 @@ TEST_P(DVDFileSourceTest, ReadsAnywhereGiveTheFilesBytes) {
               bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(n)))
         << "at " << position << " for " << step.count;
     position += n;
+  }
+}
+
+// Batches of far reads, large ones spread over threads where the source reads
+// shared: each read lands in its own sector of the buffer with what the file
+// holds there, a read at the end delivers what is left, and the reader serves
+// batch after batch, large and small.
+TEST_P(DVDFileSourceTest, SectorReaderDeliversEachReadOfEveryBatch) {
+  constexpr std::size_t kSector = quarn::burner::kSectorSize;
+  const std::string bytes = Pattern(700 * kSector + 100);
+  auto node = MakeNode(GetParam(), bytes, dir_);
+  DVDFileImpl file;
+  ASSERT_TRUE(file.OpenDataFile(node->node.get()));
+  EXPECT_EQ(file.ReadsShared(), GetParam() == Source::Disk);
+  SectorReader reader;
+  for (const std::size_t count : {std::size_t{600}, std::size_t{5}, std::size_t{1200}}) {
+    SCOPED_TRACE(count);
+    std::vector<SectorRead> reads;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Sectors out of order, some twice, and the last, partial one.
+      const std::size_t sector = (i * 389 + count) % 701;
+      reads.push_back({&file, static_cast<std::int64_t>(sector * kSector), static_cast<std::int32_t>(kSector)});
+    }
+    std::vector<std::uint8_t> buffer(count * kSector, 0xEE);
+    std::vector<std::int32_t> got(count, -2);
+    reader.Read(reads.data(), count, buffer.data(), got.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(reads[i].position);
+      const std::size_t due = std::min(kSector, bytes.size() - at);
+      ASSERT_EQ(got[i], static_cast<std::int32_t>(due)) << i;
+      ASSERT_EQ(std::memcmp(buffer.data() + i * kSector, bytes.data() + at, due), 0) << i;
+    }
   }
 }
 

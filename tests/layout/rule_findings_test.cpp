@@ -5,6 +5,7 @@
 // not list, a video file whose reading fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,6 +213,56 @@ TEST(RuleFindingsTest, ARootNameThatDiffersFromVideoTsOrAudioTsOnlyInCaseIsAFind
     DvdRef fromFolder = NewDvd();
     ASSERT_TRUE(fromFolder->BuildFromFolder(folder.u8string().c_str()));
     EXPECT_EQ(Findings(fromFolder.get()), c.findings);
+  }
+}
+
+// A VOBU address map of thousands of units over two title files, its packs read
+// in batches (on several threads from a folder, where the files read shared):
+// the units without a navigation pack are told in the order of the map, the
+// first few by number and the rest counted, from the folder and the tree alike.
+TEST(RuleFindingsTest, AMapOfThousandsOfUnitsIsJudgedUnitByUnitAcrossBatchesAndFiles) {
+  constexpr std::uint32_t kUnits = 2600;
+  testsupport::DiscShape disc;
+  testsupport::TitleSetShape& set = disc.titleSets.front();
+  set.ifo.vobuStarts.clear();
+  for (std::uint32_t unit = 0; unit < kUnits; ++unit) set.ifo.vobuStarts.push_back(unit * 2);
+  // The second file starts at unit 1300: the batches end on both sides of it.
+  set.titleFiles = {{1, 2600 * testsupport::kSectorBytes}, {2, 2600 * testsupport::kSectorBytes}};
+  DiscFiles files = testsupport::MakeDiscFiles(disc);
+  // Units 2, 1025, 1301 and 2600 (the last) lose their packs.
+  for (auto [name, sector] : {std::pair<const char*, std::uint64_t>{"VTS_01_1.VOB", 2},
+                             {"VTS_01_1.VOB", 2048}, {"VTS_01_2.VOB", 0}, {"VTS_01_2.VOB", 2598}}) {
+    std::vector<std::uint64_t>& packs = testsupport::FindDiscFile(files, name)->navigationPacks;
+    const auto found = std::find(packs.begin(), packs.end(), sector);
+    ASSERT_NE(found, packs.end()) << name << " " << sector;
+    packs.erase(found);
+  }
+  const std::vector<std::string> expected = {
+      "navigation-pack set 1 item 2 VTS_01_0.IFO by VTS_01_0.IFO: 2 vs -1",
+      "navigation-pack set 1 item 1025 VTS_01_0.IFO by VTS_01_0.IFO: 2048 vs -1",
+      "navigation-pack set 1 item 1301 VTS_01_0.IFO by VTS_01_0.IFO: 2600 vs -1",
+      "navigation-pack set 1 item 0 VTS_01_0.IFO by VTS_01_0.IFO: 1 vs -1",
+  };
+  testsupport::NodeRef tree = testsupport::MakeDiscTree(files);
+  DvdRef fromTree = NewDvd();
+  ASSERT_TRUE(fromTree->BuildFromTree(tree.get()));
+  const std::vector<std::string> treeFindings = Findings(fromTree.get());
+  testsupport::TempDir dir;
+  const fs::path folder = testsupport::WriteDiscFolder(files, dir / "dvd");
+  DvdRef fromFolder = NewDvd();
+  ASSERT_TRUE(fromFolder->BuildFromFolder(folder.u8string().c_str()));
+  const std::vector<std::string> folderFindings = Findings(fromFolder.get());
+  for (const std::string& line : expected) {
+    EXPECT_NE(std::find(treeFindings.begin(), treeFindings.end(), line), treeFindings.end()) << line;
+  }
+  EXPECT_EQ(folderFindings, treeFindings);
+  std::vector<std::uint8_t> held(kUnits);
+  std::uint32_t count = 0;
+  ASSERT_TRUE(quarn::burner::GetVideoUnitPacks(fromFolder.get(), held.data(), kUnits, &count));
+  ASSERT_EQ(count, kUnits);
+  for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
+    const bool lost = unit == 1 || unit == 1024 || unit == 1300 || unit == kUnits - 1;
+    EXPECT_EQ(held[unit], lost ? 2 : 1) << unit;
   }
 }
 
