@@ -347,12 +347,28 @@ QUARN_PLATFORM_API ErrorCode QueryEntryFileStatus(FolderHandle folder, const Dir
 // The status of `folder` itself, as QueryHandleStatus gives a file's.
 QUARN_PLATFORM_API ErrorCode QueryFolderStatus(FolderHandle folder, FileStatus* status);
 QUARN_PLATFORM_API void CloseFolder(FolderHandle folder);
+// Opens the folder `relative` below `folder` as OpenFileBelow reaches the
+// folder of a file (on POSIX each name from the folder before it, following
+// no link); an empty `relative` is `folder` itself. The handle serves
+// OpenFileInFolder and CloseFolder only: a walk that opens many files of one
+// folder then walks to it once.
+QUARN_PLATFORM_API ErrorCode OpenFolderBelow(const std::u16string& folder, const std::u16string& relative,
+                                             FolderHandle* handle);
+// Opens the file `name` (one name) of `folder`, a handle OpenFolderBelow
+// gave, for reading as OpenFileBelow opens the last name of its path: a link
+// there is refused with kErrorCantResolveFilename, a folder with
+// kErrorAccessDenied.
+QUARN_PLATFORM_API ErrorCode OpenFileInFolder(FolderHandle folder, const std::u16string& name, Handle* handle);
 
 // The status of the file that `handle` has open (fstat on POSIX,
 // GetFileInformationByHandle on Windows), in the form QueryFileStatus gives:
 // what a handle reads, whatever its path names by now. kErrorInvalidHandle
 // for no handle.
 QUARN_PLATFORM_API ErrorCode QueryHandleStatus(Handle handle, FileStatus* status);
+// As QueryHandleStatus, from the status the open of `handle` took where it
+// was opened by path on POSIX (no further query): what a caller that checks
+// a file right after opening it needs. Anything else as QueryHandleStatus.
+QUARN_PLATFORM_API ErrorCode QueryOpenedStatus(Handle handle, FileStatus* status);
 
 // The temporary directory as GetTempPathW reports it into a buffer of `capacity`
 // characters; empty on failure. On POSIX: TMPDIR, else "/tmp", in Windows form

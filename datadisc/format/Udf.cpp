@@ -31,13 +31,31 @@ void PutTerminator(std::uint8_t* out, std::uint32_t location) {
 
 }  // namespace
 
+namespace {
+
+// The CRC of each byte value, as the byte alone would leave the register:
+// one lookup a byte where the bitwise form takes eight steps (a file entry
+// is tagged for every file of the image).
+struct CrcTable {
+  std::uint16_t entries[256] = {};
+  constexpr CrcTable() {
+    for (int value = 0; value < 256; ++value) {
+      auto crc = static_cast<std::uint16_t>(value << 8);
+      for (int bit = 0; bit < 8; ++bit) {
+        crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+      }
+      entries[value] = crc;
+    }
+  }
+};
+constexpr CrcTable kCrcTable;
+
+}  // namespace
+
 std::uint16_t Crc(const std::uint8_t* data, std::size_t length) {
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    crc = static_cast<std::uint16_t>(crc ^ (data[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
-    }
+    crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable.entries[((crc >> 8) ^ data[i]) & 0xFF]);
   }
   return crc;
 }

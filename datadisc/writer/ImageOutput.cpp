@@ -34,7 +34,7 @@ constexpr std::uint64_t kSmallFile = 64u << 10;
 
 // Opens the source of `run` as the load reached it: from the loaded folder,
 // following no link below it, where the load met none on the way.
-void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* in) {
+void OpenSource(const DataRun& run, const PlannedSource& planned, ImageOutput* out, HandleOwner* in) {
   const std::string& source = run.node->sourcePath;
   const std::size_t folderLength = planned.loaded ? planned.state->folderLength : 0;
   platform::ErrorCode code = platform::kSuccess;
@@ -43,7 +43,12 @@ void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* i
     while (start < source.size() && platform::IsNativeSeparator(static_cast<unsigned char>(source[start]))) ++start;
     std::u16string relative;
     if (!DecodeUtf8(source.substr(start), &relative)) throw failure::PathNotUtf8("source", source);
-    code = platform::OpenFileBelow(PlatformPath(source.substr(0, folderLength), "source"), relative, in->out());
+    std::size_t name = relative.size();
+    while (name > 0 && !platform::IsNativeSeparator(relative[name - 1])) --name;
+    // The folder's part without the separator before the name.
+    const std::size_t folderEnd = name > 0 ? name - 1 : 0;
+    code = out->sourceFolder().OpenFile(PlatformPath(source.substr(0, folderLength), "source"),
+                                        relative.substr(0, folderEnd), relative.substr(name), in->out());
     if (code == platform::kErrorCantResolveFilename) throw failure::SourceBehindLink(source, run.Path());
   } else {
     code = platform::OpenFile(PlatformPath(source, "source"), platform::kGenericRead, platform::kShareRead,
@@ -53,11 +58,13 @@ void OpenSource(const DataRun& run, const PlannedSource& planned, HandleOwner* i
 }
 
 // Fails unless the open source of `run` is the planned file, of its node's
-// size and the planned modification time.
-void CheckOpenSource(const DataRun& run, const PlannedSource& planned, platform::Handle in) {
+// size and the planned modification time: as the system sees it now, or as
+// its open saw it when `opened` (right after the open, before any read).
+void CheckOpenSource(const DataRun& run, const PlannedSource& planned, platform::Handle in, bool opened = false) {
   const std::string& source = run.node->sourcePath;
   platform::FileStatus now;
-  const platform::ErrorCode code = platform::QueryHandleStatus(in, &now);
+  const platform::ErrorCode code =
+      opened ? platform::QueryOpenedStatus(in, &now) : platform::QueryHandleStatus(in, &now);
   if (code != platform::kSuccess) throw failure::Platform(code, failure::CannotRead(source));
   if (now.kind != platform::FileKind::File || now.identity != planned.state->identity) {
     throw failure::SourceReplaced(source, run.Path(), false);
@@ -136,9 +143,9 @@ void CopySmall(const DataRun& run, platform::Handle in, ImageOutput* out) {
 // Copies the bytes of `run` from its file on disk; true when the sector's zero tail is written too.
 bool CopyFromDisk(const DataRun& run, const PlannedSource& planned, ImageOutput* out) {
   HandleOwner in;
-  OpenSource(run, planned, &in);
+  OpenSource(run, planned, out, &in);
   // Before a byte is read: a link or another file put in its place gives nothing away.
-  CheckOpenSource(run, planned, in.get());
+  CheckOpenSource(run, planned, in.get(), true);
   if (run.node->expectedBytes) {
     CopyExpected(run, planned, in.get(), out);
     return false;
@@ -191,6 +198,26 @@ void CopyFromStream(const DataRun& run, ImageOutput* out) {
 }
 
 }  // namespace
+
+platform::ErrorCode SourceFolder::OpenFile(const std::u16string& top, const std::u16string& folder,
+                                           const std::u16string& name, platform::Handle* handle) {
+  if (handle_ == platform::kNoFolder || top != top_ || folder != folder_) {
+    Close();
+    const platform::ErrorCode code = platform::OpenFolderBelow(top, folder, &handle_);
+    if (code != platform::kSuccess) {
+      handle_ = platform::kNoFolder;
+      return code;
+    }
+    top_ = top;
+    folder_ = folder;
+  }
+  return platform::OpenFileInFolder(handle_, name, handle);
+}
+
+void SourceFolder::Close() {
+  if (handle_ != platform::kNoFolder) platform::CloseFolder(handle_);
+  handle_ = platform::kNoFolder;
+}
 
 platform::ErrorCode HandleOwner::Close() {
   if (handle_ == platform::kInvalidHandle) return platform::kSuccess;

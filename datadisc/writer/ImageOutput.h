@@ -40,6 +40,29 @@ class HandleOwner {
   platform::Handle handle_ = platform::kInvalidHandle;
 };
 
+// The folder of the last file opened below a loaded folder, held open: the
+// image takes a folder's files one after the other, so each of them is opened
+// from its folder, and the walk down to it (one open for each name, following
+// no link) is made once for the folder rather than once for every file.
+class SourceFolder {
+ public:
+  SourceFolder() = default;
+  ~SourceFolder() { Close(); }
+  SourceFolder(const SourceFolder&) = delete;
+  SourceFolder& operator=(const SourceFolder&) = delete;
+
+  // Opens the file `name` of the folder `folder` below `top`, following no
+  // link below `top`, as platform::OpenFileBelow(top, folder + name) would.
+  platform::ErrorCode OpenFile(const std::u16string& top, const std::u16string& folder, const std::u16string& name,
+                               platform::Handle* handle);
+  void Close();
+
+ private:
+  std::u16string top_;
+  std::u16string folder_;
+  platform::FolderHandle handle_ = platform::kNoFolder;
+};
+
 class ImageOutput {
  public:
   // `total` is the planned size of the image: Commit refuses any other.
@@ -67,6 +90,8 @@ class ImageOutput {
   // Flushes, checks the size and puts the file at the destination (OutputFile::Commit);
   // for a sink, flushes and checks the size.
   void Commit();
+  // The folder the files of the image are opened from.
+  SourceFolder& sourceFolder() { return sourceFolder_; }
 
  private:
   void Flush();
@@ -86,6 +111,7 @@ class ImageOutput {
   OutputFile file_;
   std::vector<std::uint8_t> buffer_;
   std::size_t chunk_;  // the largest write: kWriteChunk to a file, kStreamChunk to a sink
+  SourceFolder sourceFolder_;
 };
 
 // What the copy of one file on disk is held to: the file the folder load saw

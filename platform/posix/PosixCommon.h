@@ -5,6 +5,8 @@
 // in the .cpp files.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,9 @@ Handle AdoptOpened(int fd, std::uint32_t access, std::uint32_t share);
 // True when a handle of this process has `native` open without sharing
 // deletion, so that deleting it is refused as Windows refuses it.
 bool DeletionRefused(const std::string& native);
+
+// `result` in the form QueryFileStatus gives.
+void FillFileStatus(const struct stat& result, FileStatus* status);
 
 // UTF-8 <-> UTF-16 with U+FFFD for malformed input and for lone surrogates.
 std::u16string Utf8ToUtf16(const std::string& text);

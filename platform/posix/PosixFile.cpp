@@ -38,6 +38,8 @@ struct HandleRecord {
   bool shared = false;       // takes part in share checks (opened by path)
   FileType type = FileType::Unknown;
   std::int64_t openedSize = -1;  // a regular file's size in the status the open took; -1 for anything else
+  bool hasOpenedStatus = false;  // opened by path: `opened` is the status the open took
+  struct stat opened {};
 };
 
 std::mutex& TableMutex() {
@@ -67,6 +69,8 @@ HandleRecord SharedRecord(const struct stat& status, std::uint32_t access, std::
   record.shared = true;
   record.type = TypeOf(status);
   if (S_ISREG(status.st_mode)) record.openedSize = status.st_size;
+  record.hasOpenedStatus = true;
+  record.opened = status;
   return record;
 }
 
@@ -234,59 +238,133 @@ ErrorCode OpenFile(const std::u16string& path, std::uint32_t desiredAccess, std:
   return Register(fd, flags, desiredAccess, shareMode, truncate, handle);
 }
 
+namespace {
+
+// A path descriptor reaches a folder that may be searched but not listed, as a path does.
+#if defined(O_PATH)
+constexpr int kSearchFlags = O_CLOEXEC | O_DIRECTORY | O_PATH;
+#else
+constexpr int kSearchFlags = O_CLOEXEC | O_DIRECTORY | O_RDONLY;
+#endif
+constexpr int kBelowFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY | O_NOFOLLOW;
+
+// The names of the "/"-separated `relative` (in native form), each of which
+// must stay inside the folder before it; none for an empty `relative` when
+// `allowEmpty`.
+ErrorCode SplitBelow(const std::u16string& relative, bool allowEmpty, std::vector<std::string>* names) {
+  names->clear();
+  if (relative.empty()) return allowEmpty ? kSuccess : kErrorInvalidName;
+  std::string below;
+  const ErrorCode pathError = posix::ToNativePath(VerbatimPath(relative), &below);
+  if (pathError != kSuccess) return pathError;
+  for (std::size_t start = 0; start <= below.size();) {
+    const std::size_t end = std::min(below.find('/', start), below.size());
+    names->push_back(below.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& name : *names) {
+    if (name.empty() || name == "." || name == "..") return kErrorInvalidName;
+  }
+  return kSuccess;
+}
+
+// Opens `name` in the folder `at` following no link: a folder with
+// kSearchFlags, the last name of a path with kBelowFlags.
+ErrorCode OpenNameAt(int at, const std::string& name, bool last, int* fd) {
+  int opened = -1;
+  do {
+    opened = ::openat(at, name.c_str(), last ? kBelowFlags : kSearchFlags | O_NOFOLLOW);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    const int error = errno;
+    // Refused with O_NOFOLLOW: ELOOP for a final link, ENOTDIR on some systems for a folder's.
+    struct stat entry {};
+    if (::fstatat(at, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+      return kErrorCantResolveFilename;
+    }
+    if (error == ENOENT) return last ? kErrorFileNotFound : kErrorPathNotFound;
+    return posix::FromErrno(error);
+  }
+  *fd = opened;
+  return kSuccess;
+}
+
+// Opens `folder` (links followed, as a path is) and walks down the first
+// `count` of `names` from it, following no link; `*current` holds the last
+// folder reached.
+ErrorCode WalkBelow(const std::u16string& folder, const std::vector<std::string>& names, std::size_t count,
+                    UniqueFd* current) {
+  std::string top;
+  const ErrorCode pathError = posix::ToNativePath(folder, &top);
+  if (pathError != kSuccess) return pathError;
+  int opened = -1;
+  do {
+    opened = ::open(top.c_str(), kSearchFlags);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return posix::FromErrno(errno, top, true);
+  current->reset(opened);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ErrorCode code = OpenNameAt(current->get(), names[i], false, &opened);
+    if (code != kSuccess) return code;
+    current->reset(opened);
+  }
+  return kSuccess;
+}
+
+}  // namespace
+
 ErrorCode OpenFileBelow(const std::u16string& folder, const std::u16string& relative, Handle* handle) {
   if (handle == nullptr) return kErrorInvalidParameter;
   *handle = kInvalidHandle;
-  if (relative.empty()) return kErrorInvalidName;
-  std::string top;
-  std::string below;
-  ErrorCode pathError = posix::ToNativePath(folder, &top);
-  if (pathError != kSuccess) return pathError;
-  pathError = posix::ToNativePath(VerbatimPath(relative), &below);
-  if (pathError != kSuccess) return pathError;
   std::vector<std::string> names;
-  for (std::size_t start = 0; start <= below.size();) {
-    const std::size_t end = std::min(below.find('/', start), below.size());
-    names.push_back(below.substr(start, end - start));
-    start = end + 1;
-  }
-  for (const std::string& name : names) {
-    // Each name stays inside the folder before it.
-    if (name.empty() || name == "." || name == "..") return kErrorInvalidName;
-  }
+  ErrorCode code = SplitBelow(relative, false, &names);
+  if (code != kSuccess) return code;
+  std::lock_guard<std::mutex> lock(TableMutex());
+  UniqueFd current(-1);
+  code = WalkBelow(folder, names, names.size() - 1, &current);
+  if (code != kSuccess) return code;
+  int opened = -1;
+  code = OpenNameAt(current.get(), names.back(), true, &opened);
+  if (code != kSuccess) return code;
+  current.reset(opened);
+  return Register(current, kBelowFlags, kGenericRead, kShareRead, false, handle);
+}
 
-  // A path descriptor reaches a folder that may be searched but not listed, as a path does.
-#if defined(O_PATH)
-  const int search = O_CLOEXEC | O_DIRECTORY | O_PATH;
-#else
-  const int search = O_CLOEXEC | O_DIRECTORY | O_RDONLY;
-#endif
-  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY | O_NOFOLLOW;
+ErrorCode OpenFolderBelow(const std::u16string& folder, const std::u16string& relative, FolderHandle* handle) {
+  if (handle == nullptr) return kErrorInvalidParameter;
+  *handle = kNoFolder;
+  std::vector<std::string> names;
+  ErrorCode code = SplitBelow(relative, true, &names);
+  if (code != kSuccess) return code;
+  UniqueFd current(-1);
+  code = WalkBelow(folder, names, names.size(), &current);
+  if (code != kSuccess) return code;
+  *handle = current.release();
+  return kSuccess;
+}
+
+ErrorCode OpenFileInFolder(FolderHandle folder, const std::u16string& name, Handle* handle) {
+  if (handle == nullptr) return kErrorInvalidParameter;
+  *handle = kInvalidHandle;
+  if (folder < 0 || folder > INT32_MAX) return kErrorInvalidHandle;
+  std::vector<std::string> names;
+  const ErrorCode split = SplitBelow(name, false, &names);
+  if (split != kSuccess) return split;
+  if (names.size() != 1) return kErrorInvalidName;
   std::lock_guard<std::mutex> lock(TableMutex());
   int opened = -1;
-  do {
-    opened = ::open(top.c_str(), search);
-  } while (opened < 0 && errno == EINTR);
-  if (opened < 0) return posix::FromErrno(errno, top, true);
+  const ErrorCode code = OpenNameAt(static_cast<int>(folder), names.front(), true, &opened);
+  if (code != kSuccess) return code;
   UniqueFd current(opened);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool last = i + 1 == names.size();
-    do {
-      opened = ::openat(current.get(), names[i].c_str(), last ? flags : search | O_NOFOLLOW);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) {
-      const int error = errno;
-      // Refused with O_NOFOLLOW: ELOOP for a final link, ENOTDIR on some systems for a folder's.
-      struct stat entry {};
-      if (::fstatat(current.get(), names[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
-        return kErrorCantResolveFilename;
-      }
-      if (error == ENOENT) return last ? kErrorFileNotFound : kErrorPathNotFound;
-      return posix::FromErrno(error);
-    }
-    current.reset(opened);
-  }
-  return Register(current, flags, kGenericRead, kShareRead, false, handle);
+  return Register(current, kBelowFlags, kGenericRead, kShareRead, false, handle);
+}
+
+ErrorCode QueryOpenedStatus(Handle handle, FileStatus* status) {
+  if (status == nullptr) return kErrorInvalidParameter;
+  HandleRecord record;
+  if (!Lookup(handle, &record) || !record.hasOpenedStatus) return QueryHandleStatus(handle, status);
+  posix::FillFileStatus(record.opened, status);
+  return kSuccess;
 }
 
 Handle AdoptNativeHandle(std::intptr_t native) {

@@ -527,9 +527,7 @@ ErrorCode ListFolder(FolderHandle folder, const std::u16string& path, std::vecto
   return ListOpenDirectory(directory, native.back() == '/' ? native : native + "/", posix::IsVerbatim(path), entries);
 }
 
-namespace {
-
-void FillFileStatus(const struct stat& result, FileStatus* status) {
+void posix::FillFileStatus(const struct stat& result, FileStatus* status) {
   status->kind = KindOf(result.st_mode);
   status->size = status->kind == FileKind::File ? static_cast<std::int64_t>(result.st_size) : 0;
   status->identity.volume = static_cast<std::uint64_t>(result.st_dev);
@@ -537,7 +535,7 @@ void FillFileStatus(const struct stat& result, FileStatus* status) {
   status->lastWriteTime = ToFileTime(result.st_mtim.tv_sec, result.st_mtim.tv_nsec);
 }
 
-}  // namespace
+using posix::FillFileStatus;
 
 ErrorCode QueryFileStatus(const std::u16string& path, FileStatus* status) {
   if (status == nullptr) return kErrorInvalidParameter;

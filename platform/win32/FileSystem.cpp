@@ -257,6 +257,8 @@ ErrorCode QueryHandleStatus(Handle handle, FileStatus* status) {
   return StatusOfHandle(win32::ToHandle(handle), status);
 }
 
+ErrorCode QueryOpenedStatus(Handle handle, FileStatus* status) { return QueryHandleStatus(handle, status); }
+
 std::u16string GetTempPath(std::uint32_t capacity) {
   // One unit more than the capacity handed to the system, for its terminating zero.
   std::u16string buffer(static_cast<std::size_t>(capacity) + 1, u'\0');
@@ -341,5 +343,37 @@ ErrorCode QueryFolderStatus(FolderHandle folder, FileStatus* status) {
 }
 
 void CloseFolder(FolderHandle folder) { delete FolderPath(folder); }
+
+ErrorCode OpenFolderBelow(const std::u16string& folder, const std::u16string& relative, FolderHandle* handle) {
+  if (handle == nullptr) return kErrorInvalidParameter;
+  *handle = kNoFolder;
+  for (std::size_t start = 0; !relative.empty() && start <= relative.size();) {
+    std::size_t end = start;
+    while (end < relative.size() && !IsSeparator(relative[end])) ++end;
+    const std::u16string name = relative.substr(start, end - start);
+    if (name.empty() || name == u"." || name == u"..") return kErrorInvalidName;
+    start = end + 1;
+  }
+  // The folder's path: OpenFileBelow then opens each file's path whole, as it
+  // would from the top folder.
+  std::u16string path = folder;
+  if (!relative.empty()) {
+    if (!path.empty() && !IsSeparator(path.back())) path += u'\\';
+    path += relative;
+  }
+  *handle = reinterpret_cast<FolderHandle>(new std::u16string(path));
+  return kSuccess;
+}
+
+ErrorCode OpenFileInFolder(FolderHandle folder, const std::u16string& name, Handle* handle) {
+  if (handle == nullptr) return kErrorInvalidParameter;
+  *handle = kInvalidHandle;
+  const std::u16string* path = FolderPath(folder);
+  if (path == nullptr) return kErrorInvalidHandle;
+  for (const char16_t c : name) {
+    if (IsSeparator(c)) return kErrorInvalidName;
+  }
+  return OpenFileBelow(*path, name, handle);
+}
 
 }  // namespace quarn::platform

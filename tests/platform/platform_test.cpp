@@ -180,6 +180,7 @@ TEST(PlatformDispositionTest, CreateOpenAndTruncate) {
   EXPECT_EQ(ReadAll(dir / "fresh.bin"), "kept");
 }
 
+// The size and status a handle's open took, against the file as it is now.
 TEST(PlatformHandleTest, OpenedSizeIsTheSizeTheOpenSaw) {
   TempDir dir;
   const std::filesystem::path file = dir.WriteFile("o.bin", "abcdef");
@@ -189,6 +190,8 @@ TEST(PlatformHandleTest, OpenedSizeIsTheSizeTheOpenSaw) {
   std::int64_t now = -1;
   ASSERT_EQ(GetOpenedFileSize(handle.get(), &opened), kSuccess);
   EXPECT_EQ(opened, 6);
+  FileStatus atOpen;
+  ASSERT_EQ(QueryOpenedStatus(handle.get(), &atOpen), kSuccess);
   {
     std::ofstream more(file, std::ios::binary | std::ios::app);
     more << "ghij";
@@ -196,12 +199,22 @@ TEST(PlatformHandleTest, OpenedSizeIsTheSizeTheOpenSaw) {
   ASSERT_EQ(GetFileSize(handle.get(), &now), kSuccess);
   EXPECT_EQ(now, 10);
   ASSERT_EQ(GetOpenedFileSize(handle.get(), &opened), kSuccess);
+  FileStatus status;
+  ASSERT_EQ(QueryOpenedStatus(handle.get(), &status), kSuccess);
+  FileStatus current;
+  ASSERT_EQ(QueryHandleStatus(handle.get(), &current), kSuccess);
+  EXPECT_EQ(current.size, 10);
+  EXPECT_TRUE(status.identity == current.identity);
 #if defined(_WIN32)
   EXPECT_EQ(opened, 10);  // asked again on Windows
+  EXPECT_EQ(status.size, 10);
 #else
   EXPECT_EQ(opened, 6);  // the open's own status, not asked again
+  EXPECT_EQ(status.size, 6);
+  EXPECT_EQ(status.lastWriteTime, atOpen.lastWriteTime);
 #endif
   EXPECT_EQ(GetOpenedFileSize(kInvalidHandle, &opened), kErrorInvalidHandle);
+  EXPECT_EQ(QueryOpenedStatus(kInvalidHandle, &status), kErrorInvalidHandle);
 }
 
 TEST(PlatformHandleTest, ReadWriteSeekAndEndOfFile) {

@@ -375,7 +375,9 @@ std::string ReadHandle(Handle handle) {
 
 // A source is opened from the folder it was found in, and no link below that
 // folder is followed: one swapped in for a file or for a folder on the way
-// makes the open fail instead of reading what it leads to.
+// makes the open fail instead of reading what it leads to. Opened in two
+// steps, its folder held open (OpenFolderBelow) and then its name in it
+// (OpenFileInFolder), a path gives the same result as in one.
 TEST(PlatformOpenBelowTest, FollowsNoLinkBelowTheFolder) {
   TempDir dir;
   dir.WriteFile("dvd/AUDIO_TS/NOTES.TXT", "public notes");
@@ -415,15 +417,31 @@ TEST(PlatformOpenBelowTest, FollowsNoLinkBelowTheFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     if ((c.needsLinks && !links) || (c.posixOnly && !testsupport::kPosixBackend)) continue;
-    Handle handle = kInvalidHandle;
-    EXPECT_EQ(OpenFileBelow(c.folder, c.relative, &handle), c.expected);
-    if (c.expected != kSuccess) {
-      EXPECT_EQ(handle, kInvalidHandle);
-      continue;
+    const auto inTwoSteps = [&c](Handle* handle) {
+      std::size_t name = c.relative.size();
+      while (name > 0 && !IsNativeSeparator(c.relative[name - 1])) --name;
+      FolderHandle folder = kNoFolder;
+      const ErrorCode code = OpenFolderBelow(c.folder, c.relative.substr(0, name > 0 ? name - 1 : 0), &folder);
+      if (code != kSuccess) {
+        EXPECT_EQ(folder, kNoFolder);
+        return code;
+      }
+      const ErrorCode opened = OpenFileInFolder(folder, c.relative.substr(name), handle);
+      CloseFolder(folder);
+      return opened;
+    };
+    for (const bool twoSteps : {false, true}) {
+      SCOPED_TRACE(twoSteps ? "folder, then name" : "whole path");
+      Handle handle = kInvalidHandle;
+      EXPECT_EQ(twoSteps ? inTwoSteps(&handle) : OpenFileBelow(c.folder, c.relative, &handle), c.expected);
+      if (c.expected != kSuccess) {
+        EXPECT_EQ(handle, kInvalidHandle);
+        continue;
+      }
+      ASSERT_NE(handle, kInvalidHandle);
+      EXPECT_EQ(ReadHandle(handle), c.bytes);
+      EXPECT_EQ(CloseHandle(handle), kSuccess);
     }
-    ASSERT_NE(handle, kInvalidHandle);
-    EXPECT_EQ(ReadHandle(handle), c.bytes);
-    EXPECT_EQ(CloseHandle(handle), kSuccess);
   }
 }
 
