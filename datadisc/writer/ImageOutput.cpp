@@ -359,13 +359,59 @@ void ImageOutput::Report() {
   if (progress_ != nullptr && !progress_(progressContext_, done_, total_)) throw failure::Cancelled(destination_);
 }
 
+namespace {
+
+// The status of the files of one folder after another, as QueryFileStatus
+// gives it, each asked from its folder held open (links followed, as the path
+// is): the runs take a folder's files one after the other, so the system walks
+// each folder's path once rather than each file's.
+class FolderStatus {
+ public:
+  FolderStatus() = default;
+  ~FolderStatus() { Close(); }
+  FolderStatus(const FolderStatus&) = delete;
+  FolderStatus& operator=(const FolderStatus&) = delete;
+
+  platform::ErrorCode Query(const std::u16string& path, platform::FileStatus* status) {
+    std::size_t name = path.size();
+    while (name > 0 && !platform::IsNativeSeparator(path[name - 1])) --name;
+    if (name < 2 || name == path.size()) return platform::QueryFileStatus(path, status);
+    const std::u16string parent = path.substr(0, name - 1);
+    if (folder_ == platform::kNoFolder || parent != path_) {
+      Close();
+      // A folder that may be searched but not listed is asked by the path.
+      if (platform::OpenFolder(parent, &folder_) != platform::kSuccess) {
+        folder_ = platform::kNoFolder;
+        return platform::QueryFileStatus(path, status);
+      }
+      path_ = parent;
+    }
+    platform::DirectoryEntry entry;
+    entry.name = path.substr(name);
+    entry.path = path;
+    return platform::QueryEntryFileStatus(folder_, entry, status);
+  }
+
+ private:
+  void Close() {
+    if (folder_ != platform::kNoFolder) platform::CloseFolder(folder_);
+    folder_ = platform::kNoFolder;
+  }
+
+  std::u16string path_;
+  platform::FolderHandle folder_ = platform::kNoFolder;
+};
+
+}  // namespace
+
 std::vector<SourceState> CheckSources(const std::vector<DataRun>& runs) {
   std::vector<SourceState> found;
+  FolderStatus folders;
   for (const DataRun& run : runs) {
     if (run.zero || run.node->stream) continue;
     const std::string& source = run.node->sourcePath;
     platform::FileStatus status;
-    if (platform::QueryFileStatus(PlatformPath(source, "source"), &status) != platform::kSuccess ||
+    if (folders.Query(PlatformPath(source, "source"), &status) != platform::kSuccess ||
         status.kind == platform::FileKind::Directory) {
       throw failure::SourceMissing(source, run.Path());
     }
