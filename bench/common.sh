@@ -9,6 +9,14 @@ median() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# fit FILE: the slope of log(value) on log(n) over the "n value" lines of
+# FILE, that is the exponent k of value ~ n^k by least squares; "-" for fewer
+# than two sizes.
+fit() {
+  awk '{ x = log($1); y = log($2); n++; sx += x; sy += y; sxx += x * x; sxy += x * y }
+       END { d = n * sxx - sx * sx; if (n < 2 || d == 0) print "-"; else printf "%.2f", (n * sxy - sx * sy) / d }' "$1"
+}
+
 # load_average: the 1, 5 and 15 minute load averages of the machine.
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 

@@ -40,12 +40,6 @@ mkdir -p "$cache"
 ours_image="$cache/ours.iso"
 peer_image="$cache/peer.iso"
 
-# fit FILE: the slope of log(value) on log(n) over the "n value" lines of FILE.
-fit() {
-  awk '{ x = log($1); y = log($2); n++; sx += x; sy += y; sxx += x * x; sxy += x * y }
-       END { d = n * sxx - sx * sx; if (n < 2 || d == 0) print "-"; else printf "%.2f", (n * sxy - sx * sy) / d }' "$1"
-}
-
 # row NAME MAKER COUNTS...: measures both programs at each count and prints the table row.
 row() {
   local name="$1" maker="$2" count folder

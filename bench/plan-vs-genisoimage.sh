@@ -21,7 +21,10 @@
 # the ratio of the plan's median to genisoimage's and the ratio of the
 # dual-layer plan's median to the single-layer one's, and the load average
 # before and after each disc (the runs are whole processes on a machine that
-# may be shared). Exit status 3 when a needed tool is missing.
+# may be shared). It also takes the peak resident memory of the plan and of
+# genisoimage (GNU time's %M, the median of PEAK_RUNS runs, default 5), and,
+# given two or more counts of title sets, the exponent k of time ~ n^k and
+# memory ~ n^k fitted over them. Exit status 3 when a needed tool is missing.
 set -euo pipefail
 
 runs=200
@@ -36,13 +39,15 @@ shift 2
 discs=("$@")
 [ ${#discs[@]} -gt 0 ] || discs=(99 12 vobumap)
 
-for needed in ffmpeg dvdauthor genisoimage; do
+for needed in ffmpeg dvdauthor genisoimage /usr/bin/time; do
   command -v "$needed" >/dev/null 2>&1 || { echo "$needed not found" >&2; exit 3; }
 done
 [ -x "$tool" ] || { echo "$tool is not an executable" >&2; exit 2; }
 # EPOCHREALTIME (bash 5) reads the clock without starting a process.
 [ -n "${EPOCHREALTIME:-}" ] || { echo "this script needs bash 5 (EPOCHREALTIME)" >&2; exit 3; }
 
+source "$(dirname "$0")/common.sh"
+peak_runs="${PEAK_RUNS:-5}"
 mkdir -p "$cache"
 
 # make_disc COUNT: CACHE_DIR/ts<COUNT>, a PAL folder of COUNT title sets of one
@@ -108,18 +113,15 @@ make_vobumap() {
   echo vobumap >"$out.stamp"
 }
 
-# Microseconds from an EPOCHREALTIME value ("1766530000.123456").
-micros() { echo $((10#${1/[.,]/})); }
-
 # median_best FILE: "median best" of the numbers in FILE, one a line.
 median_best() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1] }'
 }
 
-load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "?"; }
-
-printf '%-22s %8s %12s %12s %12s %12s %12s %12s %7s %7s\n' folder files "plan med." "plan best" "genisoimg m." \
-  "genisoimg b." "dl plan m." "dl plan b." ratio "dl/sl"
+printf '%-22s %8s %12s %12s %12s %12s %12s %12s %7s %7s %10s %10s\n' folder files "plan med." "plan best" \
+  "genisoimg m." "genisoimg b." "dl plan m." "dl plan b." ratio "dl/sl" "plan KiB" "geniso KiB"
+# "title sets value" lines for the fitted exponents.
+fit_plan_time="$(mktemp)" fit_plan_peak="$(mktemp)" fit_peer_time="$(mktemp)" fit_peer_peak="$(mktemp)"
 for disc in "${discs[@]}"; do
   if [ "$disc" = vobumap ]; then
     make_vobumap
@@ -135,7 +137,7 @@ for disc in "${discs[@]}"; do
   "$tool" plan "$folder" --json >/dev/null
   "$tool" plan "$folder" --json --media dvd+r-dl >/dev/null
   genisoimage -quiet -dvd-video -print-size "$folder" >/dev/null 2>&1
-  load_before="$(load)"
+  load_before="$(load_average)"
   plan_times="$(mktemp)"
   peer_times="$(mktemp)"
   dual_times="$(mktemp)"
@@ -155,8 +157,29 @@ for disc in "${discs[@]}"; do
   read -r peer_median peer_best < <(median_best "$peer_times")
   read -r dual_median dual_best < <(median_best "$dual_times")
   rm -f "$plan_times" "$peer_times" "$dual_times"
+  # Peak memory in runs of their own: GNU time's start would weigh on the times above.
+  scratch="$(mktemp)" plan_peaks="$(mktemp)" peer_peaks="$(mktemp)"
+  for ((r = 0; r < peak_runs; r++)); do
+    measure "$scratch" "$plan_peaks" "$tool" plan "$folder" --json
+    measure "$scratch" "$peer_peaks" genisoimage -quiet -dvd-video -print-size "$folder"
+  done
+  plan_peak="$(median "$plan_peaks")"
+  peer_peak="$(median "$peer_peaks")"
+  rm -f "$scratch" "$plan_peaks" "$peer_peaks"
+  if [ "$disc" != vobumap ]; then
+    echo "$disc $plan_median" >>"$fit_plan_time"
+    echo "$disc $plan_peak" >>"$fit_plan_peak"
+    echo "$disc $peer_median" >>"$fit_peer_time"
+    echo "$disc $peer_peak" >>"$fit_peer_peak"
+  fi
   awk -v name="$name" -v files="$files" -v pm="$plan_median" -v pb="$plan_best" \
     -v gm="$peer_median" -v gb="$peer_best" -v dm="$dual_median" -v db="$dual_best" \
-    'BEGIN { printf "%-22s %8d %9.2f ms %9.2f ms %9.2f ms %9.2f ms %9.2f ms %9.2f ms %7.2f %7.2f\n", name, files, pm / 1000, pb / 1000, gm / 1000, gb / 1000, dm / 1000, db / 1000, pm / gm, dm / pm }'
-  echo "  load average before: $load_before, after: $(load)"
+    -v pk="$plan_peak" -v gk="$peer_peak" \
+    'BEGIN { printf "%-22s %8d %9.2f ms %9.2f ms %9.2f ms %9.2f ms %9.2f ms %9.2f ms %7.2f %7.2f %10d %10d\n", name, files, pm / 1000, pb / 1000, gm / 1000, gb / 1000, dm / 1000, db / 1000, pm / gm, dm / pm, pk, gk }'
+  echo "  load average before: $load_before, after: $(load_average)"
 done
+if [ "$(wc -l <"$fit_plan_time")" -ge 2 ]; then
+  printf 'exponent over the title sets: plan time %s, memory %s; genisoimage time %s, memory %s\n' \
+    "$(fit "$fit_plan_time")" "$(fit "$fit_plan_peak")" "$(fit "$fit_peer_time")" "$(fit "$fit_peer_peak")"
+fi
+rm -f "$fit_plan_time" "$fit_plan_peak" "$fit_peer_time" "$fit_peer_peak"

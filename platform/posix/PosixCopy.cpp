@@ -12,7 +12,13 @@
 // batch completes. That made the copy run at about 0.7 times the speed of an
 // aligned one; splicing through a pipe of our own of 1 MiB makes the broken
 // page 16 times rarer, and such a copy then runs as fast as an aligned one.
+// On ext2/3/4, which share no extents, the pipe of our own also beats
+// copy_file_range's for aligned copies (1.1 GB: 0.34 s against 0.57 s), so
+// there every copy takes it; elsewhere an aligned copy stays with
+// copy_file_range, which a file system that shares extents may answer
+// without moving the bytes.
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +34,8 @@ namespace quarn::platform {
 namespace {
 
 constexpr std::size_t kChunk = 8u << 20;
-// The pipe of a copy whose positions lie at different places within a page:
-// the largest an ordinary user may ask for by default (/proc/sys/fs/pipe-max-size).
+// The pipe of a copy through a pipe of our own (CopiesThroughOwnPipe): the
+// largest an ordinary user may ask for by default (/proc/sys/fs/pipe-max-size).
 constexpr int kPipeBytes = 1 << 20;
 // What copy_file_range's own pipe holds (16 pages of 4 KiB): a shorter copy is one batch either way.
 constexpr std::int64_t kOwnPipeFrom = 64 << 10;
@@ -46,14 +52,20 @@ struct Pipe {
   }
 };
 
-// Whether the current positions of `in` and `out` lie at different places
-// within a page; false also when either has no position (a pipe).
-bool PositionsOffPage(int in, int out) {
+// The magic number of ext2, ext3 and ext4 in statfs's f_type.
+constexpr long kExtMagic = 0xEF53;
+
+// Whether a copy from `in` to `out` goes through a pipe of our own: both have
+// positions (neither is a pipe), and these lie at different places within a
+// page or `out` lies on a file system that shares no extents.
+bool CopiesThroughOwnPipe(int in, int out) {
   const off_t from = ::lseek(in, 0, SEEK_CUR);
   const off_t to = ::lseek(out, 0, SEEK_CUR);
   if (from < 0 || to < 0) return false;
   const long page = ::sysconf(_SC_PAGESIZE);
-  return page > 0 && (from - to) % page != 0;
+  if (page > 0 && (from - to) % page != 0) return true;
+  struct statfs system {};
+  return ::fstatfs(out, &system) == 0 && static_cast<long>(system.f_type) == kExtMagic;
 }
 
 // Copies through a pipe of kPipeBytes. kErrorNotSupported, with nothing
@@ -126,7 +138,7 @@ ErrorCode CopyFileData(Handle source, Handle target, std::int64_t count, std::in
   if (!ValidDescriptor(source) || !ValidDescriptor(target)) return kErrorInvalidHandle;
   const int in = static_cast<int>(source);
   const int out = static_cast<int>(target);
-  if (count >= kOwnPipeFrom && PositionsOffPage(in, out)) {
+  if (count >= kOwnPipeFrom && CopiesThroughOwnPipe(in, out)) {
     const ErrorCode piped = CopyThroughPipe(in, out, count, copied);
     if (piped != kErrorNotSupported) return piped;
   }

@@ -312,7 +312,8 @@ TEST(PlatformCopyTest, CopiesFromAndToTheCurrentPositions) {
   // The positions are what a disc image gives: a multiple of 2048 bytes, so half
   // a page on as often as not, against a source read from its start; copies
   // longer than the in-kernel copy's own pipe take the other way through the
-  // kernel when the two lie at different places within a page.
+  // kernel when the two lie at different places within a page, or on ext2/3/4
+  // always.
   constexpr std::size_t kLong = (3u << 20) + 100;
   struct Case {
     const char* name;
