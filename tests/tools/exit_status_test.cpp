@@ -203,6 +203,32 @@ TEST_F(ExitStatusTest, AFileThatFailsToBeReadGivesStatus2) {
   EXPECT_EQ(copied.status, kUsage) << copied.err;
   EXPECT_NE(copied.err.find("VTS_01_1.VOB"), std::string::npos) << copied.err;
   EXPECT_NE(copied.err.find("Input/output error"), std::string::npos) << copied.err;
+  // A small file is read whole in one read, straight into the image's buffer:
+  // its failure is told as the large file's is, whether it fails at its
+  // first byte or after some of it was read.
+  const fs::path notes = folder / "NOTES.TXT";
+  {
+    std::ofstream out(notes, std::ios::binary);
+    out << std::string(5000, 'n');
+  }
+  for (const char* ranges : {"0-2048", "4096-5000"}) {
+    SCOPED_TRACE(ranges);
+    const tooltest::Outcome small =
+        Tool({"image", folder.string(), "-o", (temp_ / "small.iso").string()}, failing(notes, ranges));
+    EXPECT_EQ(small.status, kUsage) << small.err;
+    EXPECT_NE(small.err.find("NOTES.TXT"), std::string::npos) << small.err;
+    EXPECT_NE(small.err.find("Input/output error"), std::string::npos) << small.err;
+    EXPECT_FALSE(fs::exists(temp_ / "small.iso"));
+  }
+  // Its read ends early, as when the file is cut while it is read: the image
+  // is refused, the file named as changed.
+  const tooltest::Outcome cut = Tool({"image", folder.string(), "-o", (temp_ / "small.iso").string()},
+                                     "VIDEODVD_FAIL_READS_AS=eof " + failing(notes, "4096-5000"));
+  EXPECT_NE(cut.status, kOk) << cut.err;
+  EXPECT_NE(cut.err.find("NOTES.TXT"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("shorter"), std::string::npos) << cut.err;
+  EXPECT_FALSE(fs::exists(temp_ / "small.iso"));
+  fs::remove(notes);
   // Read without failures, the same folder is valid: the statuses above came from the failed reads.
   EXPECT_EQ(Tool({"check", folder.string()}).status, kOk);
 #endif
