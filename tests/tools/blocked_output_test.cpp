@@ -146,6 +146,13 @@ class BlockedOutputTest : public testsupport::SampleFolderTest {
     testsupport::SampleFolderTest::SetUp();
     if (IsSkipped()) return;
     if (SystemCallOf(::getpid()).empty()) GTEST_SKIP() << "needs /proc/PID/syscall to see a process wait in write(2)";
+    // One recording time for every run, so that the images of runs a second
+    // apart are the same bytes.
+    ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
+  }
+  void TearDown() override {
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    testsupport::SampleFolderTest::TearDown();
   }
   testsupport::TempDir temp_;
 };
@@ -157,11 +164,6 @@ class BlockedOutputTest : public testsupport::SampleFolderTest {
 TEST_F(BlockedOutputTest, AStopSignalEndsAWriteThatWaitsForAReader) {
   const fs::path folder = Sample("pal-nomenu");
   ASSERT_FALSE(folder.empty());
-  // One recording time for every run, so that runs a second apart make the same bytes.
-  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
-  struct Unset {
-    ~Unset() { ::unsetenv("SOURCE_DATE_EPOCH"); }
-  } unset;
   const fs::path image = temp_ / "disc.iso";
   {
     const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
