@@ -116,23 +116,33 @@ void DVDFileInput::SyncStream() {
   if (streamPosition_ != position_) streamPosition_ = stream_->Seek(position_, quarn::io::SeekOrigin::Begin);
 }
 
-std::int32_t DVDFileInput::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
-  if (!stream_ || count < 0 || position < 0) return -1;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  std::int32_t done = 0;
+bool DVDFileInput::ReadFrom(std::int64_t position, std::uint8_t* out, std::int32_t count, std::int32_t* done,
+                            std::uint32_t* error) const {
+  *done = 0;
   try {
-    // One positional read each: the stream stays where it stood, and the next
-    // Read moves it.
-    position_ = position;
-    while (done < count) {
-      const std::int32_t n = stream_->ReadAt(position_, out + done, 0, count - done);
+    // Positional reads: the stream stays where it stood.
+    while (*done < count) {
+      const std::int32_t n = stream_->ReadAt(position + *done, out + *done, 0, count - *done);
       if (n <= 0) break;
-      done += n;
-      position_ += n;
+      *done += n;
     }
   } catch (const quarn::Exception& failure) {
     const auto* system = dynamic_cast<const quarn::SystemException*>(&failure);
-    lastReadError_ = system != nullptr ? static_cast<std::uint32_t>(system->ErrorCode()) : 0;
+    *error = system != nullptr ? static_cast<std::uint32_t>(system->ErrorCode()) : 0;
+    return false;
+  }
+  return true;
+}
+
+std::int32_t DVDFileInput::ReadAt(std::int64_t position, void* buffer, std::int32_t count) {
+  if (!stream_ || count < 0 || position < 0) return -1;
+  std::int32_t done = 0;
+  std::uint32_t error = 0;
+  const bool read = ReadFrom(position, static_cast<std::uint8_t*>(buffer), count, &done, &error);
+  // The next Read goes on from here.
+  position_ = position + done;
+  if (!read) {
+    lastReadError_ = error;
     return -1;
   }
   return done;
@@ -140,18 +150,13 @@ std::int32_t DVDFileInput::ReadAt(std::int64_t position, void* buffer, std::int3
 
 std::int32_t DVDFileInput::ReadShared(std::int64_t position, void* buffer, std::int32_t count) const {
   if (!stream_ || count < 0 || position < 0) return -1;
-  auto* out = static_cast<std::uint8_t*>(buffer);
   std::int32_t done = 0;
+  std::uint32_t error = 0;
   try {
-    while (done < count) {
-      const std::int32_t n = stream_->ReadAt(position + done, out + done, 0, count - done);
-      if (n <= 0) break;
-      done += n;
-    }
+    return ReadFrom(position, static_cast<std::uint8_t*>(buffer), count, &done, &error) ? done : -1;
   } catch (...) {
     return -1;
   }
-  return done;
 }
 
 std::int32_t DVDFileInput::Read(void* buffer, std::int32_t count) {
@@ -343,10 +348,8 @@ bool MemoryInput::Seek(std::int64_t position) {
 }
 
 std::int32_t MemoryInput::Read(void* buffer, std::int32_t count) {
-  if (count < 0) return -1;
-  const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(size_ - position_, 0, count));
-  if (n > 0) std::memcpy(buffer, bytes_ + position_, static_cast<std::size_t>(n));
-  position_ += n;
+  const std::int32_t n = ReadShared(position_, buffer, count);
+  if (n > 0) position_ += n;
   return n;
 }
 

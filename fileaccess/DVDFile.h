@@ -108,6 +108,11 @@ class DVDFileInput : public IDVDInput {
  private:
   // Moves the stream to `position_` when it stands elsewhere.
   void SyncStream();
+  // Reads from byte `position` until `count` bytes or the end, counting them
+  // in `*done`; false, with the system's code (or 0) in `*error`, when a read
+  // fails. Moves nothing shared: the stream reads at positions.
+  bool ReadFrom(std::int64_t position, std::uint8_t* out, std::int32_t count, std::int32_t* done,
+                std::uint32_t* error) const;
 
   std::unique_ptr<quarn::io::FileStream> stream_;
   std::u16string path_;
