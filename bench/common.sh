@@ -9,6 +9,36 @@ median() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# start_bench RUNS USAGE ARGS...: the start of a script whose arguments are
+# "[--runs N] TOOL CACHE_DIR DVD_FOLDER ..." (USAGE): sets runs (RUNS unless
+# --runs gives it), tool, cache, dvd and the array rest (the arguments after
+# DVD_FOLDER); exits 3 when genisoimage, python3, GNU time or bash 5's
+# EPOCHREALTIME is missing, and 2 (with USAGE for too few arguments) when
+# TOOL is no executable or DVD_FOLDER holds no VIDEO_TS; makes CACHE_DIR.
+start_bench() {
+  runs="$1"
+  local usage="$2"
+  shift 2
+  if [ "${1:-}" = "--runs" ]; then runs="$2"; shift 2; fi
+  if [ $# -lt 3 ]; then
+    echo "usage: $0 $usage" >&2
+    exit 2
+  fi
+  tool="$1"
+  cache="$2"
+  dvd="$3"
+  shift 3
+  rest=("$@")
+  local needed
+  for needed in genisoimage python3 /usr/bin/time; do
+    command -v "$needed" >/dev/null 2>&1 || { echo "$needed not found" >&2; exit 3; }
+  done
+  [ -x "$tool" ] || { echo "$tool is not an executable" >&2; exit 2; }
+  [ -d "$dvd/VIDEO_TS" ] || { echo "$dvd holds no VIDEO_TS" >&2; exit 2; }
+  [ -n "${EPOCHREALTIME:-}" ] || { echo "this script needs bash 5 (EPOCHREALTIME)" >&2; exit 3; }
+  mkdir -p "$cache"
+}
+
 # fit FILE: the slope of log(value) on log(n) over the "n value" lines of
 # FILE, that is the exponent k of value ~ n^k by least squares; "-" for fewer
 # than two sizes.

@@ -17,26 +17,10 @@
 # is missing.
 set -euo pipefail
 
-runs=3
-if [ "${1:-}" = "--runs" ]; then runs="$2"; shift 2; fi
-if [ $# -lt 3 ]; then
-  echo "usage: $0 [--runs N] TOOL CACHE_DIR DVD_FOLDER" >&2
-  exit 2
-fi
-tool="$1"
-cache="$2"
-dvd="$3"
+source "$(dirname "$0")/common.sh"
+start_bench 3 "[--runs N] TOOL CACHE_DIR DVD_FOLDER" "$@"
 read -r -a file_counts <<<"${GROWTH_FILES:-1000 10000 100000 300000}"
 read -r -a colliding_counts <<<"${GROWTH_COLLIDING:-1000 2000 4000 8000}"
-
-for needed in genisoimage python3 /usr/bin/time; do
-  command -v "$needed" >/dev/null 2>&1 || { echo "$needed not found" >&2; exit 3; }
-done
-[ -x "$tool" ] || { echo "$tool is not an executable" >&2; exit 2; }
-[ -d "$dvd/VIDEO_TS" ] || { echo "$dvd holds no VIDEO_TS" >&2; exit 2; }
-[ -n "${EPOCHREALTIME:-}" ] || { echo "this script needs bash 5 (EPOCHREALTIME)" >&2; exit 3; }
-source "$(dirname "$0")/common.sh"
-mkdir -p "$cache"
 ours_image="$cache/ours.iso"
 peer_image="$cache/peer.iso"
 

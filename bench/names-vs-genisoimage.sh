@@ -15,27 +15,10 @@
 # tool is missing.
 set -euo pipefail
 
-runs=11
-if [ "${1:-}" = "--runs" ]; then runs="$2"; shift 2; fi
-if [ $# -lt 3 ]; then
-  echo "usage: $0 [--runs N] TOOL CACHE_DIR DVD_FOLDER [COUNTS...]" >&2
-  exit 2
-fi
-tool="$1"
-cache="$2"
-dvd="$3"
-shift 3
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(2000 4000 8000 16000)
-
-for needed in genisoimage python3 /usr/bin/time; do
-  command -v "$needed" >/dev/null 2>&1 || { echo "$needed not found" >&2; exit 3; }
-done
-[ -x "$tool" ] || { echo "$tool is not an executable" >&2; exit 2; }
-[ -d "$dvd/VIDEO_TS" ] || { echo "$dvd holds no VIDEO_TS" >&2; exit 2; }
-[ -n "${EPOCHREALTIME:-}" ] || { echo "this script needs bash 5 (EPOCHREALTIME)" >&2; exit 3; }
 source "$(dirname "$0")/common.sh"
-mkdir -p "$cache"
+start_bench 11 "[--runs N] TOOL CACHE_DIR DVD_FOLDER [COUNTS...]" "$@"
+counts=("${rest[@]}")
+[ ${#counts[@]} -gt 0 ] || counts=(2000 4000 8000 16000)
 
 echo "load average before: $(load_average)"
 printf '%-18s %12s %12s %12s %12s %7s\n' photos "size med." "size KiB" "geniso med." "geniso KiB" ratio

@@ -50,6 +50,19 @@ source "$(dirname "$0")/common.sh"
 peak_runs="${PEAK_RUNS:-5}"
 mkdir -p "$cache"
 
+# author_disc WORK OUT STAMP: dvdauthor's folder of WORK/dvd.xml (its log in
+# WORK/log.txt) with an empty AUDIO_TS becomes OUT, stamped STAMP; WORK goes.
+author_disc() {
+  local work="$1" out="$2"
+  VIDEO_FORMAT=PAL dvdauthor -x "$work/dvd.xml" >>"$work/log.txt" 2>&1 ||
+    { cat "$work/log.txt" >&2; rm -rf "$work"; return 1; }
+  mkdir -p "$work/dvd/AUDIO_TS"
+  rm -rf "$out"
+  mv "$work/dvd" "$out"
+  rm -rf "$work"
+  echo "$3" >"$out.stamp"
+}
+
 # make_disc COUNT: CACHE_DIR/ts<COUNT>, a PAL folder of COUNT title sets of one
 # title each (VIDEO_TS.IFO/BUP and three files per title set).
 make_disc() {
@@ -71,13 +84,7 @@ make_disc() {
     done
     echo "</dvdauthor>"
   } >"$work/dvd.xml"
-  VIDEO_FORMAT=PAL dvdauthor -x "$work/dvd.xml" >>"$work/log.txt" 2>&1 ||
-    { cat "$work/log.txt" >&2; rm -rf "$work"; return 1; }
-  mkdir -p "$work/dvd/AUDIO_TS"
-  rm -rf "$out"
-  mv "$work/dvd" "$out"
-  rm -rf "$work"
-  echo "$count" >"$out.stamp"
+  author_disc "$work" "$out" "$count"
 }
 
 # make_vobumap: CACHE_DIR/vobumap, a PAL folder of one title set of one title
@@ -104,13 +111,7 @@ make_vobumap() {
     done
     echo "</pgc></titles></titleset></dvdauthor>"
   } >"$work/dvd.xml"
-  VIDEO_FORMAT=PAL dvdauthor -x "$work/dvd.xml" >>"$work/log.txt" 2>&1 ||
-    { cat "$work/log.txt" >&2; rm -rf "$work"; return 1; }
-  mkdir -p "$work/dvd/AUDIO_TS"
-  rm -rf "$out"
-  mv "$work/dvd" "$out"
-  rm -rf "$work"
-  echo vobumap >"$out.stamp"
+  author_disc "$work" "$out" vobumap
 }
 
 # median_best FILE: "median best" of the numbers in FILE, one a line.
